@@ -1,0 +1,15 @@
+#pragma once
+// UTF-8 <-> UTF-16 conversion. Total: malformed input becomes U+FFFD, never an error.
+#include <cstddef>
+#include <string>
+
+namespace mirel {
+
+std::u16string ConvertUtf8ToWide(const char* bytes, std::size_t count);
+std::string ConvertWideToUtf8(const char16_t* units, std::size_t count);
+
+inline std::string ConvertWideToUtf8(const std::u16string& text) {
+  return ConvertWideToUtf8(text.data(), text.size());
+}
+
+}  // namespace mirel

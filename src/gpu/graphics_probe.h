@@ -1,0 +1,5 @@
+#pragma once
+// What the module's GetDiscreteGraphicsInfo shell calls.
+namespace mirel {
+bool ProbeDiscreteGraphics(char* nameOut, bool* unsupportedOut) noexcept;
+}  // namespace mirel

@@ -1,0 +1,8 @@
+mirel_add_wine_test(module_boundary_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/module_boundary_test.cpp)
+add_dependencies(module_boundary_test mirelplayer_wrapper)
+
+# The built DLL's tables: five exports with fixed ordinals, imports only from
+# Windows system DLLs and the player SDK.
+add_test(NAME dll_tables_check
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_dll_tables.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:mirelplayer_wrapper> --exports)
+set_tests_properties(dll_tables_check PROPERTIES LABELS binary)
