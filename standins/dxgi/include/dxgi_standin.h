@@ -1,0 +1,92 @@
+/*
+ * Control surface of the stand-in dxgi.dll used by the Windows tests.
+ *
+ * A test sets up adapters and failures, lets the code under test call
+ * CreateDXGIFactory1 and the factory and adapter methods, then reads what was
+ * called. The entry points are plain C exports (__cdecl) of the stand-in; a
+ * test looks them up with GetProcAddress on the loaded dxgi.dll (see
+ * DxgiStandinApi below), so it never links against the stand-in.
+ *
+ * The stand-in is single-threaded: set up, call and read from one thread.
+ */
+#ifndef DXGI_STANDIN_H
+#define DXGI_STANDIN_H
+
+#include <windows.h>
+
+#define DXGI_STANDIN_MAX_RECORDED 64
+
+typedef struct DxgiStandinRecord {
+  UINT factoryCalls;       /* CreateDXGIFactory1 calls */
+  GUID factoryIid;         /* interface id asked for by the last of them */
+  UINT enumCalls;          /* EnumAdapters1 calls */
+  UINT enumIndexes[DXGI_STANDIN_MAX_RECORDED]; /* their indexes, in call order */
+  UINT descCalls;          /* GetDesc calls */
+  UINT descIndexes[DXGI_STANDIN_MAX_RECORDED]; /* enumeration index of each adapter asked */
+  UINT objectsMade;        /* factories and adapters handed out, left-behind ones included */
+  UINT objectsLive;        /* of those, not yet released to a count of zero */
+  UINT addRefCalls;
+  UINT releaseCalls;
+  UINT queryInterfaceCalls;
+  UINT overReleases;       /* Release on an object whose count was already zero */
+  UINT callsOnReleased;    /* any other call on an object whose count was zero */
+  UINT unexpectedCalls;    /* methods an adapter probe has no reason to call */
+} DxgiStandinRecord;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Back to no adapters, no failures and an empty record. */
+void __cdecl DxgiStandinReset(void);
+/* Empties the record and keeps the adapters and failures. */
+void __cdecl DxgiStandinClearRecord(void);
+/* Appends an adapter (description cut to 127 units). GetDesc on it fills the
+ * description and ids and then returns descResult. Returns its index. */
+UINT __cdecl DxgiStandinAddAdapter(const WCHAR* description, UINT vendorId, UINT deviceId, HRESULT descResult);
+/* CreateDXGIFactory1 returns result; with leaveObject it also stores a live
+ * factory in the out-pointer, which the caller then owns. */
+void __cdecl DxgiStandinFailFactory(HRESULT result, BOOL leaveObject);
+/* EnumAdapters1 at index returns result (and no adapter) instead of what it would. */
+void __cdecl DxgiStandinEndEnumeration(UINT index, HRESULT result);
+void __cdecl DxgiStandinGetRecord(DxgiStandinRecord* out);
+
+#ifdef __cplusplus
+}
+
+// The control entry points of a loaded stand-in.
+struct DxgiStandinApi {
+  decltype(&DxgiStandinReset) Reset = nullptr;
+  decltype(&DxgiStandinClearRecord) ClearRecord = nullptr;
+  decltype(&DxgiStandinAddAdapter) AddAdapter = nullptr;
+  decltype(&DxgiStandinFailFactory) FailFactory = nullptr;
+  decltype(&DxgiStandinEndEnumeration) EndEnumeration = nullptr;
+  decltype(&DxgiStandinGetRecord) GetRecord = nullptr;
+
+  // False when the module lacks one of them: it is not the stand-in.
+  bool Load(HMODULE module) {
+    if (!module) return false;
+    Find(module, "DxgiStandinReset", Reset);
+    Find(module, "DxgiStandinClearRecord", ClearRecord);
+    Find(module, "DxgiStandinAddAdapter", AddAdapter);
+    Find(module, "DxgiStandinFailFactory", FailFactory);
+    Find(module, "DxgiStandinEndEnumeration", EndEnumeration);
+    Find(module, "DxgiStandinGetRecord", GetRecord);
+    return Reset && ClearRecord && AddAdapter && FailFactory && EndEnumeration && GetRecord;
+  }
+
+  DxgiStandinRecord Record() const {
+    DxgiStandinRecord r = {};
+    GetRecord(&r);
+    return r;
+  }
+
+ private:
+  template <class F>
+  static void Find(HMODULE module, const char* name, F& out) {
+    out = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  }
+};
+#endif
+
+#endif

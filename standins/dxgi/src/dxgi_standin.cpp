@@ -1,0 +1,315 @@
+// dxgi.dll of our own for the Windows tests: CreateDXGIFactory1 hands out a
+// factory whose adapters and failures the test sets, and every call the code
+// under test makes is counted. Objects are kept (not freed) when their count
+// reaches zero, so a call on a released object or a release past zero is
+// recorded instead of crashing; DxgiStandinReset / ClearRecord free them.
+#include <dxgi1_2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "dxgi_standin.h"
+
+namespace {
+
+struct AdapterSpec {
+  WCHAR description[128];
+  UINT vendorId;
+  UINT deviceId;
+  HRESULT descResult;
+};
+
+DxgiStandinRecord& Rec();
+
+void Append(UINT* list, UINT count, UINT value) {
+  if (count < DXGI_STANDIN_MAX_RECORDED) list[count] = value;
+}
+
+// Reference counting and the released-object checks shared by both kinds.
+class Counted {
+ public:
+  virtual ~Counted() = default;
+  bool Dead() const { return refs_ == 0; }
+
+ protected:
+  ULONG DoAddRef() {
+    ++Rec().addRefCalls;
+    if (refs_ == 0) {
+      ++Rec().callsOnReleased;
+      return 0;
+    }
+    return ++refs_;
+  }
+  ULONG DoRelease() {
+    ++Rec().releaseCalls;
+    if (refs_ == 0) {
+      ++Rec().overReleases;
+      return 0;
+    }
+    if (--refs_ == 0) --Rec().objectsLive;
+    return refs_;
+  }
+  // True when the object may be used; a call on a released one is recorded.
+  bool Usable() const {
+    if (refs_ > 0) return true;
+    ++Rec().callsOnReleased;
+    return false;
+  }
+  static HRESULT Unexpected() {
+    ++Rec().unexpectedCalls;
+    return E_NOTIMPL;
+  }
+
+ private:
+  ULONG refs_ = 1;
+};
+
+struct State {
+  std::vector<AdapterSpec> adapters;
+  HRESULT factoryResult = S_OK;
+  bool leaveFactory = false;
+  bool hasEnumEnd = false;
+  UINT enumEndIndex = 0;
+  HRESULT enumEndResult = S_OK;
+  DxgiStandinRecord record = {};
+  std::vector<std::unique_ptr<Counted>> objects;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+DxgiStandinRecord& Rec() { return S().record; }
+
+template <class T>
+T* Make(UINT arg) {
+  State& s = S();
+  s.objects.reserve(s.objects.size() + 1);  // the push below cannot throw then
+  T* object = new T(arg);
+  s.objects.emplace_back(object);
+  ++s.record.objectsMade;
+  ++s.record.objectsLive;
+  return object;
+}
+
+class Adapter final : public IDXGIAdapter1, public Counted {
+ public:
+  explicit Adapter(UINT index) : index_(index) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    ++Rec().queryInterfaceCalls;
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!Usable()) return E_FAIL;
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIObject) || riid == __uuidof(IDXGIAdapter) ||
+        riid == __uuidof(IDXGIAdapter1)) {
+      DoAddRef();
+      *out = static_cast<IDXGIAdapter1*>(this);
+      return S_OK;
+    }
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE EnumOutputs(UINT, IDXGIOutput**) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID, LARGE_INTEGER*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1*) override { return Unexpected(); }
+
+  // Fills the description also when the set result is a failure, so a caller
+  // that ignores the result shows it.
+  HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* desc) override {
+    DxgiStandinRecord& r = Rec();
+    Append(r.descIndexes, r.descCalls, index_);
+    ++r.descCalls;
+    if (!Usable()) return E_FAIL;
+    if (!desc) return E_INVALIDARG;
+    const State& s = S();
+    if (index_ >= s.adapters.size()) return E_FAIL;
+    const AdapterSpec& spec = s.adapters[index_];
+    std::copy(spec.description, spec.description + 128, desc->Description);
+    desc->VendorId = spec.vendorId;
+    desc->DeviceId = spec.deviceId;
+    desc->SubSysId = 0x5EED0000u | index_;
+    desc->Revision = 0xA1;
+    desc->DedicatedVideoMemory = 256u << 20;
+    desc->DedicatedSystemMemory = 0;
+    desc->SharedSystemMemory = 512u << 20;
+    desc->AdapterLuid.LowPart = 0x1000u + index_;
+    desc->AdapterLuid.HighPart = 0;
+    return spec.descResult;
+  }
+
+ private:
+  UINT index_;
+};
+
+class Factory final : public IDXGIFactory2, public Counted {
+ public:
+  explicit Factory(UINT) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    ++Rec().queryInterfaceCalls;
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!Usable()) return E_FAIL;
+    if (!Serves(riid)) return E_NOINTERFACE;
+    DoAddRef();
+    *out = static_cast<IDXGIFactory2*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+
+  HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** out) override {
+    DxgiStandinRecord& r = Rec();
+    Append(r.enumIndexes, r.enumCalls, index);
+    ++r.enumCalls;
+    if (!out) return DXGI_ERROR_INVALID_CALL;
+    *out = nullptr;
+    if (!Usable()) return E_FAIL;
+    const State& s = S();
+    if (s.hasEnumEnd && index == s.enumEndIndex) return s.enumEndResult;
+    if (index >= s.adapters.size()) return DXGI_ERROR_NOT_FOUND;
+    try {
+      *out = Make<Adapter>(index);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE EnumAdapters(UINT, IDXGIAdapter**) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE MakeWindowAssociation(HWND, UINT) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE GetWindowAssociation(HWND*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE CreateSwapChain(IUnknown*, DXGI_SWAP_CHAIN_DESC*, IDXGISwapChain**) override {
+    return Unexpected();
+  }
+  HRESULT STDMETHODCALLTYPE CreateSoftwareAdapter(HMODULE, IDXGIAdapter**) override { return Unexpected(); }
+  WINBOOL STDMETHODCALLTYPE IsCurrent() override { return Unexpected(), TRUE; }
+  WINBOOL STDMETHODCALLTYPE IsWindowedStereoEnabled() override { return Unexpected(), FALSE; }
+  HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown*, HWND, const DXGI_SWAP_CHAIN_DESC1*,
+                                                   const DXGI_SWAP_CHAIN_FULLSCREEN_DESC*, IDXGIOutput*,
+                                                   IDXGISwapChain1**) override {
+    return Unexpected();
+  }
+  HRESULT STDMETHODCALLTYPE CreateSwapChainForCoreWindow(IUnknown*, IUnknown*, const DXGI_SWAP_CHAIN_DESC1*,
+                                                         IDXGIOutput*, IDXGISwapChain1**) override {
+    return Unexpected();
+  }
+  HRESULT STDMETHODCALLTYPE GetSharedResourceAdapterLuid(HANDLE, LUID*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE RegisterStereoStatusWindow(HWND, UINT, DWORD*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE RegisterStereoStatusEvent(HANDLE, DWORD*) override { return Unexpected(); }
+  void STDMETHODCALLTYPE UnregisterStereoStatus(DWORD) override { Unexpected(); }
+  HRESULT STDMETHODCALLTYPE RegisterOcclusionStatusWindow(HWND, UINT, DWORD*) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE RegisterOcclusionStatusEvent(HANDLE, DWORD*) override { return Unexpected(); }
+  void STDMETHODCALLTYPE UnregisterOcclusionStatus(DWORD) override { Unexpected(); }
+  HRESULT STDMETHODCALLTYPE CreateSwapChainForComposition(IUnknown*, const DXGI_SWAP_CHAIN_DESC1*, IDXGIOutput*,
+                                                          IDXGISwapChain1**) override {
+    return Unexpected();
+  }
+
+  static bool Serves(REFIID riid) {
+    return riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIObject) || riid == __uuidof(IDXGIFactory) ||
+           riid == __uuidof(IDXGIFactory1) || riid == __uuidof(IDXGIFactory2);
+  }
+};
+
+// Drops the objects whose count reached zero; live ones stay with their owner.
+void FreeReleased() {
+  auto& objects = S().objects;
+  objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& o) { return o->Dead(); }),
+                objects.end());
+}
+
+void ClearRecord() {
+  DxgiStandinRecord& r = Rec();
+  const UINT live = r.objectsLive;
+  r = DxgiStandinRecord{};
+  r.objectsLive = live;  // a leak stays visible after a clear
+  FreeReleased();
+}
+
+}  // namespace
+
+extern "C" {
+
+HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** out) {
+  State& s = S();
+  ++s.record.factoryCalls;
+  s.record.factoryIid = riid;
+  if (!out) return DXGI_ERROR_INVALID_CALL;
+  *out = nullptr;
+  if (FAILED(s.factoryResult)) {
+    try {
+      if (s.leaveFactory) *out = static_cast<IDXGIFactory2*>(Make<Factory>(0));
+    } catch (const std::bad_alloc&) {
+    }
+    return s.factoryResult;
+  }
+  if (!Factory::Serves(riid)) return E_NOINTERFACE;
+  try {
+    *out = static_cast<IDXGIFactory2*>(Make<Factory>(0));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+void __cdecl DxgiStandinReset(void) {
+  State& s = S();
+  s.adapters.clear();
+  s.factoryResult = S_OK;
+  s.leaveFactory = false;
+  s.hasEnumEnd = false;
+  ClearRecord();
+}
+
+void __cdecl DxgiStandinClearRecord(void) { ClearRecord(); }
+
+UINT __cdecl DxgiStandinAddAdapter(const WCHAR* description, UINT vendorId, UINT deviceId, HRESULT descResult) {
+  AdapterSpec spec = {};
+  UINT n = 0;
+  if (description) {
+    for (; n < 127 && description[n] != 0; ++n) spec.description[n] = description[n];
+  }
+  // Junk after the terminator: a reader must stop at the first NUL.
+  for (UINT i = n + 1; i < 128; ++i) spec.description[i] = L'Z';
+  spec.vendorId = vendorId;
+  spec.deviceId = deviceId;
+  spec.descResult = descResult;
+  try {
+    S().adapters.push_back(spec);
+  } catch (const std::bad_alloc&) {
+  }
+  return static_cast<UINT>(S().adapters.size() - 1);
+}
+
+void __cdecl DxgiStandinFailFactory(HRESULT result, BOOL leaveObject) {
+  S().factoryResult = result;
+  S().leaveFactory = leaveObject != FALSE;
+}
+
+void __cdecl DxgiStandinEndEnumeration(UINT index, HRESULT result) {
+  S().hasEnumEnd = true;
+  S().enumEndIndex = index;
+  S().enumEndResult = result;
+}
+
+void __cdecl DxgiStandinGetRecord(DxgiStandinRecord* out) {
+  if (out) *out = Rec();
+}
+
+}  // extern "C"
