@@ -1,19 +1,162 @@
 #include "diagnostics/log.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "diagnostics/log_file.h"
+#include "diagnostics/log_format.h"
+#include "diagnostics/log_platform.h"
 #include "diagnostics/text_convert.h"
 
-// Placeholder: builds the line and drops it.
 namespace mirel {
+namespace {
+
+// Enough for the prefix up to the base name with every field at its widest.
+constexpr std::size_t kStampUnits = 128;
+
+void WriteStandardError(const char* bytes, std::size_t count) {
+  std::fwrite(bytes, count, 1, stderr);
+  std::fflush(stderr);
+}
+
+constexpr LogPlatform kDefaultPlatform = {
+    &platform::GetLastErrorCode, &platform::SetLastErrorCode, &platform::LocalTimeNow,
+    &platform::ExecutablePath,   &platform::CurrentDirectory, &platform::OpenAppend,
+    &platform::AppendToFile,     &WriteStandardError,
+};
+
+std::atomic<const LogPlatform*> g_platform{nullptr};
+
+// Decimal text of `value`, padded on the left with '0' to `width` like a stream field.
+char* PutDecimal(char* out, long long value, std::size_t width) {
+  char digits[24];
+  std::size_t count = 0;
+  unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  const std::size_t length = count + (value < 0 ? 1 : 0);
+  for (std::size_t i = length; i < width; ++i) *out++ = '0';
+  if (value < 0) *out++ = '-';
+  while (count > 0) *out++ = digits[--count];
+  return out;
+}
+
+char* PutText(char* out, const char* text) {
+  while (*text != '\0') *out++ = *text++;
+  return out;
+}
+
+char* PutSeverityName(char* out, std::int32_t value) {
+  switch (value) {
+    case 0:
+      return PutText(out, "INFO");
+    case 1:
+      return PutText(out, "WARNING");
+    case 2:
+      return PutText(out, "ERROR");
+    case 3:
+      return PutText(out, "FATAL");
+    default:
+      break;
+  }
+  if (value > 3) return PutText(out, "UNKNOWN");
+  // Negated in 64 bits: the lowest 32-bit value has no 32-bit negation.
+  return PutDecimal(PutText(out, "VERBOSE"), -static_cast<long long>(value), 0);
+}
+
+}  // namespace
+
+const LogPlatform& DefaultLogPlatform() { return kDefaultPlatform; }
+
+const LogPlatform& CurrentLogPlatform() {
+  const LogPlatform* platform = g_platform.load(std::memory_order_acquire);
+  return platform != nullptr ? *platform : kDefaultPlatform;
+}
+
+void SetLogPlatformForTest(const LogPlatform* platform) {
+  g_platform.store(platform, std::memory_order_release);
+  ForgetLogFileState();
+}
+
+void WriteSeverityName(std::ostream& out, Severity severity) {
+  char name[32];
+  out.write(name, PutSeverityName(name, static_cast<std::int32_t>(severity)) - name);
+}
+
+const char* SourceBaseName(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') base = p + 1;
+  }
+  return base;
+}
+
+void WriteLogPrefix(std::ostream& out, const std::tm& local, Severity severity, const char* file, int line) {
+  // Later operands with a field width pad with '0' too.
+  out.fill('0');
+  char stamp[kStampUnits];
+  char* p = stamp;
+  *p++ = '[';
+  p = PutDecimal(p, 1900LL + local.tm_year, 0);
+  *p++ = '/';
+  p = PutDecimal(p, 1LL + local.tm_mon, 2);
+  *p++ = '/';
+  p = PutDecimal(p, local.tm_mday, 2);
+  *p++ = ' ';
+  p = PutDecimal(p, local.tm_hour, 2);
+  *p++ = ':';
+  p = PutDecimal(p, local.tm_min, 2);
+  *p++ = ':';
+  p = PutDecimal(p, local.tm_sec, 2);
+  *p++ = ':';
+  p = PutSeverityName(p, static_cast<std::int32_t>(severity));
+  *p++ = ':';
+  out.write(stamp, p - stamp);
+
+  const char* base = SourceBaseName(file);
+  out.write(base, static_cast<std::streamsize>(std::strlen(base)));
+
+  p = stamp;
+  *p++ = '(';
+  p = PutDecimal(p, line, 0);
+  p = PutText(p, ")] ");
+  out.write(stamp, p - stamp);
+}
 
 LogLine::LogLine(const char* file, int line, Severity severity)
-    : file_(file), line_(line), severity_(severity), saved_error_(0) {}
+    : file_(file), line_(line), severity_(severity), saved_error_(0), stream_(&buffer_) {
+  const LogPlatform& platform = CurrentLogPlatform();
+  saved_error_ = platform.get_last_error();
+  std::tm local{};
+  if (!platform.local_time(&local)) local = std::tm{};
+  WriteLogPrefix(stream_, local, severity_, file_, line_);
+}
 
-LogLine::~LogLine() = default;
+LogLine::~LogLine() {
+  // std::endl, not a formatted '\n': a width left over from the last operand must not pad it.
+  stream_ << std::endl;
+  const char* bytes = buffer_.data();
+  const std::size_t count = buffer_.size();
+  const LogPlatform& platform = CurrentLogPlatform();
+  if (static_cast<std::int32_t>(severity_) >= static_cast<std::int32_t>(Severity::Error)) {
+    platform.write_stderr(bytes, count);
+  }
+  if (LogHandle file = OpenLogFile(platform)) platform.write_file(file, bytes, count);
+  platform.set_last_error(saved_error_);
+}
 
 std::ostream& operator<<(std::ostream& out, const char16_t* text) {
-  return out << ConvertWideToUtf8(std::u16string(text));
+  // Like any other insertion, running out of memory marks the stream bad instead of throwing.
+  try {
+    return out << ConvertWideToUtf8(text, std::char_traits<char16_t>::length(text));
+  } catch (...) {
+    out.setstate(std::ios_base::badbit);
+  }
+  return out;
 }
 
 }  // namespace mirel

@@ -1,6 +1,7 @@
 #pragma once
 // Log statements: "[Y/MM/DD hh:mm:ss:SEVERITY:file(line)] operands\n" to
 // "debug.log", ERROR and above also to standard error.
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <sstream>
@@ -11,6 +12,8 @@ enum class Severity : std::int32_t { Info = 0, Warning = 1, Error = 2, Fatal = 3
 
 inline bool ShouldLog(Severity severity) { return static_cast<std::int32_t>(severity) >= 0; }
 
+// One log statement: the constructor writes the prefix, the destructor emits the
+// line and gives the caller back its last-error code.
 class LogLine {
  public:
   LogLine(const char* file, int line, Severity severity);
@@ -21,11 +24,20 @@ class LogLine {
   std::ostream& stream() { return stream_; }
 
  private:
+  // A string buffer whose text reaches the outputs without a copy, so that
+  // emitting a line cannot fail for want of memory.
+  class Buffer : public std::stringbuf {
+   public:
+    const char* data() const { return pbase(); }
+    std::size_t size() const { return static_cast<std::size_t>(pptr() - pbase()); }
+  };
+
   const char* file_;
   int line_;
   Severity severity_;
   std::uint32_t saved_error_;
-  std::ostringstream stream_;
+  Buffer buffer_;
+  std::ostream stream_;
 };
 
 // Lets the statement macro end in a stream expression of type void.

@@ -1,0 +1,57 @@
+#pragma once
+// The system calls the log facility makes, behind one table so that the
+// platform-free logic (prefix, open and fallback) runs natively against fakes.
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+namespace mirel {
+
+// An open log file; null means not open.
+using LogHandle = void*;
+
+// None of these may throw.
+struct LogPlatform {
+  std::uint32_t (*get_last_error)();
+  void (*set_last_error)(std::uint32_t code);
+  // Local calendar time now; false when the clock or the conversion fails.
+  bool (*local_time)(std::tm* out);
+  // Like GetModuleFileNameW(NULL, ...): units written without the terminator,
+  // 0 on failure, `capacity` when the path did not fit and came back cut.
+  std::uint32_t (*executable_path)(char16_t* buffer, std::uint32_t capacity);
+  // Like GetCurrentDirectoryW: units written, 0 on failure, or the size needed
+  // (terminator included) when it does not fit.
+  std::uint32_t (*current_directory)(char16_t* buffer, std::uint32_t capacity);
+  // Opens (creating if missing, never truncating) for appending; null on failure.
+  LogHandle (*open_append)(const char16_t* path);
+  // One write call; the result is not looked at.
+  void (*write_file)(LogHandle file, const char* bytes, std::size_t count);
+  // One fwrite of the whole line to stderr, then fflush.
+  void (*write_stderr)(const char* bytes, std::size_t count);
+};
+
+// The real calls of this build.
+const LogPlatform& DefaultLogPlatform();
+const LogPlatform& CurrentLogPlatform();
+
+// Tests only, with no statement running: use `platform` (null: the default)
+// and forget the log file state, so that the next line opens afresh.
+// Open handles are left to whoever made them.
+void SetLogPlatformForTest(const LogPlatform* platform);
+
+// Keeps the one-time set-up of the log file to one thread at a time.
+void LockLogFileSetup();
+void UnlockLogFileSetup();
+
+// The system's calls, one file per platform.
+namespace platform {
+std::uint32_t GetLastErrorCode();
+void SetLastErrorCode(std::uint32_t code);
+bool LocalTimeNow(std::tm* out);
+std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity);
+std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity);
+LogHandle OpenAppend(const char16_t* path);
+void AppendToFile(LogHandle file, const char* bytes, std::size_t count);
+}  // namespace platform
+
+}  // namespace mirel

@@ -1,0 +1,91 @@
+// Native stand-ins for the log facility's system calls. Paths are shown to the
+// platform-free code in Windows shape ('\' separators) and turned back on open.
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "diagnostics/log_platform.h"
+#include "diagnostics/text_convert.h"
+
+namespace mirel {
+namespace {
+
+thread_local std::uint32_t t_last_error = 0;
+std::mutex g_setup;
+
+// Copies `path` out as the Windows calls do; a path that does not fit returns the size
+// needed (report_needed, like GetCurrentDirectoryW) or comes back cut (like GetModuleFileNameW).
+std::uint32_t CopyOut(const std::string& path, char16_t* buffer, std::uint32_t capacity, bool report_needed) {
+  try {
+    std::u16string wide = ConvertUtf8ToWide(path.data(), path.size());
+    for (char16_t& c : wide) {
+      if (c == u'/') c = u'\\';
+    }
+    const auto length = static_cast<std::uint32_t>(wide.size());
+    if (length >= capacity) {
+      if (report_needed) return length + 1;
+      wide.copy(buffer, capacity);
+      return capacity;
+    }
+    wide.copy(buffer, length);
+    buffer[length] = u'\0';
+    return length;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+void LockLogFileSetup() { g_setup.lock(); }
+void UnlockLogFileSetup() { g_setup.unlock(); }
+
+namespace platform {
+
+std::uint32_t GetLastErrorCode() { return t_last_error; }
+void SetLastErrorCode(std::uint32_t code) { t_last_error = code; }
+
+bool LocalTimeNow(std::tm* out) {
+  const std::time_t now = std::time(nullptr);
+  return now != static_cast<std::time_t>(-1) && localtime_r(&now, out) != nullptr;
+}
+
+std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity) {
+  char path[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof(path));
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(path)) return 0;
+  return CopyOut(std::string(path, static_cast<std::size_t>(length)), buffer, capacity, false);
+}
+
+std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity) {
+  char path[PATH_MAX];
+  if (getcwd(path, sizeof(path)) == nullptr) return 0;
+  return CopyOut(path, buffer, capacity, true);
+}
+
+LogHandle OpenAppend(const char16_t* path) {
+  try {
+    std::string narrow = ConvertWideToUtf8(path, std::char_traits<char16_t>::length(path));
+    for (char& c : narrow) {
+      if (c == '\\') c = '/';
+    }
+    const int fd = open(narrow.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // fd + 1, so that no descriptor becomes the null handle.
+    return fd < 0 ? nullptr : reinterpret_cast<LogHandle>(static_cast<std::intptr_t>(fd) + 1);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(file) - 1);
+  const ssize_t written = write(fd, bytes, count);
+  static_cast<void>(written);
+}
+
+}  // namespace platform
+}  // namespace mirel

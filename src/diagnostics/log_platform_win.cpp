@@ -1,0 +1,51 @@
+// The log facility's Windows calls.
+#include <windows.h>
+
+#include <time.h>
+
+#include "diagnostics/log_platform.h"
+
+namespace mirel {
+namespace {
+
+SRWLOCK g_setup = SRWLOCK_INIT;
+
+wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+
+}  // namespace
+
+void LockLogFileSetup() { AcquireSRWLockExclusive(&g_setup); }
+void UnlockLogFileSetup() { ReleaseSRWLockExclusive(&g_setup); }
+
+namespace platform {
+
+std::uint32_t GetLastErrorCode() { return ::GetLastError(); }
+void SetLastErrorCode(std::uint32_t code) { ::SetLastError(code); }
+
+bool LocalTimeNow(std::tm* out) {
+  const __time64_t now = _time64(nullptr);
+  return now != -1 && _localtime64_s(out, &now) == 0;
+}
+
+std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity) {
+  return ::GetModuleFileNameW(nullptr, Wide(buffer), capacity);
+}
+
+std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity) {
+  return ::GetCurrentDirectoryW(capacity, Wide(buffer));
+}
+
+LogHandle OpenAppend(const char16_t* path) {
+  HANDLE file = ::CreateFileW(Wide(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
+  DWORD written = 0;
+  ::WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+}
+
+}  // namespace platform
+}  // namespace mirel

@@ -1,0 +1,142 @@
+#pragma once
+// A scripted stand-in for the log facility's system calls: files are strings
+// keyed by path, and every call scribbles on the last-error code as Windows may.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "diagnostics/log_platform.h"
+
+namespace mirel_test {
+
+constexpr std::uint32_t kScribbledError = 0xDEAD;
+// Tells a scripted path read to fail.
+constexpr std::uint32_t kReadFails = 0xFFFFFFFF;
+
+class FakeLogSystem {
+ public:
+  FakeLogSystem() {
+    time.tm_year = 2024 - 1900;
+    time.tm_mon = 2;
+    time.tm_mday = 2;
+    time.tm_hour = 4;
+    time.tm_min = 5;
+    time.tm_sec = 6;
+    current_ = this;
+    mirel::SetLogPlatformForTest(&kPlatform);
+  }
+  ~FakeLogSystem() {
+    mirel::SetLogPlatformForTest(nullptr);
+    current_ = nullptr;
+  }
+  FakeLogSystem(const FakeLogSystem&) = delete;
+  FakeLogSystem& operator=(const FakeLogSystem&) = delete;
+
+  // Script (set before logging).
+  std::tm time{};
+  std::u16string exe = u"C:\\Host\\app.exe";
+  std::uint32_t exe_result = 0;  // 0: the length of `exe`; kReadFails: 0 written
+  std::u16string cwd = u"D:\\Work";
+  std::uint32_t cwd_result = 0;  // 0: the length of `cwd`; kReadFails: 0 written
+  std::set<std::u16string> blocked;  // paths whose open fails
+  std::chrono::milliseconds open_delay{0};
+
+  // Record. Lock `mutex` when threads may still be logging.
+  std::mutex mutex;
+  std::vector<std::u16string> opens;        // every path an open was tried on
+  std::map<std::u16string, std::string> files;
+  std::string standard_error;
+  int stderr_writes = 0;
+  int file_writes = 0;
+  int platform_calls = 0;
+
+  static thread_local std::uint32_t last_error;
+
+ private:
+  static FakeLogSystem& Current() { return *current_; }
+
+  void Count() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++platform_calls;
+  }
+
+  static std::uint32_t CopyOut(const std::u16string& text, std::uint32_t result, char16_t* buffer,
+                               std::uint32_t capacity) {
+    if (result == kReadFails) return 0;
+    text.copy(buffer, std::min<std::size_t>(text.size(), capacity));
+    if (text.size() < capacity) buffer[text.size()] = u'\0';
+    return result != 0 ? result : static_cast<std::uint32_t>(text.size());
+  }
+
+  static std::uint32_t GetLastError() {
+    Current().Count();
+    return last_error;
+  }
+  static void SetLastError(std::uint32_t code) {
+    Current().Count();
+    last_error = code;
+  }
+  static bool LocalTime(std::tm* out) {
+    Current().Count();
+    last_error = kScribbledError;
+    *out = Current().time;
+    return true;
+  }
+  static std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity) {
+    FakeLogSystem& fake = Current();
+    fake.Count();
+    last_error = kScribbledError;
+    return CopyOut(fake.exe, fake.exe_result, buffer, capacity);
+  }
+  static std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity) {
+    FakeLogSystem& fake = Current();
+    fake.Count();
+    last_error = kScribbledError;
+    return CopyOut(fake.cwd, fake.cwd_result, buffer, capacity);
+  }
+  static mirel::LogHandle OpenAppend(const char16_t* path) {
+    FakeLogSystem& fake = Current();
+    fake.Count();
+    last_error = kScribbledError;
+    std::this_thread::sleep_for(fake.open_delay);
+    std::lock_guard<std::mutex> lock(fake.mutex);
+    fake.opens.push_back(path);
+    if (fake.blocked.count(path) != 0) return nullptr;
+    fake.files[path];  // created, not truncated
+    fake.handles_.push_back(path);
+    return reinterpret_cast<mirel::LogHandle>(fake.handles_.size());
+  }
+  static void WriteFile(mirel::LogHandle file, const char* bytes, std::size_t count) {
+    FakeLogSystem& fake = Current();
+    fake.Count();
+    last_error = kScribbledError;
+    std::lock_guard<std::mutex> lock(fake.mutex);
+    ++fake.file_writes;
+    fake.files[fake.handles_.at(reinterpret_cast<std::size_t>(file) - 1)].append(bytes, count);
+  }
+  static void WriteStderr(const char* bytes, std::size_t count) {
+    FakeLogSystem& fake = Current();
+    fake.Count();
+    last_error = kScribbledError;
+    std::lock_guard<std::mutex> lock(fake.mutex);
+    ++fake.stderr_writes;
+    fake.standard_error.append(bytes, count);
+  }
+
+  std::vector<std::u16string> handles_;  // handle n names handles_[n - 1]
+  static inline FakeLogSystem* current_ = nullptr;
+  static constexpr mirel::LogPlatform kPlatform = {&GetLastError, &SetLastError,  &LocalTime,
+                                                  &ExecutablePath, &CurrentDirectory, &OpenAppend,
+                                                  &WriteFile,    &WriteStderr};
+};
+
+inline thread_local std::uint32_t FakeLogSystem::last_error = 0;
+
+}  // namespace mirel_test

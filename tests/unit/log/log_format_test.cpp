@@ -1,0 +1,161 @@
+// The pure parts of a line and of the log file's path.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+#include <string>
+
+#include "diagnostics/log_file.h"
+#include "diagnostics/log_format.h"
+
+namespace {
+
+using mirel::Severity;
+
+std::tm Time(int year, int month, int day, int hour, int minute, int second) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return t;
+}
+
+TEST(LogFormat, SeverityNames) {
+  struct Case {
+    const char* name;
+    std::int32_t value;
+    const char* written;
+  } cases[] = {
+      {"info", 0, "INFO"},
+      {"warning", 1, "WARNING"},
+      {"error", 2, "ERROR"},
+      {"fatal", 3, "FATAL"},
+      {"verbose one", -1, "VERBOSE1"},
+      {"verbose twelve", -12, "VERBOSE12"},
+      {"lowest value", INT32_MIN, "VERBOSE2147483648"},
+      {"just above fatal", 4, "UNKNOWN"},
+      {"highest value", INT32_MAX, "UNKNOWN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    mirel::WriteSeverityName(out, static_cast<Severity>(c.value));
+    EXPECT_EQ(out.str(), c.written);
+  }
+}
+
+TEST(LogFormat, SourceBaseNames) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* base;
+  } cases[] = {
+      {"backslashes", "C:\\src\\module\\mirelplayer_wrapper.cpp", "mirelplayer_wrapper.cpp"},
+      {"slashes", "src/diagnostics/log.cpp", "log.cpp"},
+      {"slash after backslash", "C:\\src\\gpu/probe.cc", "probe.cc"},
+      {"backslash after slash", "src/gpu\\probe.cc", "probe.cc"},
+      {"no separator", "mirelplayer_wrapper.cpp", "mirelplayer_wrapper.cpp"},
+      {"extensions kept", "/a/b/archive.tar.gz", "archive.tar.gz"},
+      {"ends in a separator", "src/", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(mirel::SourceBaseName(c.path), c.base);
+  }
+}
+
+TEST(LogFormat, Prefix) {
+  struct Case {
+    const char* name;
+    std::tm time;
+    Severity severity;
+    const char* file;
+    int line;
+    const char* prefix;
+  } cases[] = {
+      {"two-digit fields padded", Time(2024, 3, 2, 4, 5, 6), Severity::Info, "mirelplayer_wrapper.cpp", 159,
+       "[2024/03/02 04:05:06:INFO:mirelplayer_wrapper.cpp(159)] "},
+      {"widest fields", Time(2023, 12, 31, 23, 59, 59), Severity::Error, "C:\\src\\probe.cpp", 200,
+       "[2023/12/31 23:59:59:ERROR:probe.cpp(200)] "},
+      {"midnight on the first", Time(2025, 1, 1, 0, 0, 0), Severity::Fatal, "a/b.cpp", 1,
+       "[2025/01/01 00:00:00:FATAL:b.cpp(1)] "},
+      {"year written whole, unpadded", Time(987, 6, 7, 8, 9, 10), Severity::Warning, "x.cpp", 7,
+       "[987/06/07 08:09:10:WARNING:x.cpp(7)] "},
+      {"negative line and verbose", Time(2024, 3, 2, 4, 5, 6), static_cast<Severity>(-2), "x.cpp", -5,
+       "[2024/03/02 04:05:06:VERBOSE2:x.cpp(-5)] "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    mirel::WriteLogPrefix(out, c.time, c.severity, c.file, c.line);
+    EXPECT_EQ(out.str(), c.prefix);
+    EXPECT_EQ(out.fill(), '0');
+  }
+}
+
+std::u16string Joined(const std::u16string& dir) {
+  char16_t out[mirel::kLogPathUnits];
+  const std::size_t length = mirel::JoinLogPath(dir.data(), dir.size(), out);
+  EXPECT_EQ(out[length], u'\0');
+  return std::u16string(out, length);
+}
+
+std::u16string FromExecutable(const std::u16string& exe) {
+  char16_t out[mirel::kLogPathUnits];
+  const std::size_t length = mirel::ExecutableLogPath(exe.data(), exe.size(), out);
+  EXPECT_EQ(out[length], u'\0');
+  return std::u16string(out, length);
+}
+
+TEST(LogPath, JoinsDirectoryWithFileName) {
+  struct Case {
+    const char* name;
+    std::u16string dir;
+    std::u16string path;
+  } cases[] = {
+      {"plain directory", u"C:\\Work\\Host", u"C:\\Work\\Host\\debug.log"},
+      {"drive root", u"C:\\", u"C:\\debug.log"},
+      {"drive root with slash", u"c:/", u"c:/debug.log"},
+      {"drive and colon only", u"C:", u"C:debug.log"},
+      {"drive-relative directory", u"C:Work", u"C:Work\\debug.log"},
+      {"two separators kept", u"\\\\", u"\\\\debug.log"},
+      {"two after a drive kept", u"C:\\\\", u"C:\\\\debug.log"},
+      {"three after a drive become one", u"C:\\\\\\", u"C:\\debug.log"},
+      {"three become one", u"\\\\\\", u"\\debug.log"},
+      {"lone separator", u"\\", u"\\debug.log"},
+      {"trailing slash removed", u"C:\\Work\\Host/", u"C:\\Work\\Host\\debug.log"},
+      {"trailing run removed", u"C:\\Work\\/\\", u"C:\\Work\\debug.log"},
+      {"network share", u"\\\\server\\share\\", u"\\\\server\\share\\debug.log"},
+      {"digit is no drive", u"1:", u"1:\\debug.log"},
+      {"empty", u"", u"debug.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Joined(c.dir), c.path);
+  }
+}
+
+TEST(LogPath, CutsExecutablePathAfterLastBackslash) {
+  const std::u16string long_dir = u"C:\\" + std::u16string(250, u'd') + u"\\";
+  struct Case {
+    const char* name;
+    std::u16string exe;
+    std::u16string path;
+  } cases[] = {
+      {"host folder", u"C:\\Work\\Host\\host.exe", u"C:\\Work\\Host\\debug.log"},
+      {"drive root", u"C:\\host.exe", u"C:\\debug.log"},
+      {"slashes are not looked for", u"C:/Work/host.exe", u"C:/Work/host.exedebug.log"},
+      {"no backslash stays whole", u"host.exe", u"host.exedebug.log"},
+      {"longest path that fits", long_dir + u"h.exe", long_dir + u"debug.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FromExecutable(c.exe), c.path);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// Log statements end to end against scripted system calls: the bytes of a line,
+// which outputs get it, where the file is opened, and the caller's last error.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alloc_fail.h"
+#include "diagnostics/log.h"
+#include "diagnostics/text_convert.h"
+#include "fake_log_platform.h"
+
+namespace {
+
+// Sites outside namespace mirel need this, or wide text would print as a pointer.
+using mirel::operator<<;
+using mirel::LogLine;
+using mirel::Severity;
+using mirel_test::FakeLogSystem;
+
+constexpr char kStamp[] = "[2024/03/02 04:05:06:";
+constexpr std::uint32_t kCallerError = 0x1234;
+const std::u16string kExeLog = u"C:\\Host\\debug.log";
+const std::u16string kCwdLog = u"D:\\Work\\debug.log";
+
+TEST(LogStatement, WritesOneWholeLine) {
+  struct Case {
+    const char* name;
+    std::function<void(std::ostream&)> insert;
+    const char* rest;  // after the prefix
+  } cases[] = {
+      {"narrow text", [](std::ostream& s) { s << "GetDiscreteGraphicsInfo start"; },
+       "GetDiscreteGraphicsInfo start\n"},
+      {"failure code as signed long",
+       [](std::ostream& s) {
+         s << "CreateDXGIFactory1 error, hr:" << static_cast<long>(static_cast<std::int32_t>(0x80004005u));
+       },
+       "CreateDXGIFactory1 error, hr:-2147467259\n"},
+      {"field width pads with zero", [](std::ostream& s) { s << "n=" << std::setw(5) << 42; }, "n=00042\n"},
+      {"wide text as UTF-8", [](std::ostream& s) { s << u"Radeon\u00e9 \u20ac \U0001F600"; },
+       "Radeon\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n"},
+      {"width counts converted bytes", [](std::ostream& s) { s << std::setw(4) << u"\u00e9"; },
+       "00\xc3\xa9\n"},
+      {"width left over does not pad the end", [](std::ostream& s) { s << "x" << std::setw(8); }, "x\n"},
+      {"no operands", [](std::ostream&) {}, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLogSystem fake;
+    {
+      LogLine line("C:\\src\\module\\mirelplayer_wrapper.cpp", 159, Severity::Info);
+      c.insert(line.stream());
+    }
+    EXPECT_EQ(fake.files[kExeLog], std::string(kStamp) + "INFO:mirelplayer_wrapper.cpp(159)] " + c.rest);
+    EXPECT_EQ(fake.file_writes, 1);
+  }
+}
+
+TEST(LogStatement, OutputsBySeverity) {
+  struct Case {
+    const char* name;
+    std::int32_t severity;
+    const char* written;
+    bool to_stderr;
+  } cases[] = {
+      {"info", 0, "INFO", false},       {"warning", 1, "WARNING", false}, {"error", 2, "ERROR", true},
+      {"fatal", 3, "FATAL", true},      {"unknown", 9, "UNKNOWN", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLogSystem fake;
+    MIREL_LOG(static_cast<Severity>(c.severity), "probe.cpp", 7) << "text";
+    const std::string line = std::string(kStamp) + c.written + ":probe.cpp(7)] text\n";
+    EXPECT_EQ(fake.files[kExeLog], line);
+    EXPECT_EQ(fake.file_writes, 1);
+    EXPECT_EQ(fake.stderr_writes, c.to_stderr ? 1 : 0);
+    EXPECT_EQ(fake.standard_error, c.to_stderr ? line : "");
+  }
+}
+
+int Touch(int* evaluated) { return ++*evaluated; }
+
+TEST(LogStatement, BelowMinimumEvaluatesNothing) {
+  struct Case {
+    const char* name;
+    std::int32_t severity;
+  } cases[] = {{"verbose one", -1}, {"lowest value", INT32_MIN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLogSystem fake;
+    int evaluated = 0;
+    MIREL_LOG(static_cast<Severity>(c.severity), "x.cpp", 1) << Touch(&evaluated) << u"wide";
+    EXPECT_EQ(evaluated, 0);
+    EXPECT_EQ(fake.platform_calls, 0);
+  }
+}
+
+TEST(LogFile, OpensBesideExecutableElseInCurrentDirectory) {
+  const std::u16string cut_exe = u"C:\\" + std::u16string(240, u'a') + u"\\" + std::u16string(40, u'b');
+  const std::u16string full_cwd = u"E:\\" + std::u16string(257, u'c');
+  struct Case {
+    const char* name;
+    std::function<void(FakeLogSystem&)> script;
+    std::vector<std::u16string> opens;
+    std::u16string file;  // where the line lands; empty: nowhere
+  } cases[] = {
+      {"beside the executable", [](FakeLogSystem&) {}, {kExeLog}, kExeLog},
+      {"executable folder blocked", [](FakeLogSystem& f) { f.blocked = {kExeLog}; }, {kExeLog, kCwdLog},
+       kCwdLog},
+      {"executable path unreadable", [](FakeLogSystem& f) { f.exe_result = mirel_test::kReadFails; },
+       {kCwdLog}, kCwdLog},
+      {"executable path cut",
+       [&](FakeLogSystem& f) {
+         f.exe = cut_exe;
+         f.exe_result = 260;
+       },
+       {kCwdLog}, kCwdLog},
+      {"current directory at a drive root",
+       [](FakeLogSystem& f) {
+         f.blocked = {kExeLog};
+         f.cwd = u"C:\\";
+       },
+       {kExeLog, u"C:\\debug.log"}, u"C:\\debug.log"},
+      {"current directory filling the buffer",
+       [&](FakeLogSystem& f) {
+         f.blocked = {kExeLog};
+         f.cwd = full_cwd;
+       },
+       {kExeLog, full_cwd + u"\\debug.log"}, full_cwd + u"\\debug.log"},
+      {"both blocked", [](FakeLogSystem& f) { f.blocked = {kExeLog, kCwdLog}; }, {kExeLog, kCwdLog}, u""},
+      {"current directory unreadable",
+       [](FakeLogSystem& f) {
+         f.blocked = {kExeLog};
+         f.cwd_result = mirel_test::kReadFails;
+       },
+       {kExeLog}, u""},
+      {"current directory too long",
+       [](FakeLogSystem& f) {
+         f.blocked = {kExeLog};
+         f.cwd_result = 261;
+       },
+       {kExeLog}, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLogSystem fake;
+    c.script(fake);
+    FakeLogSystem::last_error = kCallerError;
+    MIREL_LOG(Severity::Error, "probe.cpp", 3) << "line";
+    EXPECT_EQ(FakeLogSystem::last_error, kCallerError);
+    EXPECT_EQ(fake.opens, c.opens);
+    const std::string line = std::string(kStamp) + "ERROR:probe.cpp(3)] line\n";
+    EXPECT_EQ(fake.standard_error, line);
+    EXPECT_EQ(fake.files.size(), c.file.empty() ? 0u : 1u);
+    if (!c.file.empty()) {
+      EXPECT_EQ(fake.files[c.file], line);
+    }
+  }
+}
+
+TEST(LogFile, RetriesFromStoredPathAndKeepsTheOpenFile) {
+  FakeLogSystem fake;
+  fake.blocked = {kExeLog, kCwdLog};
+  MIREL_LOG(Severity::Info, "a.cpp", 1) << "lost";
+  EXPECT_EQ(fake.opens, (std::vector<std::u16string>{kExeLog, kCwdLog}));
+
+  // The fallback replaced the stored path: the executable's folder is not tried again.
+  fake.blocked = {};
+  fake.opens.clear();
+  MIREL_LOG(Severity::Info, "a.cpp", 2) << "kept";
+  MIREL_LOG(Severity::Info, "a.cpp", 3) << "also kept";
+  EXPECT_EQ(fake.opens, std::vector<std::u16string>{kCwdLog});
+  EXPECT_EQ(fake.files.size(), 1u);
+  EXPECT_EQ(fake.files[kCwdLog], std::string(kStamp) + "INFO:a.cpp(2)] kept\n" + kStamp + "INFO:a.cpp(3)] also kept\n");
+}
+
+TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
+  FakeLogSystem fake;
+  const std::string long_text(300, 'x');
+  std::size_t failures = 0;
+  for (std::size_t n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    bool failed = false;
+    FakeLogSystem::last_error = kCallerError;
+    {
+      LogLine line("probe.cpp", 5, Severity::Error);
+      mirel_test::FailNthAllocation(n);
+      EXPECT_NO_THROW(line.stream() << "adapter " << u"GeForce \u00e9 with a name too long for small buffers"
+                                    << long_text);
+      failed = mirel_test::AllocationFailed();
+      mirel_test::FailNthAllocation(0);
+    }
+    EXPECT_EQ(FakeLogSystem::last_error, kCallerError);
+    if (!failed) break;
+    ++failures;
+  }
+  EXPECT_GT(failures, 0u);
+}
+
+TEST(LogThreads, FirstLinesAtOnceOpenOnceAndLoseNothing) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 100;
+  FakeLogSystem fake;
+  fake.open_delay = std::chrono::milliseconds(20);  // widens the window for a second open
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &waiting] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      for (int i = 0; i < kLines; ++i) MIREL_LOG(Severity::Info, "worker.cpp", 9) << "thread " << t << " line " << i;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  EXPECT_EQ(fake.opens, std::vector<std::u16string>{kExeLog});
+  std::set<std::string> seen;
+  std::istringstream file(fake.files[kExeLog]);
+  const std::string head = std::string(kStamp) + "INFO:worker.cpp(9)] thread ";
+  for (std::string line; std::getline(file, line);) {
+    ASSERT_EQ(line.compare(0, head.size(), head), 0) << line;
+    EXPECT_TRUE(seen.insert(line.substr(head.size())).second) << line;
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
+
+// The native stand-ins against real files, with the executable placed in a temporary folder.
+std::u16string g_fake_exe;
+
+std::uint32_t TempExecutable(char16_t* buffer, std::uint32_t capacity) {
+  if (g_fake_exe.size() >= capacity) return 0;
+  g_fake_exe.copy(buffer, g_fake_exe.size());
+  buffer[g_fake_exe.size()] = u'\0';
+  return static_cast<std::uint32_t>(g_fake_exe.size());
+}
+
+TEST(NativeFiles, AppendsToAnExistingFile) {
+  char dir_template[] = "/tmp/mirel_log_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string log = dir + "/debug.log";
+  std::ofstream(log, std::ios::binary) << "old line\n";
+  std::u16string wide_dir = mirel::ConvertUtf8ToWide(dir.data(), dir.size());
+  for (char16_t& c : wide_dir) {
+    if (c == u'/') c = u'\\';
+  }
+  g_fake_exe = wide_dir + u"\\host.exe";
+
+  mirel::LogPlatform platform = mirel::DefaultLogPlatform();
+  platform.executable_path = &TempExecutable;
+  platform.write_stderr = [](const char*, std::size_t) {};
+  mirel::SetLogPlatformForTest(&platform);
+  MIREL_LOG(Severity::Info, "log_line_test.cpp", 1) << "first";
+  MIREL_LOG(Severity::Error, "log_line_test.cpp", 2) << "second";
+  mirel::SetLogPlatformForTest(nullptr);
+
+  std::ifstream in(log, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex shape(
+      "old line\n"
+      R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}:INFO:log_line_test\.cpp\(1\)\] first)"
+      "\n"
+      R"(\[\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2}:ERROR:log_line_test\.cpp\(2\)\] second)"
+      "\n");
+  EXPECT_TRUE(std::regex_match(text, shape)) << text;
+  unlink(log.c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
