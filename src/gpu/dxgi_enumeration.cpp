@@ -1,0 +1,70 @@
+#include "gpu/dxgi_enumeration.h"
+
+#include <cstddef>
+
+#include "diagnostics/log.h"
+#include "gpu/com_ptr.h"
+
+namespace mirel {
+
+namespace {
+
+AdapterRecord RecordFromDesc(std::uint32_t index, const DXGI_ADAPTER_DESC& desc) {
+  // The field holds 128 units with a terminator; a full field is taken whole.
+  constexpr std::size_t capacity = sizeof(DXGI_ADAPTER_DESC::Description) / sizeof(DXGI_ADAPTER_DESC::Description[0]);
+  std::size_t length = 0;
+  while (length < capacity && desc.Description[length] != 0) ++length;
+  AdapterRecord record;
+  record.index = index;
+  record.description.resize(length);
+  for (std::size_t i = 0; i < length; ++i) record.description[i] = static_cast<char16_t>(desc.Description[i]);
+  record.vendorId = desc.VendorId;
+  record.deviceId = desc.DeviceId;
+  return record;
+}
+
+}  // namespace
+
+bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, EnumerationLog log) {
+  const bool logging = log == EnumerationLog::On;
+  report.factoryInterface = factoryInterface;
+
+  ComPtr<IDXGIFactory1> factory;
+  const HRESULT created = CreateDXGIFactory1(factoryInterface, factory.OutVoid());
+  report.factoryResult = static_cast<std::int32_t>(created);
+  if (created < 0) {
+    if (logging) {
+      MIREL_LOG(Severity::Error, kProbeLogFile, 171) << "CreateDXGIFactory1 error, hr:" << static_cast<long>(created);
+    }
+    factory.Reset();  // a failed call may still have left a pointer behind
+    report.outcome = EnumerationOutcome::FactoryFailed;
+    return false;
+  }
+
+  for (std::uint32_t index = 0;; ++index) {
+    // Scoped to one request: each adapter is released before the next is asked for.
+    ComPtr<IDXGIAdapter1> adapter;
+    const HRESULT found = factory->EnumAdapters1(index, adapter.Out());
+    ++report.requests;
+    if (found != S_OK) {
+      report.endResult = static_cast<std::int32_t>(found);
+      break;
+    }
+    DXGI_ADAPTER_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    const HRESULT described = adapter->GetDesc(&desc);
+    if (described < 0) {
+      report.descFailures.push_back(DescFailure{index, static_cast<std::int32_t>(described)});
+      if (logging) MIREL_LOG(Severity::Error, kProbeLogFile, 181) << "GetDesc error, hr:" << static_cast<long>(described);
+      continue;
+    }
+    report.records.push_back(RecordFromDesc(index, desc));
+    if (logging) {
+      MIREL_LOG(Severity::Info, kProbeLogFile, 189) << "EnumAdapters name:" << report.records.back().description.c_str();
+    }
+  }
+  report.outcome = EnumerationOutcome::Completed;
+  return true;
+}
+
+}  // namespace mirel
