@@ -1,0 +1,230 @@
+#include "gpu/graphics_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "alloc_fail.h"
+#include "fake_dxgi.h"
+#include "gpu/dxgi_platform.h"
+
+namespace {
+
+using fake_dxgi::AdapterSpec;
+using fake_dxgi::Dxgi;
+using fake_dxgi::Named;
+
+constexpr std::size_t kBuffer = 512;
+
+struct Outputs {
+  bool result = false;
+  bool flag = false;
+  std::string buffer;  // the whole buffer, 'X' beforehand
+};
+
+Outputs Probe(bool flagBefore) {
+  Outputs out;
+  out.buffer.assign(kBuffer, 'X');
+  out.flag = flagBefore;
+  out.result = mirel::ProbeDiscreteGraphics(&out.buffer[0], &out.flag);
+  return out;
+}
+
+// The buffer after a probe that wrote `name` (or nothing, for nullopt).
+std::string Expected(const std::optional<std::string>& name) {
+  std::string buffer(kBuffer, 'X');
+  if (name) buffer.replace(0, name->size(), *name);
+  return buffer;
+}
+
+AdapterSpec Software() { return Named(u"Microsoft Basic Render Driver", 0x1414, 0x8C); }
+AdapterSpec Nvidia() { return Named(u"NVIDIA GeForce GTX 1650", 0x10de, 0x1f82); }
+AdapterSpec Intel() { return Named(u"Intel(R) UHD Graphics 630"); }
+
+struct Scenario {
+  const char* name;
+  std::vector<AdapterSpec> adapters;
+  std::function<void(Dxgi&)> script;
+  bool result;
+  bool flag;
+  std::optional<std::string> reported;  // nullopt: buffer untouched
+};
+
+const std::string kUnknown = "<unknown>";
+
+std::vector<Scenario> Scenarios() {
+  std::u16string wide127(127, u'\u4E2D');
+  std::string utf8_127;
+  for (int i = 0; i < 127; ++i) utf8_127 += "\xE4\xB8\xAD";
+  return {
+      {"nvidia first", {Nvidia()}, nullptr, true, false, "nvidia geforce gtx 1650"},
+      {"intel then nvidia", {Intel(), Nvidia()}, nullptr, false, false, "intel(r) uhd graphics 630"},
+      {"software adapter at 0", {Software()}, nullptr, false, true, "microsoft basic render driver"},
+      {"g41 express", {Named(u"Intel(R) G41 Express Chipset")}, nullptr, false, true,
+       "intel(r) g41 express chipset"},
+      {"no adapters", {}, nullptr, false, true, std::nullopt},
+      {"factory failure", {Nvidia()}, [](Dxgi& d) { d.createResult = E_FAIL; }, false, false, std::nullopt},
+      {"factory failure leaving a pointer behind", {Nvidia()},
+       [](Dxgi& d) {
+         d.createResult = E_FAIL;
+         d.leaveFactoryOnFailure = true;
+       },
+       false, false, std::nullopt},
+      {"factory success code other than S_OK", {Nvidia()}, [](Dxgi& d) { d.createResult = S_FALSE; }, true, false,
+       "nvidia geforce gtx 1650"},
+      {"GetDesc fails at 0: index 1 is the first name, not the software adapter",
+       {Nvidia(), Named(u"Basic Render", 0x1414, 0x8C)}, [](Dxgi& d) { d.spec(0).descResult = E_FAIL; }, false,
+       false, "basic render"},
+      {"GetDesc fails everywhere", {Nvidia()}, [](Dxgi& d) { d.spec(0).descResult = E_FAIL; }, false, true,
+       std::nullopt},
+      {"GetDesc success code other than S_OK", {Nvidia()}, [](Dxgi& d) { d.spec(0).descResult = S_FALSE; }, true,
+       false, "nvidia geforce gtx 1650"},
+      {"enumeration ends with E_FAIL", {Nvidia()}, [](Dxgi& d) { d.endResult = E_FAIL; }, true, false,
+       "nvidia geforce gtx 1650"},
+      {"enumeration ends with S_FALSE and an adapter", {Nvidia(), Intel()},
+       [](Dxgi& d) {
+         d.spec(0).enumResult = S_FALSE;
+         d.spec(0).deliverOnFailure = true;
+       },
+       false, true, std::nullopt},
+      {"non-ASCII capitals", {Named(u"\u00C4MD GPU")}, nullptr, false, false, "\xC3\x84md gpu"},
+      {"lone surrogate", {Named(u"GPU \xD800")}, nullptr, false, false, "gpu \xEF\xBF\xBD"},
+      {"127 three-byte units", {Named(wide127)}, nullptr, false, false, utf8_127},
+      {"description field without a terminator", {Named(std::u16string(200, u'Q'))}, nullptr, false, false,
+       std::string(128, 'q')},
+      {"throw in CreateDXGIFactory1", {Nvidia()}, [](Dxgi& d) { d.throwOnCreate = true; }, false, true, kUnknown},
+      {"throw in CreateDXGIFactory1 after writing the pointer", {Nvidia()},
+       [](Dxgi& d) {
+         d.throwOnCreate = true;
+         d.leaveFactoryOnFailure = true;
+       },
+       false, true, kUnknown},
+      {"throw in EnumAdapters1 at 0", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnEnum = true; }, false, true,
+       kUnknown},
+      {"throw in EnumAdapters1 at 1", {Nvidia(), Intel()}, [](Dxgi& d) { d.spec(1).throwOnEnum = true; }, false,
+       true, kUnknown},
+      {"throw in GetDesc at 0", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnDesc = true; }, false, true, kUnknown},
+      {"throw in GetDesc at 1", {Nvidia(), Intel()}, [](Dxgi& d) { d.spec(1).throwOnDesc = true; }, false, true,
+       kUnknown},
+  };
+}
+
+TEST(GraphicsProbe, Scenarios) {
+  for (const Scenario& s : Scenarios()) {
+    for (const bool flagBefore : {false, true}) {
+      SCOPED_TRACE(std::string(s.name) + (flagBefore ? ", flag true before" : ", flag false before"));
+      Dxgi dxgi(s.adapters);
+      if (s.script) s.script(dxgi);
+      const Outputs out = Probe(flagBefore);
+      EXPECT_EQ(out.result, s.result);
+      EXPECT_EQ(out.flag, s.flag);
+      EXPECT_EQ(out.buffer, Expected(s.reported));
+      EXPECT_TRUE(dxgi.AllReleased()) << "factory refs " << dxgi.factory.count.refs << ", released "
+                                      << dxgi.factory.count.released;
+      EXPECT_EQ(dxgi.liveAdaptersAtRequest, 0) << "an adapter was still held at the next request";
+      EXPECT_EQ(dxgi.interfacesAsked.size(), 1u);
+    }
+  }
+}
+
+TEST(GraphicsProbe, NativeBuildAsksForTheNewerFactory) {
+  Dxgi dxgi({Nvidia()});
+  Probe(false);
+  ASSERT_EQ(dxgi.interfacesAsked.size(), 1u);
+  EXPECT_TRUE(mirel::SameGuid(dxgi.interfacesAsked[0], mirel::IID_IDXGIFactory2));
+}
+
+TEST(GraphicsProbe, RepeatedCallsAgree) {
+  Dxgi dxgi({Intel(), Nvidia()});
+  const Outputs first = Probe(false);
+  const Outputs second = Probe(false);
+  EXPECT_EQ(first.result, second.result);
+  EXPECT_EQ(first.flag, second.flag);
+  EXPECT_EQ(first.buffer, second.buffer);
+  EXPECT_EQ(dxgi.interfacesAsked.size(), 2u);
+  EXPECT_TRUE(dxgi.AllReleased());
+}
+
+TEST(GraphicsProbe, NullOutputsAreSkipped) {
+  struct Case {
+    const char* name;
+    std::vector<AdapterSpec> adapters;
+    std::function<void(Dxgi&)> script;
+    bool result;
+    bool flag;
+    std::optional<std::string> reported;
+  };
+  const Case cases[] = {
+      {"discrete adapter", {Nvidia()}, nullptr, true, false, "nvidia geforce gtx 1650"},
+      {"software adapter", {Software()}, nullptr, false, true, "microsoft basic render driver"},
+      {"factory failure", {}, [](Dxgi& d) { d.createResult = E_FAIL; }, false, false, std::nullopt},
+      {"exception", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnDesc = true; }, false, true, kUnknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dxgi dxgi(c.adapters);
+    if (c.script) c.script(dxgi);
+    {
+      SCOPED_TRACE("null name buffer");
+      bool flag = !c.flag;
+      EXPECT_EQ(mirel::ProbeDiscreteGraphics(nullptr, &flag), c.result);
+      EXPECT_EQ(flag, c.flag);
+    }
+    {
+      SCOPED_TRACE("null flag");
+      std::string buffer(kBuffer, 'X');
+      EXPECT_EQ(mirel::ProbeDiscreteGraphics(&buffer[0], nullptr), c.result);
+      EXPECT_EQ(buffer, Expected(c.reported));
+    }
+    {
+      SCOPED_TRACE("both null");
+      EXPECT_EQ(mirel::ProbeDiscreteGraphics(nullptr, nullptr), c.result);
+    }
+    EXPECT_TRUE(dxgi.AllReleased());
+  }
+}
+
+TEST(GraphicsProbe, AllocationFailureAtEveryStepOfATwoAdapterProbe) {
+  Dxgi dxgi({Intel(), Nvidia()});
+  const Outputs normal = Probe(false);  // also makes the process-wide state that stays
+  ASSERT_EQ(normal.buffer, Expected("intel(r) uhd graphics 630"));
+  ASSERT_FALSE(normal.flag);
+  const Outputs failed{false, true, Expected(kUnknown)};
+
+  // Everything the checks need is made before arming, so only the probe's own
+  // allocations are counted.
+  std::size_t failures = 0;
+  std::size_t n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+    dxgi.ClearRecord();
+    std::string buffer(kBuffer, 'X');
+    bool flag = true;
+    const long liveBefore = mirel_test::LiveAllocations();
+    mirel_test::FailNthAllocation(n);
+    const bool result = mirel::ProbeDiscreteGraphics(&buffer[0], &flag);
+    const bool fired = mirel_test::AllocationFailed();
+    mirel_test::FailNthAllocation(0);
+    EXPECT_EQ(mirel_test::LiveAllocations(), liveBefore) << "leaked";
+    EXPECT_TRUE(dxgi.AllReleased());
+    // Either the failure was absorbed where that is harmless (inside a log line),
+    // or the call reports it like a failed enumeration; nothing in between.
+    const bool isNormal = result == normal.result && flag == normal.flag && buffer == normal.buffer;
+    const bool isFailed = result == failed.result && flag == failed.flag && buffer == failed.buffer;
+    EXPECT_TRUE(isNormal || isFailed) << "result " << result << ", flag " << flag << ", name "
+                                      << buffer.substr(0, 32);
+    if (!fired) {
+      EXPECT_TRUE(isNormal);
+      break;
+    }
+    if (isFailed) ++failures;
+  }
+  EXPECT_GT(n, 4u) << "the probe should allocate on its way";
+  EXPECT_GT(failures, 0u);
+}
+
+}  // namespace
