@@ -36,14 +36,17 @@ typedef struct MirelPlayerWrapper MirelPlayerWrapper;
 typedef bool MirelBool;
 #endif
 
-/* Makes a player wrapper around a new SDK player object (which may be null when
- * the SDK's factory fails; the wrapper then does nothing). Returns null only when
- * memory runs out. The wrapper lives on the DLL's heap: free it only through
+/* Makes a player wrapper around a new SDK player object. When the SDK's factory
+ * gives no player the wrapper is made anyway: its forwarding slots do nothing and
+ * GetPlayer gives null. Returns null only when memory runs out or the SDK's
+ * factory throws. The wrapper lives on the DLL's heap: free it only through
  * DestoryMirelPlayer, never with delete or free. */
 MIRELPLAYER_WRAPPER_API MirelPlayerWrapper* MIRELPLAYER_WRAPPER_CALL CreateMirelPlayer(void);
 
-/* Destroys a wrapper made by CreateMirelPlayer (the name is spelled "Destory").
- * Null does nothing. The wrapper must not be in use on another thread. */
+/* Destroys a wrapper made by CreateMirelPlayer (the name is spelled "Destory"):
+ * stops its SDK player (SDK position 10), sets the SDK's process-wide log level
+ * to 0 and frees the wrapper. Null does nothing. The wrapper must not be in use
+ * on another thread. */
 MIRELPLAYER_WRAPPER_API void MIRELPLAYER_WRAPPER_CALL DestoryMirelPlayer(MirelPlayerWrapper* wrapper);
 
 /* Assesses the first graphics adapter.

@@ -1,0 +1,262 @@
+// The stand-in player SDK: every call is written to a journal that tests read
+// back through the C hooks of mirel_standin.h.
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MirelPlayer.h"
+#include "mirel_standin.h"
+
+namespace vantic_player {
+
+namespace {
+
+// std::mutex is missing from the win32 thread model of the cross compiler; the
+// critical sections here are a few string appends.
+class SpinLock {
+ public:
+  void lock() noexcept {
+    while (flag_.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  void unlock() noexcept { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
+class Guard {
+ public:
+  explicit Guard(SpinLock& lock) noexcept : lock_(lock) { lock_.lock(); }
+  ~Guard() { lock_.unlock(); }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+ private:
+  SpinLock& lock_;
+};
+
+const char* TextOrNull(const char* text) { return text ? text : "(null)"; }
+
+}  // namespace
+
+class StandinState {
+ public:
+  static StandinState& Get() {
+    static StandinState state;
+    return state;
+  }
+
+  ~StandinState() {
+    for (PlayerCalls& p : players_) delete p.player;
+  }
+
+  // Appends line to the journal (and to player's calls), reports it to a
+  // connected callback, then throws when a failure is armed for it.
+  void Record(const MirelPlayer* player, const std::string& line, bool may_throw) {
+    QRTLogCallback callback = nullptr;
+    void* user_data = nullptr;
+    int level = 0;
+    bool fail = false;
+    {
+      Guard guard(lock_);
+      journal_.append(line).push_back('\n');
+      if (PlayerCalls* p = Find(player)) p->calls.append(line).push_back('\n');
+      if (may_throw && armed_ && line.compare(0, throw_prefix_.size(), throw_prefix_) == 0) {
+        armed_ = false;
+        fail = true;
+      }
+      callback = callback_;
+      user_data = user_data_;
+      level = level_;
+    }
+    if (callback && level != 0) callback(user_data, level, line.c_str());
+    if (fail) throw std::runtime_error("MirelPlayer stand-in failure at " + line);
+  }
+
+  MirelPlayer* Create() {
+    Record(nullptr, "CreatePlayer", true);
+    {
+      Guard guard(lock_);
+      if (null_player_) return nullptr;
+    }
+    Guard guard(lock_);
+    players_.reserve(players_.size() + 1);
+    MirelPlayer* player = new MirelPlayer;
+    players_.push_back(PlayerCalls{player, std::string()});  // no throw: room reserved
+    return player;
+  }
+
+  void SetLevel(int level) {
+    {
+      Guard guard(lock_);
+      level_ = level;
+    }
+    Record(nullptr, "enableLog " + std::to_string(level), true);
+  }
+
+  void SetCallback(QRTLogCallback callback, void* user_data) {
+    {
+      Guard guard(lock_);
+      callback_ = callback;
+      user_data_ = user_data;
+    }
+    Record(nullptr, "setLogCallback", true);
+  }
+
+  void Reset(bool null_player) noexcept {
+    Guard guard(lock_);
+    journal_.clear();
+    for (PlayerCalls& p : players_) p.calls.clear();
+    null_player_ = null_player;
+    callback_ = nullptr;
+    user_data_ = nullptr;
+    level_ = 0;
+    armed_ = false;
+  }
+
+  void ThrowOn(const char* prefix) {
+    Guard guard(lock_);
+    armed_ = false;
+    if (!prefix) return;
+    throw_prefix_ = prefix;
+    armed_ = true;
+  }
+
+  const char* Journal() {
+    Guard guard(lock_);
+    journal_snapshot_ = journal_;
+    return journal_snapshot_.c_str();
+  }
+
+  const char* PlayerJournal(const void* player) {
+    Guard guard(lock_);
+    const PlayerCalls* p = Find(player);
+    player_snapshot_ = p ? p->calls : std::string();
+    return player_snapshot_.c_str();
+  }
+
+ private:
+  struct PlayerCalls {
+    MirelPlayer* player;
+    std::string calls;
+  };
+
+  PlayerCalls* Find(const void* player) {
+    if (!player) return nullptr;
+    for (PlayerCalls& p : players_) {
+      if (p.player == player) return &p;
+    }
+    return nullptr;
+  }
+
+  SpinLock lock_;
+  std::string journal_;
+  std::string journal_snapshot_;
+  std::string player_snapshot_;
+  std::vector<PlayerCalls> players_;
+  bool null_player_ = false;
+  QRTLogCallback callback_ = nullptr;
+  void* user_data_ = nullptr;
+  int level_ = 0;
+  std::string throw_prefix_;
+  bool armed_ = false;
+};
+
+namespace {
+
+void Record(const MirelPlayer* player, const std::string& line) { StandinState::Get().Record(player, line, true); }
+
+void RecordCall(const MirelPlayer* player, int position) { Record(player, "call " + std::to_string(position)); }
+
+void RecordCall(const MirelPlayer* player, int position, std::uint32_t value) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, " %08x", static_cast<unsigned>(value));
+  Record(player, "call " + std::to_string(position) + hex);
+}
+
+void RecordCall(const MirelPlayer* player, int position, const QRTUrlSource* source) {
+  Record(player, "call " + std::to_string(position) + " " + TextOrNull(source ? source->url() : nullptr));
+}
+
+}  // namespace
+
+QRTUrlSource::QRTUrlSource() : url_(nullptr) { Record(nullptr, "QRTUrlSource()"); }
+
+QRTUrlSource::~QRTUrlSource() {
+  delete[] url_;
+  try {
+    StandinState::Get().Record(nullptr, "~QRTUrlSource()", false);
+  } catch (...) {
+    // Out of memory while destroying: the line is lost, the object is not.
+  }
+}
+
+void QRTUrlSource::setUrl(const char* url) {
+  char* copy = nullptr;
+  if (url) {
+    const std::size_t size = std::strlen(url) + 1;
+    copy = new char[size];
+    std::memcpy(copy, url, size);
+  }
+  delete[] url_;
+  url_ = copy;
+  Record(nullptr, std::string("setUrl ") + TextOrNull(url));
+}
+
+const char* QRTUrlSource::url() const { return url_; }
+
+MirelPlayer::MirelPlayer() = default;
+MirelPlayer::~MirelPlayer() = default;
+
+MirelPlayer* MirelPlayer::CreatePlayer() { return StandinState::Get().Create(); }
+
+void MirelPlayer::enableLog(_QRTLogLevel level) { StandinState::Get().SetLevel(static_cast<int>(level)); }
+
+void MirelPlayer::setLogCallback(QRTLogCallback callback, void* userData) {
+  StandinState::Get().SetCallback(callback, userData);
+}
+
+#define VANTIC_PLAYER_DEFINE_NOARG(n) \
+  void MirelPlayer::op##n() { RecordCall(this, n); }
+#define VANTIC_PLAYER_DEFINE_VALUE(n) \
+  void MirelPlayer::op##n(std::uint32_t value) { RecordCall(this, n, value); }
+#define VANTIC_PLAYER_DEFINE_SOURCE(n) \
+  void MirelPlayer::op##n(QRTUrlSource* source) { RecordCall(this, n, source); }
+
+VANTIC_PLAYER_OPERATIONS(VANTIC_PLAYER_DEFINE_NOARG, VANTIC_PLAYER_DEFINE_VALUE, VANTIC_PLAYER_DEFINE_SOURCE)
+
+}  // namespace vantic_player
+
+extern "C" {
+
+const char* MirelStandinJournal(void) {
+  try {
+    return vantic_player::StandinState::Get().Journal();
+  } catch (...) {
+    return "";
+  }
+}
+
+void MirelStandinReset(int nullPlayer) { vantic_player::StandinState::Get().Reset(nullPlayer != 0); }
+
+const char* MirelStandinPlayerJournal(const void* player) {
+  try {
+    return vantic_player::StandinState::Get().PlayerJournal(player);
+  } catch (...) {
+    return "";
+  }
+}
+
+void MirelStandinThrowOn(const char* linePrefix) {
+  try {
+    vantic_player::StandinState::Get().ThrowOn(linePrefix);
+  } catch (...) {
+    // Out of memory: stays disarmed.
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,291 @@
+// A host with MSVC's object layout (clang in MSVC mode, no C run-time): it sees
+// the wrapper through the public header as an MSVC-built program does, drives
+// every slot by name, destroys through DestoryMirelPlayer and checks the
+// stand-in SDK's journal. Exit status 0 when every check passed.
+#include "mirelplayer_wrapper.h"
+
+// The few KERNEL32 functions this program uses.
+extern "C" {
+__declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
+__declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, unsigned long size, unsigned long* written,
+                                              void* overlapped);
+__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
+__declspec(dllimport) void* __stdcall GetProcAddress(void* module, const char* name);
+__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
+}
+
+namespace {
+
+// Zero-initialised, so usable without a run-time to construct it.
+struct Text {
+  char data[2048];
+  unsigned size;
+
+  void Clear() {
+    size = 0;
+    data[0] = '\0';
+  }
+  Text& Add(const char* s) {
+    while (*s && size + 1 < sizeof data) data[size++] = *s++;
+    data[size] = '\0';
+    return *this;
+  }
+  Text& AddNumber(unsigned value, unsigned base, int min_digits) {
+    char digits[12];
+    int n = 0;
+    do {
+      digits[n++] = "0123456789abcdef"[value % base];
+      value /= base;
+    } while (value != 0 || n < min_digits);
+    while (n > 0 && size + 1 < sizeof data) data[size++] = digits[--n];
+    data[size] = '\0';
+    return *this;
+  }
+};
+
+Text g_want;
+int g_failures;
+
+unsigned Length(const char* s) {
+  unsigned n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+bool Same(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+void Print(const char* s) {
+  unsigned long written = 0;
+  WriteFile(GetStdHandle(static_cast<unsigned long>(-11)), s, Length(s), &written, nullptr);
+}
+
+void Fail(const char* what) {
+  ++g_failures;
+  Print("FAILED ");
+  Print(what);
+  Print("\n");
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) Fail(what);
+}
+
+void CheckText(const char* got, const char* want, const char* what) {
+  if (Same(got, want)) return;
+  Fail(what);
+  Print("--- got:\n");
+  Print(got);
+  Print("--- want:\n");
+  Print(want);
+}
+
+// The stand-in SDK's test hooks, looked up in the copy the wrapper DLL loaded.
+using JournalFn = const char*(__cdecl*)();
+using ResetFn = void(__cdecl*)(int);
+using PlayerJournalFn = const char*(__cdecl*)(const void*);
+JournalFn g_journal;
+ResetFn g_reset;
+PlayerJournalFn g_player_journal;
+
+void CheckJournal(const char* want, const char* what) { CheckText(g_journal(), want, what); }
+
+struct LogReport {
+  int count;
+  int level;
+  void* user_data;
+  bool saw_set_callback;
+};
+LogReport g_log;
+
+void __cdecl OnLog(void* userData, int level, const char* message) {
+  ++g_log.count;
+  g_log.level = level;
+  g_log.user_data = userData;
+  if (Same(message, "setLogCallback")) g_log.saw_set_callback = true;
+}
+
+const char kUrl[] = "file:///C:/media/clip one.mp4";
+const int kNoArgPositions[] = {5, 6, 7, 8, 9, 10, 11};
+const int kValuePositions[] = {13, 22, 32, 36, 38, 40};
+
+void DriveValueSlots(MirelPlayerWrapper* w, unsigned value) {
+  w->Forward13(value);
+  w->Forward22(value);
+  w->Forward32(value);
+  w->Forward36(value);
+  w->Forward38(value);
+  w->Forward40(value);
+}
+
+void DriveForwardingSlots(MirelPlayerWrapper* w, unsigned value) {
+  w->SetUrl(kUrl);
+  w->Forward5();
+  w->Forward6();
+  w->Forward7();
+  w->Forward8();
+  w->Forward9();
+  w->Forward10();
+  w->Forward11();
+  DriveValueSlots(w, value);
+}
+
+void AddValueLines(unsigned value) {
+  for (int position : kValuePositions) g_want.Add("call ").AddNumber(position, 10, 1).Add(" ").AddNumber(value, 16, 8).Add("\n");
+}
+
+// What DriveForwardingSlots leaves in the journal (or, without source_lines, in the player's record).
+const char* ForwardingJournal(unsigned value, bool source_lines) {
+  g_want.Clear();
+  if (source_lines) g_want.Add("QRTUrlSource()\nsetUrl ").Add(kUrl).Add("\n");
+  g_want.Add("call 4 ").Add(kUrl).Add("\n");
+  if (source_lines) g_want.Add("~QRTUrlSource()\n");
+  for (int position : kNoArgPositions) g_want.Add("call ").AddNumber(position, 10, 1).Add("\n");
+  AddValueLines(value);
+  return g_want.data;
+}
+
+MirelPlayerWrapper* Create(int null_player) {
+  g_reset(null_player);
+  MirelPlayerWrapper* w = CreateMirelPlayer();
+  Check(w != nullptr, "CreateMirelPlayer gives a wrapper");
+  CheckJournal("CreatePlayer\n", "creation asks the SDK's factory only");
+  g_reset(0);
+  return w;
+}
+
+void EverySlot() {
+  MirelPlayerWrapper* w = Create(0);
+  if (!w) return;
+  DriveForwardingSlots(w, 0x89ABCDEFu);
+  CheckJournal(ForwardingJournal(0x89ABCDEFu, true), "slots 1 to 14");
+  vantic_player::MirelPlayer* player = w->GetPlayer();
+  Check(player != nullptr, "slot 15 gives the SDK player");
+  CheckText(g_player_journal(player), ForwardingJournal(0x89ABCDEFu, false), "the player received every call");
+
+  g_reset(0);
+  g_log = LogReport{};
+  w->SetLogCallback(&OnLog, &g_log);
+  CheckJournal("enableLog 24\nsetLogCallback\n", "slot 16");
+  Check(g_log.saw_set_callback && g_log.level == 24 && g_log.user_data == &g_log,
+        "the SDK reports to the host's callback with its user data");
+
+  g_reset(0);
+  DestoryMirelPlayer(w);
+  CheckJournal("call 10\nenableLog 0\n", "destruction");
+}
+
+void ValuesBitForBit() {
+  MirelPlayerWrapper* w = Create(0);
+  if (!w) return;
+  const float one_and_a_half = 1.5f;
+  const unsigned values[] = {0xFFFFFFFFu, 1u, __builtin_bit_cast(unsigned, one_and_a_half)};
+  Check(values[2] == 0x3FC00000u, "bits of 1.5f");
+  for (unsigned value : values) {
+    g_reset(0);
+    DriveValueSlots(w, value);
+    g_want.Clear();
+    AddValueLines(value);
+    CheckJournal(g_want.data, "slots 9 to 14 pass the value unchanged");
+  }
+  DestoryMirelPlayer(w);
+}
+
+void NullFactory() {
+  MirelPlayerWrapper* w = Create(1);
+  if (!w) return;
+  DriveForwardingSlots(w, 1u);
+  CheckJournal("", "without a player slots 1 to 14 do nothing");
+  Check(w->GetPlayer() == nullptr, "without a player slot 15 gives null");
+  w->SetLogCallback(&OnLog, &g_log);
+  CheckJournal("enableLog 24\nsetLogCallback\n", "without a player the log still reaches the SDK");
+  g_reset(0);
+  DestoryMirelPlayer(w);
+  CheckJournal("enableLog 0\n", "destruction without a player");
+}
+
+void NullCallback() {
+  MirelPlayerWrapper* w = Create(0);
+  if (!w) return;
+  w->SetLogCallback(nullptr, &g_log);
+  CheckJournal("", "a null callback calls nothing");
+  DestoryMirelPlayer(w);
+}
+
+void SeveralWrappers() {
+  MirelPlayerWrapper* a = Create(0);
+  MirelPlayerWrapper* b = Create(0);
+  if (!a || !b) return;
+  Check(a->GetPlayer() != b->GetPlayer(), "each wrapper has its own player");
+  a->Forward32(0xAu);
+  b->Forward32(0xBu);
+  a->Forward9();
+  CheckJournal("call 32 0000000a\ncall 32 0000000b\ncall 9\n", "two wrappers in turn");
+  CheckText(g_player_journal(a->GetPlayer()), "call 32 0000000a\ncall 9\n", "first player");
+  CheckText(g_player_journal(b->GetPlayer()), "call 32 0000000b\n", "second player");
+  g_reset(0);
+  DestoryMirelPlayer(a);
+  b->Forward11();
+  DestoryMirelPlayer(b);
+  CheckJournal("call 10\nenableLog 0\ncall 11\ncall 10\nenableLog 0\n", "destroying one leaves the other working");
+}
+
+// Slot 0 is what an MSVC host's `delete` would call: the deleting destructor,
+// flags bit 0 set, returning the object's address.
+void SlotZeroIsTheDeletingDestructor() {
+  MirelPlayerWrapper* w = Create(0);
+  if (!w) return;
+  using DeletingDestructor = void*(__thiscall*)(void*, unsigned int);
+  DeletingDestructor slot0 = (*reinterpret_cast<DeletingDestructor* const*>(w))[0];
+  Check(slot0(w, 1u) == w, "slot 0 returns this");
+  CheckJournal("call 10\nenableLog 0\n", "slot 0 destroys the wrapper");
+}
+
+void DestroyNull() {
+  g_reset(0);
+  DestoryMirelPlayer(nullptr);
+  CheckJournal("", "destroying null calls nothing");
+}
+
+struct Scenario {
+  const char* name;
+  void (*run)();
+};
+const Scenario kScenarios[] = {
+    {"every slot", EverySlot},
+    {"values bit for bit", ValuesBitForBit},
+    {"null factory", NullFactory},
+    {"null callback", NullCallback},
+    {"several wrappers", SeveralWrappers},
+    {"slot 0 is the deleting destructor", SlotZeroIsTheDeletingDestructor},
+    {"destroying null", DestroyNull},
+};
+
+}  // namespace
+
+extern "C" int _fltused = 0;
+
+extern "C" void __cdecl HostMain() {
+  void* sdk = GetModuleHandleA("MirelPlayer.dll");
+  g_journal = reinterpret_cast<JournalFn>(GetProcAddress(sdk, "MirelStandinJournal"));
+  g_reset = reinterpret_cast<ResetFn>(GetProcAddress(sdk, "MirelStandinReset"));
+  g_player_journal = reinterpret_cast<PlayerJournalFn>(GetProcAddress(sdk, "MirelStandinPlayerJournal"));
+  if (!sdk || !g_journal || !g_reset || !g_player_journal) {
+    Print("FAILED the stand-in SDK's hooks are missing\n");
+    ExitProcess(2);
+  }
+  for (const Scenario& s : kScenarios) {
+    const int before = g_failures;
+    s.run();
+    if (g_failures != before) {
+      Print("  in scenario: ");
+      Print(s.name);
+      Print("\n");
+    }
+  }
+  g_reset(0);
+  Print(g_failures == 0 ? "player_msvc_host: all checks passed\n" : "player_msvc_host: checks failed\n");
+  ExitProcess(g_failures == 0 ? 0 : 1);
+}
