@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "alloc_fail.h"
+#include "diagnostics/log_platform.h"
 #include "fake_dxgi.h"
 #include "gpu/dxgi_platform.h"
 
@@ -45,6 +46,57 @@ AdapterSpec Software() { return Named(u"Microsoft Basic Render Driver", 0x1414, 
 AdapterSpec Nvidia() { return Named(u"NVIDIA GeForce GTX 1650", 0x10de, 0x1f82); }
 AdapterSpec Intel() { return Named(u"Intel(R) UHD Graphics 630"); }
 
+// Collects the lines the log facility would write, as "SEVERITY line text".
+class LogCapture {
+ public:
+  LogCapture() : platform_(mirel::DefaultLogPlatform()) {
+    Sink().clear();
+    platform_.open_append = [](const char16_t*) -> mirel::LogHandle { return &Sink(); };
+    platform_.write_file = [](mirel::LogHandle, const char* bytes, std::size_t count) {
+      try {
+        Sink().append(bytes, count);
+      } catch (...) {
+      }
+    };
+    platform_.write_stderr = [](const char*, std::size_t) {};
+    mirel::SetLogPlatformForTest(&platform_);
+  }
+  ~LogCapture() { mirel::SetLogPlatformForTest(nullptr); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  void Clear() { Sink().clear(); }
+
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    const std::string& all = Sink();
+    const std::string site = ":mirelplayer_wrapper.cpp(";
+    for (std::size_t start = 0; start < all.size();) {
+      std::size_t end = all.find('\n', start);
+      if (end == std::string::npos) end = all.size();
+      const std::string line = all.substr(start, end - start);
+      start = end + 1;
+      const std::size_t at = line.find(site);
+      const std::size_t close = line.find(")] ");
+      const std::size_t severity = line.rfind(':', at == std::string::npos ? 0 : at - 1);
+      if (at == std::string::npos || close == std::string::npos || severity == std::string::npos) {
+        lines.push_back("unparsed: " + line);
+        continue;
+      }
+      lines.push_back(line.substr(severity + 1, at - severity - 1) + " " +
+                      line.substr(at + site.size(), close - at - site.size()) + " " + line.substr(close + 3));
+    }
+    return lines;
+  }
+
+ private:
+  static std::string& Sink() {
+    static std::string sink;
+    return sink;
+  }
+  mirel::LogPlatform platform_;
+};
+
 struct Scenario {
   const char* name;
   std::vector<AdapterSpec> adapters;
@@ -52,73 +104,90 @@ struct Scenario {
   bool result;
   bool flag;
   std::optional<std::string> reported;  // nullopt: buffer untouched
+  std::vector<std::string> log;         // after the start line
 };
 
 const std::string kUnknown = "<unknown>";
+const std::string kStart = "INFO 159 GetDiscreteGraphicsInfo start";
+const std::string kFactoryError = "ERROR 171 CreateDXGIFactory1 error, hr:-2147467259";
+const std::string kDescError = "ERROR 181 GetDesc error, hr:-2147467259";
+const std::string kEnumError = "ERROR 200 EnumAdapters error";
+std::string NameLine(const std::string& name) { return "INFO 189 EnumAdapters name:" + name; }
 
 std::vector<Scenario> Scenarios() {
   std::u16string wide127(127, u'\u4E2D');
   std::string utf8_127;
   for (int i = 0; i < 127; ++i) utf8_127 += "\xE4\xB8\xAD";
+  const std::string nvidia = "NVIDIA GeForce GTX 1650";
+  const std::string intel = "Intel(R) UHD Graphics 630";
   return {
-      {"nvidia first", {Nvidia()}, nullptr, true, false, "nvidia geforce gtx 1650"},
-      {"intel then nvidia", {Intel(), Nvidia()}, nullptr, false, false, "intel(r) uhd graphics 630"},
-      {"software adapter at 0", {Software()}, nullptr, false, true, "microsoft basic render driver"},
+      {"nvidia first", {Nvidia()}, nullptr, true, false, "nvidia geforce gtx 1650", {NameLine(nvidia)}},
+      {"intel then nvidia", {Intel(), Nvidia()}, nullptr, false, false, "intel(r) uhd graphics 630",
+       {NameLine(intel), NameLine(nvidia)}},
+      {"software adapter at 0", {Software()}, nullptr, false, true, "microsoft basic render driver",
+       {NameLine("Microsoft Basic Render Driver")}},
       {"g41 express", {Named(u"Intel(R) G41 Express Chipset")}, nullptr, false, true,
-       "intel(r) g41 express chipset"},
-      {"no adapters", {}, nullptr, false, true, std::nullopt},
-      {"factory failure", {Nvidia()}, [](Dxgi& d) { d.createResult = E_FAIL; }, false, false, std::nullopt},
+       "intel(r) g41 express chipset", {NameLine("Intel(R) G41 Express Chipset")}},
+      {"no adapters", {}, nullptr, false, true, std::nullopt, {}},
+      {"factory failure", {Nvidia()}, [](Dxgi& d) { d.createResult = E_FAIL; }, false, false, std::nullopt,
+       {kFactoryError}},
       {"factory failure leaving a pointer behind", {Nvidia()},
        [](Dxgi& d) {
          d.createResult = E_FAIL;
          d.leaveFactoryOnFailure = true;
        },
-       false, false, std::nullopt},
+       false, false, std::nullopt, {kFactoryError}},
       {"factory success code other than S_OK", {Nvidia()}, [](Dxgi& d) { d.createResult = S_FALSE; }, true, false,
-       "nvidia geforce gtx 1650"},
+       "nvidia geforce gtx 1650", {NameLine(nvidia)}},
       {"GetDesc fails at 0: index 1 is the first name, not the software adapter",
        {Nvidia(), Named(u"Basic Render", 0x1414, 0x8C)}, [](Dxgi& d) { d.spec(0).descResult = E_FAIL; }, false,
-       false, "basic render"},
+       false, "basic render", {kDescError, NameLine("Basic Render")}},
       {"GetDesc fails everywhere", {Nvidia()}, [](Dxgi& d) { d.spec(0).descResult = E_FAIL; }, false, true,
-       std::nullopt},
+       std::nullopt, {kDescError}},
       {"GetDesc success code other than S_OK", {Nvidia()}, [](Dxgi& d) { d.spec(0).descResult = S_FALSE; }, true,
-       false, "nvidia geforce gtx 1650"},
+       false, "nvidia geforce gtx 1650", {NameLine(nvidia)}},
       {"enumeration ends with E_FAIL", {Nvidia()}, [](Dxgi& d) { d.endResult = E_FAIL; }, true, false,
-       "nvidia geforce gtx 1650"},
+       "nvidia geforce gtx 1650", {NameLine(nvidia)}},
       {"enumeration ends with S_FALSE and an adapter", {Nvidia(), Intel()},
        [](Dxgi& d) {
          d.spec(0).enumResult = S_FALSE;
          d.spec(0).deliverOnFailure = true;
        },
-       false, true, std::nullopt},
-      {"non-ASCII capitals", {Named(u"\u00C4MD GPU")}, nullptr, false, false, "\xC3\x84md gpu"},
-      {"lone surrogate", {Named(u"GPU \xD800")}, nullptr, false, false, "gpu \xEF\xBF\xBD"},
-      {"127 three-byte units", {Named(wide127)}, nullptr, false, false, utf8_127},
+       false, true, std::nullopt, {}},
+      {"non-ASCII capitals", {Named(u"\u00C4MD GPU")}, nullptr, false, false, "\xC3\x84md gpu",
+       {NameLine("\xC3\x84MD GPU")}},
+      {"lone surrogate", {Named(u"GPU \xD800")}, nullptr, false, false, "gpu \xEF\xBF\xBD",
+       {NameLine("GPU \xEF\xBF\xBD")}},
+      {"127 three-byte units", {Named(wide127)}, nullptr, false, false, utf8_127, {NameLine(utf8_127)}},
       {"description field without a terminator", {Named(std::u16string(200, u'Q'))}, nullptr, false, false,
-       std::string(128, 'q')},
-      {"throw in CreateDXGIFactory1", {Nvidia()}, [](Dxgi& d) { d.throwOnCreate = true; }, false, true, kUnknown},
+       std::string(128, 'q'), {NameLine(std::string(128, 'Q'))}},
+      {"throw in CreateDXGIFactory1", {Nvidia()}, [](Dxgi& d) { d.throwOnCreate = true; }, false, true, kUnknown,
+       {kEnumError}},
       {"throw in CreateDXGIFactory1 after writing the pointer", {Nvidia()},
        [](Dxgi& d) {
          d.throwOnCreate = true;
          d.leaveFactoryOnFailure = true;
        },
-       false, true, kUnknown},
+       false, true, kUnknown, {kEnumError}},
       {"throw in EnumAdapters1 at 0", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnEnum = true; }, false, true,
-       kUnknown},
+       kUnknown, {kEnumError}},
       {"throw in EnumAdapters1 at 1", {Nvidia(), Intel()}, [](Dxgi& d) { d.spec(1).throwOnEnum = true; }, false,
-       true, kUnknown},
-      {"throw in GetDesc at 0", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnDesc = true; }, false, true, kUnknown},
+       true, kUnknown, {NameLine(nvidia), kEnumError}},
+      {"throw in GetDesc at 0", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnDesc = true; }, false, true, kUnknown,
+       {kEnumError}},
       {"throw in GetDesc at 1", {Nvidia(), Intel()}, [](Dxgi& d) { d.spec(1).throwOnDesc = true; }, false, true,
-       kUnknown},
+       kUnknown, {NameLine(nvidia), kEnumError}},
   };
 }
 
 TEST(GraphicsProbe, Scenarios) {
+  LogCapture log;
   for (const Scenario& s : Scenarios()) {
     for (const bool flagBefore : {false, true}) {
       SCOPED_TRACE(std::string(s.name) + (flagBefore ? ", flag true before" : ", flag false before"));
       Dxgi dxgi(s.adapters);
       if (s.script) s.script(dxgi);
+      log.Clear();
       const Outputs out = Probe(flagBefore);
       EXPECT_EQ(out.result, s.result);
       EXPECT_EQ(out.flag, s.flag);
@@ -127,6 +196,9 @@ TEST(GraphicsProbe, Scenarios) {
                                       << dxgi.factory.count.released;
       EXPECT_EQ(dxgi.liveAdaptersAtRequest, 0) << "an adapter was still held at the next request";
       EXPECT_EQ(dxgi.interfacesAsked.size(), 1u);
+      std::vector<std::string> lines{kStart};
+      lines.insert(lines.end(), s.log.begin(), s.log.end());
+      EXPECT_EQ(log.Lines(), lines);
     }
   }
 }
@@ -150,21 +222,13 @@ TEST(GraphicsProbe, RepeatedCallsAgree) {
 }
 
 TEST(GraphicsProbe, NullOutputsAreSkipped) {
-  struct Case {
-    const char* name;
-    std::vector<AdapterSpec> adapters;
-    std::function<void(Dxgi&)> script;
-    bool result;
-    bool flag;
-    std::optional<std::string> reported;
+  const Scenario cases[] = {
+      {"discrete adapter", {Nvidia()}, nullptr, true, false, "nvidia geforce gtx 1650", {}},
+      {"software adapter", {Software()}, nullptr, false, true, "microsoft basic render driver", {}},
+      {"factory failure", {}, [](Dxgi& d) { d.createResult = E_FAIL; }, false, false, std::nullopt, {}},
+      {"exception", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnDesc = true; }, false, true, kUnknown, {}},
   };
-  const Case cases[] = {
-      {"discrete adapter", {Nvidia()}, nullptr, true, false, "nvidia geforce gtx 1650"},
-      {"software adapter", {Software()}, nullptr, false, true, "microsoft basic render driver"},
-      {"factory failure", {}, [](Dxgi& d) { d.createResult = E_FAIL; }, false, false, std::nullopt},
-      {"exception", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnDesc = true; }, false, true, kUnknown},
-  };
-  for (const Case& c : cases) {
+  for (const Scenario& c : cases) {
     SCOPED_TRACE(c.name);
     Dxgi dxgi(c.adapters);
     if (c.script) c.script(dxgi);
