@@ -44,8 +44,8 @@ bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, 
   for (std::uint32_t index = 0;; ++index) {
     // Scoped to one request: each adapter is released before the next is asked for.
     ComPtr<IDXGIAdapter1> adapter;
-    const HRESULT found = factory->EnumAdapters1(index, adapter.Out());
     ++report.requests;
+    const HRESULT found = factory->EnumAdapters1(index, adapter.Out());
     if (found != S_OK) {
       report.endResult = static_cast<std::int32_t>(found);
       break;

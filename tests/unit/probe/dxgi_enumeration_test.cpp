@@ -118,6 +118,7 @@ TEST(DxgiEnumeration, ExceptionLeavesThePartialReportAndReleasesEverything) {
   EXPECT_THROW(mirel::EnumerateAdapters(mirel::IID_IDXGIFactory2, report, mirel::EnumerationLog::Off),
                fake_dxgi::Thrown);
   EXPECT_EQ(report.outcome, EnumerationOutcome::Interrupted);
+  EXPECT_EQ(report.requests, 3u);
   EXPECT_EQ(Records(report), std::vector<std::string>{"0:A"});
   EXPECT_EQ(Failures(report), std::vector<std::string>{"1:" + std::to_string(E_FAIL)});
   EXPECT_TRUE(dxgi.AllReleased());
