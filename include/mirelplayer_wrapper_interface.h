@@ -2,7 +2,7 @@
  * The player wrapper that CreateMirelPlayer hands out.
  *
  * The host sees seventeen virtual slots, in this order, whichever compiler built
- * the host or the DLL (32-bit Windows: slots 1 to 16 are __thiscall):
+ * the host or the DLL (on 32-bit Windows every slot is __thiscall):
  *
  *   0 deleting destructor          9 Forward13(value)   -> SDK position 13
  *   1 SetUrl(url)                 10 Forward22(value)   -> SDK position 22

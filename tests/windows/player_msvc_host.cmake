@@ -10,6 +10,7 @@ add_custom_command(OUTPUT ${_msvc_host_obj}
           -fno-stack-protector -O1 -Wall -Wextra -Werror -I${PROJECT_SOURCE_DIR}/include
           -c ${_msvc_host_src} -o ${_msvc_host_obj}
   DEPENDS ${_msvc_host_src}
+          ${CMAKE_CURRENT_LIST_DIR}/player_slots.h
           ${PROJECT_SOURCE_DIR}/include/mirelplayer_wrapper.h
           ${PROJECT_SOURCE_DIR}/include/mirelplayer_wrapper_interface.h
   COMMENT "Compiling the MSVC-layout host"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mirel_standin.h"
+#include "player_slots.h"
 #include "mirelplayer_wrapper.h"
 #include "wincheck.h"
 
@@ -43,30 +44,12 @@ std::string Hex(unsigned value) {
   return text;
 }
 
-// Slots 1 to 14 in order, every value slot given `value`.
-void DriveForwardingSlots(MirelPlayerWrapper* w, unsigned value) {
-  w->SetUrl(kUrl);
-  w->Forward5();
-  w->Forward6();
-  w->Forward7();
-  w->Forward8();
-  w->Forward9();
-  w->Forward10();
-  w->Forward11();
-  w->Forward13(value);
-  w->Forward22(value);
-  w->Forward32(value);
-  w->Forward36(value);
-  w->Forward38(value);
-  w->Forward40(value);
-}
-
 // The journal of DriveForwardingSlots; the player's own record lacks the source's lines.
 std::string ForwardingJournal(unsigned value, bool source_lines = true) {
   std::string j = std::string("call 4 ") + kUrl + "\n";
   if (source_lines) j = std::string("QRTUrlSource()\nsetUrl ") + kUrl + "\n" + j + "~QRTUrlSource()\n";
-  for (int position : {5, 6, 7, 8, 9, 10, 11}) j += "call " + std::to_string(position) + "\n";
-  for (int position : {13, 22, 32, 36, 38, 40}) j += "call " + std::to_string(position) + " " + Hex(value) + "\n";
+  for (int position : kPlayerNoArgPositions) j += "call " + std::to_string(position) + "\n";
+  for (int position : kPlayerValuePositions) j += "call " + std::to_string(position) + " " + Hex(value) + "\n";
   return j;
 }
 
@@ -76,7 +59,7 @@ void NormalWrapper() {
   Expect(Journal(), "CreatePlayer\n", "creation");
   MirelStandinReset(0);
 
-  DriveForwardingSlots(w, 0x00C0FFEEu);
+  DriveForwardingSlots(w, kUrl, 0x00C0FFEEu);
   vantic_player::MirelPlayer* player = w->GetPlayer();
   CHECK(player != nullptr);
   LogSink sink;
@@ -100,7 +83,7 @@ void NullFactory() {
   if (!CHECK(w != nullptr)) return;
   Expect(Journal(), "CreatePlayer\n", "creation with a null factory");
   MirelStandinReset(0);
-  DriveForwardingSlots(w, 0xFFFFFFFFu);
+  DriveForwardingSlots(w, kUrl, 0xFFFFFFFFu);
   Expect(Journal(), "", "slots 1 to 14 reach nothing");
   CHECK(w->GetPlayer() == nullptr);
   LogSink sink;
@@ -153,7 +136,7 @@ void ValuesBitForBit() {
       {"0xFFFFFFFF", 0xFFFFFFFFu}, {"1", 1u}, {"bits of 1.5f", FloatBits(1.5f)}};
   for (const auto& v : values) {
     MirelStandinReset(0);
-    DriveForwardingSlots(w, v.second);
+    DriveForwardingSlots(w, kUrl, v.second);
     Expect(Journal(), ForwardingJournal(v.second), std::string("value ") + v.first);
   }
   CHECK(FloatBits(1.5f) == 0x3FC00000u);

@@ -2,6 +2,7 @@
 // the wrapper through the public header as an MSVC-built program does, drives
 // every slot by name, destroys through DestoryMirelPlayer and checks the
 // stand-in SDK's journal. Exit status 0 when every check passed.
+#include "../player_slots.h"
 #include "mirelplayer_wrapper.h"
 
 // The few KERNEL32 functions this program uses.
@@ -108,32 +109,10 @@ void __cdecl OnLog(void* userData, int level, const char* message) {
 }
 
 const char kUrl[] = "file:///C:/media/clip one.mp4";
-const int kNoArgPositions[] = {5, 6, 7, 8, 9, 10, 11};
-const int kValuePositions[] = {13, 22, 32, 36, 38, 40};
-
-void DriveValueSlots(MirelPlayerWrapper* w, unsigned value) {
-  w->Forward13(value);
-  w->Forward22(value);
-  w->Forward32(value);
-  w->Forward36(value);
-  w->Forward38(value);
-  w->Forward40(value);
-}
-
-void DriveForwardingSlots(MirelPlayerWrapper* w, unsigned value) {
-  w->SetUrl(kUrl);
-  w->Forward5();
-  w->Forward6();
-  w->Forward7();
-  w->Forward8();
-  w->Forward9();
-  w->Forward10();
-  w->Forward11();
-  DriveValueSlots(w, value);
-}
-
 void AddValueLines(unsigned value) {
-  for (int position : kValuePositions) g_want.Add("call ").AddNumber(position, 10, 1).Add(" ").AddNumber(value, 16, 8).Add("\n");
+  for (int position : kPlayerValuePositions) {
+    g_want.Add("call ").AddNumber(position, 10, 1).Add(" ").AddNumber(value, 16, 8).Add("\n");
+  }
 }
 
 // What DriveForwardingSlots leaves in the journal (or, without source_lines, in the player's record).
@@ -142,7 +121,7 @@ const char* ForwardingJournal(unsigned value, bool source_lines) {
   if (source_lines) g_want.Add("QRTUrlSource()\nsetUrl ").Add(kUrl).Add("\n");
   g_want.Add("call 4 ").Add(kUrl).Add("\n");
   if (source_lines) g_want.Add("~QRTUrlSource()\n");
-  for (int position : kNoArgPositions) g_want.Add("call ").AddNumber(position, 10, 1).Add("\n");
+  for (int position : kPlayerNoArgPositions) g_want.Add("call ").AddNumber(position, 10, 1).Add("\n");
   AddValueLines(value);
   return g_want.data;
 }
@@ -159,7 +138,7 @@ MirelPlayerWrapper* Create(int null_player) {
 void EverySlot() {
   MirelPlayerWrapper* w = Create(0);
   if (!w) return;
-  DriveForwardingSlots(w, 0x89ABCDEFu);
+  DriveForwardingSlots(w, kUrl, 0x89ABCDEFu);
   CheckJournal(ForwardingJournal(0x89ABCDEFu, true), "slots 1 to 14");
   vantic_player::MirelPlayer* player = w->GetPlayer();
   Check(player != nullptr, "slot 15 gives the SDK player");
@@ -196,7 +175,7 @@ void ValuesBitForBit() {
 void NullFactory() {
   MirelPlayerWrapper* w = Create(1);
   if (!w) return;
-  DriveForwardingSlots(w, 1u);
+  DriveForwardingSlots(w, kUrl, 1u);
   CheckJournal("", "without a player slots 1 to 14 do nothing");
   Check(w->GetPlayer() == nullptr, "without a player slot 15 gives null");
   w->SetLogCallback(&OnLog, &g_log);
