@@ -1,5 +1,7 @@
 #include "gpu/unsupported_vga_list.h"
 
+#include "gpu/vga_list_json.h"
+
 namespace mirel {
 
 UnsupportedVgaList::UnsupportedVgaList()
@@ -9,7 +11,24 @@ KeywordList UnsupportedVgaList::Snapshot() const {
   return Read([](const KeywordList& entries) { return entries; });
 }
 
-void UnsupportedVgaList::Update(const char*) noexcept {}
+void UnsupportedVgaList::Update(const char* json) noexcept { Apply(json); }
+
+VgaListUpdate UnsupportedVgaList::Apply(const char* json) noexcept {
+  KeywordList fresh;
+  try {
+    const VgaListUpdate outcome = BuildKeywordList(json, fresh);
+    if (outcome != VgaListUpdate::kReplaced) return outcome;
+  } catch (...) {
+    // Only allocation can throw on the way; the entries stay as they were.
+    return VgaListUpdate::kOutOfMemory;
+  }
+  {
+    // A swap only: no allocation, and the old entries are freed after the lock is gone.
+    ExclusiveLockGuard guard(lock_);
+    entries_.swap(fresh);
+  }
+  return VgaListUpdate::kReplaced;
+}
 
 namespace {
 UnsupportedVgaList g_unsupported_vga_list;

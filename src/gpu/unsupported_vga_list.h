@@ -8,6 +8,16 @@
 
 namespace mirel {
 
+// What an update made of its text.
+enum class VgaListUpdate {
+  kNullText,
+  kParseError,
+  kNotArray,
+  kEmptyArray,
+  kReplaced,
+  kOutOfMemory,
+};
+
 using KeywordList = std::vector<std::u16string>;
 
 class UnsupportedVgaList {
@@ -28,6 +38,10 @@ class UnsupportedVgaList {
   // The body of UpdateUnsupportVGA: replaces the entries from a JSON array text,
   // or leaves them as they are.
   void Update(const char* json) noexcept;
+
+  // Update, telling what became of the text (for tools and tests). Whatever
+  // goes wrong, including running out of memory, the entries stay as they were.
+  VgaListUpdate Apply(const char* json) noexcept;
 
  private:
   mutable RwLock lock_;

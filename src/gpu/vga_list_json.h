@@ -1,0 +1,56 @@
+#pragma once
+// JSON side of a keyword list update: parsing the host's text and pulling the
+// root array's elements out as byte strings.
+#include <cstddef>
+#include <string_view>
+
+#include <rapidjson/document.h>
+
+#include "gpu/unsupported_vga_list.h"
+
+namespace mirel {
+
+// RapidJSON's pool allocator takes its chunks from here. Going through operator
+// new makes an exhausted heap throw std::bad_alloc; the library's own malloc
+// allocator returns null, which the parser then writes through.
+class JsonHeapAllocator {
+ public:
+  static const bool kNeedFree = true;
+  void* Malloc(std::size_t size);
+  void* Realloc(void* original, std::size_t original_size, std::size_t new_size);
+  static void Free(void* block) noexcept;
+};
+
+using JsonDocument =
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<JsonHeapAllocator>, JsonHeapAllocator>;
+using JsonValue = JsonDocument::ValueType;
+
+// The default grammar, parsed with an explicit stack instead of recursion so
+// that deep nesting cannot run the thread out of stack.
+constexpr unsigned kUpdateParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag;
+
+// Parses an update's private, NUL-terminated copy of the text in place (same
+// grammar; strings are decoded into `text` instead of being copied out).
+void ParseUpdateText(char* text, JsonDocument& document);
+
+// An array clears `out` and appends one entry per element: a string's bytes up
+// to its first NUL, an empty entry for anything else. Any other value leaves
+// `out` alone. The entries refer to the strings' storage (the parsed text).
+// Out: clear(), reserve(n), push_back(std::string_view).
+template <class Out>
+void ReadJsonStringArray(const JsonValue& value, Out& out) {
+  if (!value.IsArray()) return;
+  out.clear();
+  out.reserve(value.Size());
+  for (const JsonValue& element : value.GetArray()) {
+    // Measuring from GetString stops at the first NUL, which cuts a string
+    // holding an escaped U+0000.
+    out.push_back(element.IsString() ? std::string_view(element.GetString()) : std::string_view());
+  }
+}
+
+// Everything an update does short of touching a list: on kReplaced `out` holds
+// the new entries, otherwise it is left as it was. May throw std::bad_alloc.
+VgaListUpdate BuildKeywordList(const char* json, KeywordList& out);
+
+}  // namespace mirel

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "alloc_fail.h"
+#include "gpu/unsupported_vga_list.h"
+
+namespace {
+
+using mirel::KeywordList;
+using mirel::UnsupportedVgaList;
+using mirel::VgaListUpdate;
+
+struct UpdateRun {
+  bool failed;
+  bool kept;
+  long leaked;
+  VgaListUpdate outcome;
+};
+
+TEST(UnsupportedVgaListAllocationFailure, EachFailingAllocationKeepsTheOldListAndLeaksNothing) {
+  struct Case {
+    const char* name;
+    std::string json;
+    std::size_t entries;
+  };
+  // Past the small-string buffer, non-ASCII for the decoding path, a nesting deep
+  // enough to grow the parser's stack, and a string bigger than a pool chunk.
+  const Case cases[] = {
+      {"mixed elements",
+       R"(["short","a keyword longer than any small-string buffer",1,{"k":[1,2]},"\u00e9t\u00e9","\ud83d\ude00",""])",
+       7},
+      {"deep element and a long string",
+       "[" + std::string(300, '[') + std::string(300, ']') + ",\"" + std::string(70000, 'k') + "\"]", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnsupportedVgaList list;
+    ASSERT_EQ(list.Apply(R"(["old","entries"])"), VgaListUpdate::kReplaced);
+    const KeywordList old = list.Snapshot();
+
+    std::vector<UpdateRun> runs;
+    runs.reserve(100000);  // nothing in the body may allocate but the update
+    const std::size_t failing = mirel_test::ForEachAllocationFailure([&](std::size_t) {
+      const long live = mirel_test::LiveAllocations();
+      const VgaListUpdate outcome = list.Apply(c.json.c_str());
+      const bool failed = mirel_test::AllocationFailed();
+      const bool kept = list.Read([&](const KeywordList& entries) { return entries == old; });
+      runs.push_back({failed, kept, mirel_test::LiveAllocations() - live, outcome});
+    });
+
+    ASSERT_GE(failing, 5u);
+    ASSERT_EQ(runs.size(), failing + 1);
+    for (std::size_t n = 0; n < failing; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n + 1) + " failing");
+      EXPECT_TRUE(runs[n].failed);
+      EXPECT_EQ(runs[n].outcome, VgaListUpdate::kOutOfMemory);
+      EXPECT_TRUE(runs[n].kept);
+      EXPECT_EQ(runs[n].leaked, 0);
+    }
+    EXPECT_EQ(runs.back().outcome, VgaListUpdate::kReplaced);
+    EXPECT_EQ(list.Snapshot().size(), c.entries);
+  }
+}
+
+}  // namespace
