@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "diagnostics/log_file.h"
@@ -28,6 +29,38 @@ constexpr LogPlatform kDefaultPlatform = {
 };
 
 std::atomic<const LogPlatform*> g_platform{nullptr};
+
+// Streams kept for reuse, made on first use and never destroyed, so that lines
+// logged while the process exits still find them.
+constexpr int kKeptTexts = 16;
+
+struct KeptText {
+  std::atomic<bool> busy;
+  bool made;  // touched only by the line holding `busy`
+  alignas(LogLine::Text) unsigned char storage[sizeof(LogLine::Text)];
+
+  LogLine::Text* text() { return std::launder(reinterpret_cast<LogLine::Text*>(storage)); }
+};
+
+KeptText g_kept[kKeptTexts];
+
+int BorrowKeptText() {
+  for (int slot = 0; slot < kKeptTexts; ++slot) {
+    std::atomic<bool>& busy = g_kept[slot].busy;
+    if (!busy.load(std::memory_order_relaxed) && !busy.exchange(true, std::memory_order_acquire)) return slot;
+  }
+  return -1;
+}
+
+// Back to the state of a new stream (the prefix sets the fill), keeping the buffer's memory.
+void ResetText(LogLine::Text& text) {
+  text.buffer.str(std::string());
+  text.stream.exceptions(std::ios_base::goodbit);
+  text.stream.clear();
+  text.stream.flags(std::ios_base::skipws | std::ios_base::dec);
+  text.stream.width(0);
+  text.stream.precision(6);
+}
 
 // Decimal text of `value`, padded on the left with '0' to `width` like a stream field.
 char* PutDecimal(char* out, long long value, std::size_t width) {
@@ -128,24 +161,39 @@ void WriteLogPrefix(std::ostream& out, const std::tm& local, Severity severity, 
 }
 
 LogLine::LogLine(const char* file, int line, Severity severity)
-    : file_(file), line_(line), severity_(severity), saved_error_(0), stream_(&buffer_) {
+    : file_(file), line_(line), severity_(severity), saved_error_(0), text_(nullptr), slot_(BorrowKeptText()) {
   const LogPlatform& platform = CurrentLogPlatform();
   saved_error_ = platform.get_last_error();
+  if (slot_ < 0) {
+    text_ = &own_.emplace();
+  } else {
+    KeptText& kept = g_kept[slot_];
+    if (kept.made) {
+      ResetText(*kept.text());
+    } else {
+      new (kept.storage) Text();
+      kept.made = true;
+    }
+    text_ = kept.text();
+  }
   std::tm local{};
   if (!platform.local_time(&local)) local = std::tm{};
-  WriteLogPrefix(stream_, local, severity_, file_, line_);
+  WriteLogPrefix(text_->stream, local, severity_, file_, line_);
 }
 
 LogLine::~LogLine() {
-  // std::endl, not a formatted '\n': a width left over from the last operand must not pad it.
-  stream_ << std::endl;
-  const char* bytes = buffer_.data();
-  const std::size_t count = buffer_.size();
+  // Into the buffer itself: no width left over from an operand pads it, and a
+  // stream an operand left failed still gets its line feed.
+  text_->buffer.sputc('\n');
+  text_->stream.flush();
+  const char* bytes = text_->buffer.data();
+  const std::size_t count = text_->buffer.size();
   const LogPlatform& platform = CurrentLogPlatform();
   if (static_cast<std::int32_t>(severity_) >= static_cast<std::int32_t>(Severity::Error)) {
     platform.write_stderr(bytes, count);
   }
   if (LogHandle file = OpenLogFile(platform)) platform.write_file(file, bytes, count);
+  if (slot_ >= 0) g_kept[slot_].busy.store(false, std::memory_order_release);
   platform.set_last_error(saved_error_);
 }
 

@@ -3,6 +3,7 @@
 // "debug.log", ERROR and above also to standard error.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -21,23 +22,31 @@ class LogLine {
   LogLine(const LogLine&) = delete;
   LogLine& operator=(const LogLine&) = delete;
 
-  std::ostream& stream() { return stream_; }
+  std::ostream& stream() { return text_->stream; }
 
- private:
-  // A string buffer whose text reaches the outputs without a copy, so that
-  // emitting a line cannot fail for want of memory.
-  class Buffer : public std::stringbuf {
-   public:
-    const char* data() const { return pbase(); }
-    std::size_t size() const { return static_cast<std::size_t>(pptr() - pbase()); }
+  // A string buffer and the stream over it. Its text reaches the outputs without a
+  // copy, so that emitting a line cannot fail for want of memory.
+  struct Text {
+    class Buffer : public std::stringbuf {
+     public:
+      const char* data() const { return pbase(); }
+      std::size_t size() const { return static_cast<std::size_t>(pptr() - pbase()); }
+    };
+    Text() : stream(&buffer) {}
+    Buffer buffer;
+    std::ostream stream;
   };
 
+ private:
   const char* file_;
   int line_;
   Severity severity_;
   std::uint32_t saved_error_;
-  Buffer buffer_;
-  std::ostream stream_;
+  // Making a stream costs more than writing the line; lines borrow a kept one
+  // and make their own only when every kept one is in use.
+  Text* text_;
+  int slot_;
+  std::optional<Text> own_;
 };
 
 // Lets the statement macro end in a stream expression of type void.

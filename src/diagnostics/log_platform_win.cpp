@@ -9,6 +9,9 @@ namespace mirel {
 namespace {
 
 SRWLOCK g_setup = SRWLOCK_INIT;
+// An append-only handle keeps concurrent lines whole on Windows, but Wine's emulation
+// (find the end, then write there) lets threads of one process overwrite each other.
+SRWLOCK g_append = SRWLOCK_INIT;
 
 wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
@@ -44,7 +47,9 @@ LogHandle OpenAppend(const char16_t* path) {
 
 void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
   DWORD written = 0;
+  AcquireSRWLockExclusive(&g_append);
   ::WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+  ReleaseSRWLockExclusive(&g_append);
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iomanip>
 #include <iterator>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -89,6 +90,46 @@ TEST(LogStatement, OutputsBySeverity) {
     EXPECT_EQ(fake.stderr_writes, c.to_stderr ? 1 : 0);
     EXPECT_EQ(fake.standard_error, c.to_stderr ? line : "");
   }
+}
+
+TEST(LogStatement, EachLineStartsWithAFreshStream) {
+  struct Case {
+    const char* name;
+    std::function<void(std::ostream&)> spoil;
+  } cases[] = {
+      {"hex", [](std::ostream& s) { s << std::hex; }},
+      {"left adjusted", [](std::ostream& s) { s << std::left << std::setw(9); }},
+      {"precision", [](std::ostream& s) { s << std::setprecision(2) << std::fixed; }},
+      {"showpos and boolalpha", [](std::ostream& s) { s << std::showpos << std::boolalpha; }},
+      {"fill", [](std::ostream& s) { s << std::setfill('*'); }},
+      {"failed stream", [](std::ostream& s) { s.setstate(std::ios_base::badbit); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLogSystem fake;
+    {
+      LogLine line("a.cpp", 1, Severity::Info);
+      c.spoil(line.stream());
+    }
+    MIREL_LOG(Severity::Info, "a.cpp", 2) << 255 << ' ' << 3.14159265 << ' ' << true << ' ' << std::setw(3) << 7;
+    const std::string& file = fake.files[kExeLog];
+    EXPECT_EQ(file.substr(file.find('\n') + 1), std::string(kStamp) + "INFO:a.cpp(2)] 255 3.14159 1 007\n");
+  }
+}
+
+TEST(LogStatement, ManyLinesAliveAtOnceKeepTheirOwnText) {
+  FakeLogSystem fake;
+  std::vector<std::unique_ptr<LogLine>> lines;
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    lines.push_back(std::make_unique<LogLine>("a.cpp", i, Severity::Info));
+    lines.back()->stream() << "line " << i;
+  }
+  for (int i = 39; i >= 0; --i) {
+    lines[i].reset();
+    expected += std::string(kStamp) + "INFO:a.cpp(" + std::to_string(i) + ")] line " + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(fake.files[kExeLog], expected);
 }
 
 int Touch(int* evaluated) { return ++*evaluated; }
