@@ -183,9 +183,9 @@ LogLine::LogLine(const char* file, int line, Severity severity)
 
 LogLine::~LogLine() {
   // Into the buffer itself: no width left over from an operand pads it, and a
-  // stream an operand left failed still gets its line feed.
+  // stream an operand left failed still gets its line feed. (A string buffer has
+  // nothing to flush.)
   text_->buffer.sputc('\n');
-  text_->stream.flush();
   const char* bytes = text_->buffer.data();
   const std::size_t count = text_->buffer.size();
   const LogPlatform& platform = CurrentLogPlatform();

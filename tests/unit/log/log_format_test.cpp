@@ -97,16 +97,10 @@ TEST(LogFormat, Prefix) {
   }
 }
 
-std::u16string Joined(const std::u16string& dir) {
+// Runs a path rule and checks that it terminates what it writes.
+std::u16string Apply(std::size_t (*rule)(const char16_t*, std::size_t, char16_t*), const std::u16string& in) {
   char16_t out[mirel::kLogPathUnits];
-  const std::size_t length = mirel::JoinLogPath(dir.data(), dir.size(), out);
-  EXPECT_EQ(out[length], u'\0');
-  return std::u16string(out, length);
-}
-
-std::u16string FromExecutable(const std::u16string& exe) {
-  char16_t out[mirel::kLogPathUnits];
-  const std::size_t length = mirel::ExecutableLogPath(exe.data(), exe.size(), out);
+  const std::size_t length = rule(in.data(), in.size(), out);
   EXPECT_EQ(out[length], u'\0');
   return std::u16string(out, length);
 }
@@ -135,7 +129,7 @@ TEST(LogPath, JoinsDirectoryWithFileName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Joined(c.dir), c.path);
+    EXPECT_EQ(Apply(&mirel::JoinLogPath, c.dir), c.path);
   }
 }
 
@@ -154,7 +148,7 @@ TEST(LogPath, CutsExecutablePathAfterLastBackslash) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(FromExecutable(c.exe), c.path);
+    EXPECT_EQ(Apply(&mirel::ExecutableLogPath, c.exe), c.path);
   }
 }
 
