@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "probe_support.h"
 #include "wincheck.h"
 
 namespace {
@@ -19,7 +20,7 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 
 }  // namespace
 
-int main() {
+int Child() {
   const std::wstring dir = ModuleDir();
   wchar_t cwd[MAX_PATH] = {};
   GetCurrentDirectoryW(MAX_PATH, cwd);
@@ -53,4 +54,13 @@ int main() {
   CHECK(!Exists(dir + L"debug.log"));
   CHECK(!Exists(cwd_log));
   return wincheck::Finish("module_boundary_test");
+}
+
+// The checks run in a copy of this program in a folder of its own, so that no
+// other test's debug.log can stand where this one looks.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return Child();
+  probe::RunOptions options;
+  options.withStandin = false;
+  return probe::RunInFreshFolder(L"module-boundary", L"", options);
 }
