@@ -1,0 +1,176 @@
+#include "explain.h"
+
+#include "diagnostics/text_convert.h"
+#include "gpu/adapter_assessment.h"
+#include "gpu/graphics_probe.h"
+#include "json_util.h"
+#include "report.h"
+
+namespace mirelprobe {
+
+namespace {
+
+std::string AdapterText(const AdapterRecord& r) { return "adapter " + std::to_string(r.index) + " " + Quote(r.description); }
+
+std::string HrText(std::int32_t hr) { return HexText(static_cast<std::uint32_t>(hr)); }
+
+Reason MakeReason(const char* rule, std::string text) {
+  Reason r;
+  r.rule = rule;
+  r.text = std::move(text);
+  return r;
+}
+
+Reason AtAdapter(Reason r, std::uint32_t index) {
+  r.hasAdapter = true;
+  r.adapter = index;
+  return r;
+}
+
+std::string NoAdapterText(const Machine& m) {
+  return m.descFailures.empty() ? "there is no adapter" : "no adapter could be described";
+}
+
+void ExplainFactoryFailure(const Machine& m, Explanation& e) {
+  const std::string hr = HrText(m.factoryHr);
+  e.discrete = MakeReason("factory-error", "no: CreateDXGIFactory1 failed (hr " + hr + "), no name was judged");
+  e.unsupported.push_back(MakeReason("factory-error", "no: a factory failure is not reported as unsupported"));
+  e.name = MakeReason("not-written", "not written: the factory could not be made");
+  e.notes.push_back("unsupported stays false when the DXGI factory cannot be made, unlike a machine without adapters");
+}
+
+void ExplainException(Explanation& e) {
+  e.verdict.unsupported = true;
+  e.verdict.nameWritten = true;
+  e.verdict.name = mirel::kUnknownAdapterName;
+  e.discrete = MakeReason("exception", "no: the enumeration ended with an exception, no name was judged");
+  e.unsupported.push_back(MakeReason("exception", "yes: the enumeration ended with an exception"));
+  e.name = MakeReason("unknown", "\"<unknown>\": the enumeration ended with an exception");
+}
+
+void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Explanation& e) {
+  const mirel::AdapterAssessment a = mirel::AssessAdapters(m.adapters, keywords);
+  const AdapterRecord* first = m.adapters.empty() ? nullptr : &m.adapters.front();
+  e.verdict.discrete = a.discrete;
+  e.verdict.unsupported = a.unsupported;
+  const std::string lowered = mirel::ConvertWideToUtf8(a.loweredFirstName);
+  e.verdict.name = lowered.substr(0, mirel::kLongestReportedName);
+  e.verdict.nameWritten = !e.verdict.name.empty();
+
+  if (!first) {
+    e.discrete = MakeReason("no-adapter", "no: " + NoAdapterText(m) + ", so there is no first name");
+  } else if (a.discrete) {
+    e.discrete = AtAdapter(MakeReason("keyword", "yes: the first name contains \"" +
+                                                     mirel::ConvertWideToUtf8(std::u16string(a.discreteKeyword)) +
+                                                     "\" (" + AdapterText(*first) + ")"),
+                           first->index);
+    e.discrete.keyword = std::u16string(a.discreteKeyword);
+  } else {
+    e.discrete = AtAdapter(MakeReason("no-keyword", "no: the first name (" + AdapterText(*first) +
+                                                        ") contains none of \"amd\", \"radeon\", \"nvidia\", \"geforce\""),
+                           first->index);
+  }
+
+  if (a.softwareAdapterFirst) {
+    e.unsupported.push_back(AtAdapter(
+        MakeReason("software-adapter", "yes: adapter 0 has the software render adapter's ids (vendor 0x1414, device 0x008C)"),
+        0));
+  }
+  if (a.microsoftPrefix) {
+    e.unsupported.push_back(
+        AtAdapter(MakeReason("microsoft-prefix", "yes: the first name starts with \"microsoft\" (" + AdapterText(*first) + ")"),
+                  first->index));
+  }
+  if (a.emptyFirstName) {
+    if (!first) {
+      e.unsupported.push_back(MakeReason("no-adapter", "yes: " + NoAdapterText(m)));
+    } else {
+      e.unsupported.push_back(AtAdapter(MakeReason("empty-name", "yes: the first adapter's name is empty"), first->index));
+    }
+  }
+  if (a.keywordMatch) {
+    const mirel::KeywordMatch& k = *a.keywordMatch;
+    const AdapterRecord& hit = m.adapters[k.recordPosition];
+    Reason r = AtAdapter(MakeReason("keyword", "yes: keyword " + Quote(keywords[k.keywordIndex]) + " (place " +
+                                                   std::to_string(k.keywordIndex + 1) + " of " +
+                                                   std::to_string(keywords.size()) + " in the list) occurs in the name of " +
+                                                   AdapterText(hit)),
+                         hit.index);
+    r.keyword = keywords[k.keywordIndex];
+    r.place = k.keywordIndex + 1;
+    e.unsupported.push_back(std::move(r));
+  }
+  if (e.unsupported.empty()) {
+    e.unsupported.push_back(MakeReason("none", "no: no keyword of the list (" + std::to_string(keywords.size()) +
+                                                   " entries) occurs in any adapter name"));
+  }
+
+  if (!e.verdict.nameWritten) {
+    e.name = MakeReason("not-written", first ? "not written: the first name is empty" : "not written: " + NoAdapterText(m));
+  } else {
+    std::string text = "the first name lower-cased (" + std::to_string(e.verdict.name.size()) + " bytes of UTF-8";
+    if (lowered.size() > mirel::kLongestReportedName) text += ", cut from " + std::to_string(lowered.size());
+    e.name = AtAdapter(MakeReason("first-name", text + ")"), first->index);
+  }
+
+  // What would surprise a reader of the verdict.
+  if (first && !a.discrete) {
+    for (std::size_t i = 1; i < m.adapters.size(); ++i) {
+      if (!mirel::AssessAdapters({m.adapters[i]}, keywords).discrete) continue;
+      e.notes.push_back(AdapterText(m.adapters[i]) +
+                        " has a discrete name, but only the first adapter decides (hybrid laptops often list the "
+                        "integrated adapter first)");
+      break;
+    }
+  }
+  if (a.keywordMatch) {
+    const mirel::KeywordMatch& k = *a.keywordMatch;
+    if (k.recordPosition == 0) {
+      e.notes.push_back("only the keyword list marks the first adapter (keyword " + Quote(keywords[k.keywordIndex]) +
+                        " is the first found in its name): it is not the software render adapter and its name does "
+                        "not start with \"microsoft\"");
+    } else {
+      e.notes.push_back("the unsupported flag comes from " + AdapterText(m.adapters[k.recordPosition]) +
+                        ", not from the first adapter: every adapter's name is searched");
+    }
+  }
+  if (a.loweredFirstName.find(u"microsoft") != std::u16string::npos && !a.microsoftPrefix) {
+    e.notes.push_back("the first name has \"microsoft\" in it but does not start with it, so that rule does not apply");
+  }
+  for (std::size_t i = 0; i < m.adapters.size(); ++i) {
+    const AdapterRecord& r = m.adapters[i];
+    if (r.index != 0 && HasSoftwareIds(r)) {
+      e.notes.push_back(AdapterText(r) + " has the software render adapter's ids, which count only at index 0");
+    }
+  }
+  if (first && first->index != 0 && !m.descFailures.empty() && m.descFailures.front().index < first->index) {
+    e.notes.push_back("adapter " + std::to_string(m.descFailures.front().index) +
+                      " could not be described, so the first name comes from adapter " + std::to_string(first->index) +
+                      ", and the software render adapter's ids are not tested on it");
+  }
+}
+
+}  // namespace
+
+bool operator==(const Verdict& a, const Verdict& b) {
+  return a.discrete == b.discrete && a.unsupported == b.unsupported && a.nameWritten == b.nameWritten &&
+         (!a.nameWritten || a.name == b.name);
+}
+
+Explanation Explain(const Machine& m, const mirel::KeywordList& keywords) {
+  Explanation e;
+  if (m.factoryFailed) {
+    ExplainFactoryFailure(m, e);
+  } else if (m.exception) {
+    ExplainException(e);
+  } else {
+    ExplainAssessment(m, keywords, e);
+  }
+  if (m.hasEndResult && m.endResult != kDxgiErrorNotFound) {
+    e.notes.push_back("EnumAdapters1 ended with hr " + HrText(m.endResult) +
+                      ", not DXGI_ERROR_NOT_FOUND: any adapters after that were not seen");
+  }
+  return e;
+}
+
+}  // namespace mirelprobe

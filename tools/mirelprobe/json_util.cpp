@@ -1,0 +1,100 @@
+#include "json_util.h"
+
+#include <cstdio>
+
+#include "diagnostics/text_convert.h"
+
+namespace mirelprobe {
+
+std::string HexText(std::uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(value));
+  return buf;
+}
+
+bool ReadUint32(const mirel::JsonValue& v, std::uint32_t& out) {
+  if (v.IsUint()) {
+    out = v.GetUint();
+    return true;
+  }
+  if (!v.IsString()) return false;
+  const char* s = v.GetString();
+  const rapidjson::SizeType n = v.GetStringLength();
+  if (n < 3 || n > 10 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) return false;
+  std::uint32_t value = 0;
+  for (rapidjson::SizeType i = 2; i < n; ++i) {
+    const char c = s[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    value = value << 4 | digit;
+  }
+  out = value;
+  return true;
+}
+
+bool ReadHresult(const mirel::JsonValue& v, std::int32_t& out) {
+  if (v.IsInt()) {
+    out = v.GetInt();
+    return true;
+  }
+  std::uint32_t bits;
+  if (!ReadUint32(v, bits)) return false;
+  out = static_cast<std::int32_t>(bits);
+  return true;
+}
+
+void WriteString(JsonWriter& w, const std::string& utf8) {
+  w.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+}
+
+void WriteHresult(JsonWriter& w, std::int32_t hr) { WriteString(w, HexText(static_cast<std::uint32_t>(hr))); }
+
+bool RoundTripsAsUtf8(const std::u16string& text) {
+  const std::string utf8 = mirel::ConvertWideToUtf8(text);
+  return mirel::ConvertUtf8ToWide(utf8.data(), utf8.size()) == text;
+}
+
+std::string CleanUtf8(const std::string& bytes) {
+  return mirel::ConvertWideToUtf8(mirel::ConvertUtf8ToWide(bytes.data(), bytes.size()));
+}
+
+void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a) {
+  w.Key("index");
+  w.Uint(a.index);
+  w.Key("description");
+  WriteString(w, mirel::ConvertWideToUtf8(a.description));
+  if (!RoundTripsAsUtf8(a.description)) {
+    // Lone surrogates have no UTF-8 form: keep the exact units beside the readable text.
+    w.Key("descriptionUnits");
+    w.StartArray();
+    for (char16_t u : a.description) w.Uint(u);
+    w.EndArray();
+  }
+  w.Key("vendorId");
+  WriteString(w, HexText(a.vendorId));
+  w.Key("deviceId");
+  WriteString(w, HexText(a.deviceId));
+}
+
+void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures) {
+  w.StartArray();
+  for (const auto& d : failures) {
+    w.StartObject();
+    w.Key("index");
+    w.Uint(d.index);
+    w.Key("hr");
+    WriteHresult(w, d.result);
+    w.EndObject();
+  }
+  w.EndArray();
+}
+
+}  // namespace mirelprobe

@@ -1,0 +1,41 @@
+#pragma once
+// JSON helpers shared by the snapshot and the --json report.
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gpu/vga_list_json.h"
+#include "machine.h"
+
+namespace mirelprobe {
+
+using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+// "0x10DE", "0x80004005".
+std::string HexText(std::uint32_t value);
+
+// A number, or a text "0x..." of up to 8 hex digits.
+bool ReadUint32(const mirel::JsonValue& v, std::uint32_t& out);
+// An HRESULT: a signed or unsigned 32-bit number, or a hex text.
+bool ReadHresult(const mirel::JsonValue& v, std::int32_t& out);
+
+void WriteString(JsonWriter& w, const std::string& utf8);
+void WriteHresult(JsonWriter& w, std::int32_t hr);
+
+// index, description (and descriptionUnits when UTF-8 cannot carry it), vendorId, deviceId.
+void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a);
+
+// [{"index": 1, "hr": "0x80004005"}, ...]
+void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures);
+
+// Whether UTF-8 carries the text unit for unit (no lone surrogate).
+bool RoundTripsAsUtf8(const std::u16string& text);
+
+// Valid UTF-8 for output: bad pieces become U+FFFD.
+std::string CleanUtf8(const std::string& bytes);
+
+}  // namespace mirelprobe

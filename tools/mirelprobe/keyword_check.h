@@ -1,0 +1,24 @@
+#pragma once
+// Says whether UpdateUnsupportVGA would take a text, and why not: the DLL itself
+// ignores an unusable text without a word.
+#include <string>
+#include <vector>
+
+#include "gpu/unsupported_vga_list.h"
+
+namespace mirelprobe {
+
+struct KeywordCheck {
+  bool usable = false;
+  std::string reason;              // when !usable: why the DLL would ignore the text
+  std::vector<std::string> notes;  // when usable: entries that will not do what they seem to
+  mirel::KeywordList entries;      // when usable: the list the DLL ends up with
+};
+
+// fileBytes: the file as read; the DLL sees the text only up to a NUL byte.
+KeywordCheck CheckKeywordText(const std::string& fileBytes);
+
+// The name of a JSON value type, for messages ("an object", "a number", ...).
+const char* JsonTypeName(int rapidjsonType);
+
+}  // namespace mirelprobe
