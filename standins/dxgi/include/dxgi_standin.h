@@ -7,7 +7,11 @@
  * test looks them up with GetProcAddress on the loaded dxgi.dll (see
  * DxgiStandinApi below), so it never links against the stand-in.
  *
- * The stand-in is single-threaded: set up, call and read from one thread.
+ * Every control entry point, CreateDXGIFactory1 and every factory and adapter
+ * method runs under one process-wide recursive lock, so the stand-in may be
+ * called from several threads at once: each call is whole, and the record
+ * counts every call of every thread. A record read while other threads still
+ * call is a snapshot of the calls finished so far.
  */
 #ifndef DXGI_STANDIN_H
 #define DXGI_STANDIN_H

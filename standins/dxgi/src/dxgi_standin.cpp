@@ -3,6 +3,8 @@
 // under test makes is counted. Objects are kept (not freed) when their count
 // reaches zero, so a call on a released object or a release past zero is
 // recorded instead of crashing; DxgiStandinReset / ClearRecord free them.
+// Every export and every method runs under one process-wide recursive lock, so
+// callers on several threads see whole calls and a record that adds up.
 #include <dxgi1_2.h>
 #include <windows.h>
 
@@ -22,6 +24,30 @@ struct AdapterSpec {
   HRESULT descResult;
 };
 
+// Made while the stand-in loads, before any of its exports can be called.
+class Lock {
+ public:
+  Lock() { InitializeCriticalSection(&section_); }
+  ~Lock() { DeleteCriticalSection(&section_); }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  void Enter() { EnterCriticalSection(&section_); }
+  void Leave() { LeaveCriticalSection(&section_); }
+
+ private:
+  CRITICAL_SECTION section_;
+};
+
+Lock g_lock;
+
+class Guard {
+ public:
+  Guard() { g_lock.Enter(); }
+  ~Guard() { g_lock.Leave(); }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+};
+
 DxgiStandinRecord& Rec();
 
 void Append(UINT* list, UINT count, UINT value) {
@@ -35,7 +61,9 @@ class Counted {
   bool Dead() const { return refs_ == 0; }
 
  protected:
+  // AddRef and Release of both kinds: serialised here.
   ULONG DoAddRef() {
+    Guard guard;
     ++Rec().addRefCalls;
     if (refs_ == 0) {
       ++Rec().callsOnReleased;
@@ -44,6 +72,7 @@ class Counted {
     return ++refs_;
   }
   ULONG DoRelease() {
+    Guard guard;
     ++Rec().releaseCalls;
     if (refs_ == 0) {
       ++Rec().overReleases;
@@ -58,7 +87,9 @@ class Counted {
     ++Rec().callsOnReleased;
     return false;
   }
+  // The methods that only report themselves are serialised here.
   static HRESULT Unexpected() {
+    Guard guard;
     ++Rec().unexpectedCalls;
     return E_NOTIMPL;
   }
@@ -101,6 +132,7 @@ class Adapter final : public IDXGIAdapter1, public Counted {
   explicit Adapter(UINT index) : index_(index) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    Guard guard;
     ++Rec().queryInterfaceCalls;
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -127,6 +159,7 @@ class Adapter final : public IDXGIAdapter1, public Counted {
   // Fills the description also when the set result is a failure, so a caller
   // that ignores the result shows it.
   HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* desc) override {
+    Guard guard;
     DxgiStandinRecord& r = Rec();
     Append(r.descIndexes, r.descCalls, index_);
     ++r.descCalls;
@@ -157,6 +190,7 @@ class Factory final : public IDXGIFactory2, public Counted {
   explicit Factory(UINT) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    Guard guard;
     ++Rec().queryInterfaceCalls;
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -170,6 +204,7 @@ class Factory final : public IDXGIFactory2, public Counted {
   ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
 
   HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** out) override {
+    Guard guard;
     DxgiStandinRecord& r = Rec();
     Append(r.enumIndexes, r.enumCalls, index);
     ++r.enumCalls;
@@ -247,6 +282,7 @@ void ClearRecord() {
 extern "C" {
 
 HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** out) {
+  Guard guard;
   State& s = S();
   ++s.record.factoryCalls;
   s.record.factoryIid = riid;
@@ -269,6 +305,7 @@ HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** out) {
 }
 
 void __cdecl DxgiStandinReset(void) {
+  Guard guard;
   State& s = S();
   s.adapters.clear();
   s.factoryResult = S_OK;
@@ -277,9 +314,13 @@ void __cdecl DxgiStandinReset(void) {
   ClearRecord();
 }
 
-void __cdecl DxgiStandinClearRecord(void) { ClearRecord(); }
+void __cdecl DxgiStandinClearRecord(void) {
+  Guard guard;
+  ClearRecord();
+}
 
 UINT __cdecl DxgiStandinAddAdapter(const WCHAR* description, UINT vendorId, UINT deviceId, HRESULT descResult) {
+  Guard guard;
   AdapterSpec spec = {};
   UINT n = 0;
   if (description) {
@@ -298,17 +339,20 @@ UINT __cdecl DxgiStandinAddAdapter(const WCHAR* description, UINT vendorId, UINT
 }
 
 void __cdecl DxgiStandinFailFactory(HRESULT result, BOOL leaveObject) {
+  Guard guard;
   S().factoryResult = result;
   S().leaveFactory = leaveObject != FALSE;
 }
 
 void __cdecl DxgiStandinEndEnumeration(UINT index, HRESULT result) {
+  Guard guard;
   S().hasEnumEnd = true;
   S().enumEndIndex = index;
   S().enumEndResult = result;
 }
 
 void __cdecl DxgiStandinGetRecord(DxgiStandinRecord* out) {
+  Guard guard;
   if (out) *out = Rec();
 }
 
