@@ -1,20 +1,496 @@
 #include "diagnostics/text_convert.h"
 
-// Placeholder: unit-for-unit copy, correct for ASCII only.
-namespace mirel {
+#include <cstring>
 
-std::u16string ConvertUtf8ToWide(const char* bytes, std::size_t count) {
-  std::u16string out;
-  out.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) out.push_back(static_cast<unsigned char>(bytes[i]));
+#include "diagnostics/text_convert_detail.h"
+
+// Block loops use SSE2 on x86. The 32-bit build does not enable it globally, so
+// only the functions marked here are compiled for it.
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#define MIREL_TEXT_SSE2 1
+#if defined(__SSE2__)
+#define MIREL_SSE2_TARGET
+#else
+#define MIREL_SSE2_TARGET __attribute__((target("sse2")))
+#endif
+#else
+#define MIREL_SSE2_TARGET
+#endif
+
+// The per-character steps are inlined into the conversion loops.
+#define MIREL_INLINE inline __attribute__((always_inline))
+
+namespace mirel {
+namespace text_detail {
+namespace {
+
+constexpr bool IsTrailByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length from which a UTF-16 text's UTF-8 size is bounded by counting.
+constexpr std::size_t kCountFrom = 64;
+
+std::uint32_t Load32(const void* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+std::uint64_t Load64(const void* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// ORs every 8-byte word of the input (at least 8 bytes), the last one
+// overlapping its predecessor.
+std::uint64_t OrWords(const void* data, std::size_t bytes) {
+  const char* const p = static_cast<const char*>(data);
+  std::uint64_t bits = Load64(p + bytes - 8);
+  for (std::size_t i = 0; i + 8 < bytes; i += 8) bits |= Load64(p + i);
+  return bits;
+}
+
+#if MIREL_TEXT_SSE2
+MIREL_INLINE __m128i LoadBlock(const void* p) MIREL_SSE2_TARGET;
+MIREL_INLINE __m128i LoadBlock(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+
+MIREL_INLINE void StoreBlock(void* p, __m128i v) MIREL_SSE2_TARGET;
+MIREL_INLINE void StoreBlock(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// ORs every 16-byte block of the input (at least 16 bytes), the last one
+// overlapping its predecessor. Four accumulators keep the loads independent.
+__m128i OrBlocks(const void* data, std::size_t bytes) MIREL_SSE2_TARGET;
+__m128i OrBlocks(const void* data, std::size_t bytes) {
+  const char* const p = static_cast<const char*>(data);
+  const std::size_t last = bytes - 16;
+  __m128i a = LoadBlock(p + last);
+  __m128i b = _mm_setzero_si128();
+  __m128i c = _mm_setzero_si128();
+  __m128i d = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 64 <= last; i += 64) {
+    a = _mm_or_si128(a, LoadBlock(p + i));
+    b = _mm_or_si128(b, LoadBlock(p + i + 16));
+    c = _mm_or_si128(c, LoadBlock(p + i + 32));
+    d = _mm_or_si128(d, LoadBlock(p + i + 48));
+  }
+  for (; i < last; i += 16) a = _mm_or_si128(a, LoadBlock(p + i));
+  return _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+}
+
+bool BlocksAreAscii8(const char* bytes, std::size_t count) MIREL_SSE2_TARGET;
+bool BlocksAreAscii8(const char* bytes, std::size_t count) { return _mm_movemask_epi8(OrBlocks(bytes, count)) == 0; }
+
+bool BlocksAreAscii16(const char16_t* units, std::size_t count) MIREL_SSE2_TARGET;
+bool BlocksAreAscii16(const char16_t* units, std::size_t count) {
+  const __m128i high = _mm_and_si128(OrBlocks(units, count * 2), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) == 0xFFFF;
+}
+#endif
+
+// The trail bytes after a lead, at most `trails` and not past the end, form one
+// malformed sequence with it; the first byte that is not a trail byte is read again.
+MIREL_INLINE std::int32_t Malformed(const unsigned char* in, std::size_t& position, std::size_t length,
+                                    unsigned trails) {
+  const std::size_t stop = length - position < trails ? length : position + trails;
+  while (position < stop && IsTrailByte(in[position])) ++position;
+  return -1;
+}
+
+// Decodes the trail bytes after `lead` (0xC0 to 0xFF) from `position`. A valid
+// sequence consumes exactly the trail bytes its lead announces (1 for C0-DF, 2
+// for E0-EF, 3 for F0-F7) and is no overlong form (smallest values 0x80, 0x800,
+// 0x10000), no encoded surrogate and not above U+10FFFF. Five- and six-byte
+// forms (F8-FB, FC-FD: 4 and 5 trail bytes) are never valid; FE and FF lead none.
+MIREL_INLINE std::int32_t DecodeSequence(const unsigned char* in, std::size_t& position, std::size_t length,
+                                         unsigned char lead) {
+  const std::size_t start = position;
+  const std::size_t present = length - start;
+  if (lead < 0xE0) {
+    if (present >= 1) {
+      const unsigned char b1 = in[start];
+      const std::int32_t value = ((lead & 0x1F) << 6) | (b1 & 0x3F);
+      if (IsTrailByte(b1) && value >= 0x80) {
+        position = start + 1;
+        return value;
+      }
+    }
+    return Malformed(in, position, length, 1);
+  }
+  if (lead < 0xF0) {
+    if (present >= 2) {
+      const unsigned char b1 = in[start];
+      const unsigned char b2 = in[start + 1];
+      const std::int32_t value = ((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+      if (IsTrailByte(b1) && IsTrailByte(b2) && value >= 0x800 && (value < 0xD800 || value > 0xDFFF)) {
+        position = start + 2;
+        return value;
+      }
+    }
+    return Malformed(in, position, length, 2);
+  }
+  if (lead < 0xF8) {
+    if (present >= 3) {
+      const unsigned char b1 = in[start];
+      const std::int32_t high = ((lead & 0x07) << 6) | (b1 & 0x3F);
+      // At 0x110 the value is past U+10FFFF already: the other bytes are not looked at.
+      if (high < 0x110) {
+        const unsigned char b2 = in[start + 1];
+        const unsigned char b3 = in[start + 2];
+        const std::int32_t value = (high << 12) | ((b2 & 0x3F) << 6) | (b3 & 0x3F);
+        if (IsTrailByte(b1) && IsTrailByte(b2) && IsTrailByte(b3) && value >= 0x10000) {
+          position = start + 3;
+          return value;
+        }
+      }
+    }
+    return Malformed(in, position, length, 3);
+  }
+  return Malformed(in, position, length, lead < 0xFC ? 4 : lead < 0xFE ? 5 : 0);
+}
+
+MIREL_INLINE bool ReadUtf8(const unsigned char* in, std::size_t length, std::size_t& index, std::int32_t& code_point) {
+  const unsigned char lead = in[index];
+  if (lead < 0x80) {
+    code_point = lead;
+    return true;
+  }
+  if (lead < 0xC0 || lead >= 0xFE) {
+    code_point = -1;
+    return false;
+  }
+  std::size_t position = index + 1;
+  code_point = DecodeSequence(in, position, length, lead);
+  index = position - 1;
+  return IsScalarValue(code_point);
+}
+
+MIREL_INLINE bool ReadUtf16(const char16_t* in, std::size_t length, std::size_t& index, std::int32_t& code_point) {
+  const char16_t unit = in[index];
+  code_point = unit;
+  if (unit < 0xD800 || unit > 0xDFFF) return true;
+  // A low surrogate alone, or a high one without a low one after it.
+  if (unit >= 0xDC00 || index + 1 >= length) return false;
+  const char16_t next = in[index + 1];
+  if (next < 0xDC00 || next > 0xDFFF) return false;
+  code_point = (static_cast<std::int32_t>(unit) << 10) + next - 0x35FDC00;
+  ++index;
+  return IsScalarValue(code_point);
+}
+
+MIREL_INLINE std::size_t PutUtf16(std::int32_t code_point, char16_t* at) {
+  if (code_point < 0x10000) {
+    at[0] = static_cast<char16_t>(code_point);
+    return 1;
+  }
+  at[0] = static_cast<char16_t>((code_point >> 10) + 0xD7C0);
+  at[1] = static_cast<char16_t>(0xDC00 | (code_point & 0x3FF));
+  return 2;
+}
+
+MIREL_INLINE std::size_t PutUtf8(std::int32_t code_point, char* at) {
+  if (code_point < 0x80) {
+    at[0] = static_cast<char>(code_point);
+    return 1;
+  }
+  if (code_point < 0x800) {
+    at[0] = static_cast<char>(0xC0 | (code_point >> 6));
+    at[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 2;
+  }
+  if (code_point < 0x10000) {
+    at[0] = static_cast<char>(0xE0 | (code_point >> 12));
+    at[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    at[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+    return 3;
+  }
+  at[0] = static_cast<char>(0xF0 | (code_point >> 18));
+  at[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+  at[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+  at[3] = static_cast<char>(0x80 | (code_point & 0x3F));
+  return 4;
+}
+
+// One character from UTF-8 at `i` to `put`, both advanced. Reads at most to
+// `length`; writes at most one unit per byte it consumes, or two for four bytes.
+MIREL_INLINE void DecodeOne(const unsigned char* in, std::size_t length, std::size_t& i, char16_t*& put) {
+  // A valid three-byte form, the bulk of CJK text, is taken straight away.
+  const unsigned char lead = in[i];
+  if ((lead & 0xF0) == 0xE0 && length - i >= 3) {
+    const unsigned char b1 = in[i + 1];
+    const unsigned char b2 = in[i + 2];
+    const std::int32_t value = ((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+    if (((b1 ^ 0x80) | (b2 ^ 0x80)) < 0x40 && value >= 0x800 && (value & 0xF800) != 0xD800) {
+      *put++ = static_cast<char16_t>(value);
+      i += 3;
+      return;
+    }
+  }
+  std::int32_t code_point;
+  std::size_t last = i;
+  put += PutUtf16(ReadUtf8(in, length, last, code_point) ? code_point : kReplacementCharacter, put);
+  i = last + 1;
+}
+
+// Converts from `index` while the output has room before `limit`, leaving
+// `index` at the first byte not converted; returns the units written.
+std::size_t DecodeRun(const unsigned char* in, std::size_t length, std::size_t& index, char16_t* to,
+                      const char16_t* limit) MIREL_SSE2_TARGET;
+std::size_t DecodeRun(const unsigned char* in, std::size_t length, std::size_t& index, char16_t* to,
+                      const char16_t* limit) {
+  std::size_t i = index;
+  char16_t* put = to;
+  while (i < length) {
+    const std::size_t room = static_cast<std::size_t>(limit - put);
+    if (room < 2) {
+      // The last unit of room: one more character if it surely fits.
+      if (room == 0 || in[i] >= 0xF0) break;
+      DecodeOne(in, length, i, put);
+      continue;
+    }
+    // Characters starting in the next room - 1 bytes need at most room units.
+    const std::size_t end = length - i < room - 1 ? length : i + room - 1;
+    while (i < end) {
+      const unsigned char b = in[i];
+      if (b >= 0x80) {
+        DecodeOne(in, length, i, put);
+        continue;
+      }
+#if MIREL_TEXT_SSE2
+      // Where eight ASCII bytes follow, blocks of 16 are widened whole; of the
+      // last block only the leading ASCII bytes count.
+      if (end - i >= 16 && (Load64(in + i) & 0x8080808080808080u) == 0) {
+        do {
+          const __m128i v = LoadBlock(in + i);
+          StoreBlock(put, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+          StoreBlock(put + 8, _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+          const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+          const std::size_t ascii = high ? static_cast<std::size_t>(__builtin_ctz(high)) : 16;
+          i += ascii;
+          put += ascii;
+          if (high) break;
+        } while (end - i >= 16);
+        continue;
+      }
+#endif
+      // A short run of ASCII bytes, one by one.
+      unsigned char c = b;
+      do {
+        *put++ = c;
+        ++i;
+      } while (i < end && (c = in[i]) < 0x80);
+    }
+  }
+  index = i;
+  return static_cast<std::size_t>(put - to);
+}
+
+// One character from UTF-16 at `i` to `put`, both advanced: at most three bytes
+// per unit it consumes, four for a pair. Units outside the surrogates, the bulk
+// of most text, are encoded straight away.
+MIREL_INLINE void EncodeOne(const char16_t* in, std::size_t length, std::size_t& i, char*& put) {
+  const char16_t u = in[i];
+  if (u < 0x800) {
+    put += PutUtf8(u, put);
+    ++i;
+    return;
+  }
+  if (u < 0xD800 || u > 0xDFFF) {
+    put[0] = static_cast<char>(0xE0 | (u >> 12));
+    put[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    put[2] = static_cast<char>(0x80 | (u & 0x3F));
+    put += 3;
+    ++i;
+    return;
+  }
+  std::int32_t code_point;
+  if (ReadUtf16(in, length, i, code_point)) {
+    put += PutUtf8(code_point, put);
+  } else {
+    std::memcpy(put, "\xEF\xBF\xBD", 3);
+    put += 3;
+  }
+  ++i;
+}
+
+// Converts from `index` while the output has room before `limit`, leaving
+// `index` at the first unit not converted; returns the bytes written.
+std::size_t EncodeRun(const char16_t* in, std::size_t length, std::size_t& index, char* to,
+                      const char* limit) MIREL_SSE2_TARGET;
+std::size_t EncodeRun(const char16_t* in, std::size_t length, std::size_t& index, char* to, const char* limit) {
+  // A local index: the byte stores below may alias anything, a reference included.
+  std::size_t i = index;
+  char* put = to;
+  while (i < length) {
+    const std::size_t room = static_cast<std::size_t>(limit - put);
+    if (room < 4) {
+      // Near the limit: one character at a time while it fits.
+      const char16_t u = in[i];
+      if (room < (u < 0x80 ? 1u : u < 0x800 ? 2u : u >= 0xD800 && u < 0xDC00 ? 4u : 3u)) break;
+      EncodeOne(in, length, i, put);
+      continue;
+    }
+    // Units starting in the next (room - 1) / 3 need at most room bytes.
+    const std::size_t end = length - i < (room - 1) / 3 ? length : i + (room - 1) / 3;
+    while (i < end) {
+      const char16_t u = in[i];
+      if (u >= 0x80) {
+        EncodeOne(in, length, i, put);
+        continue;
+      }
+#if MIREL_TEXT_SSE2
+      // Where four ASCII units follow, eight are packed at a time; of the last
+      // eight only the leading ASCII ones count.
+      if (end - i >= 8 && (Load64(in + i) & 0xFF80FF80FF80FF80u) == 0) {
+        do {
+          const __m128i v = LoadBlock(in + i);
+          _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(put)), _mm_packus_epi16(v, v));
+          const __m128i ascii_lanes =
+              _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
+          const unsigned high = ~static_cast<unsigned>(_mm_movemask_epi8(ascii_lanes)) & 0xFFFF;
+          const std::size_t ascii = high ? static_cast<std::size_t>(__builtin_ctz(high)) / 2 : 8;
+          i += ascii;
+          put += ascii;
+          if (high) break;
+        } while (end - i >= 8);
+        continue;
+      }
+#endif
+      char16_t c = u;
+      do {
+        *put++ = static_cast<char>(c);
+        ++i;
+      } while (i < end && (c = in[i]) < 0x80);
+    }
+  }
+  index = i;
+  return static_cast<std::size_t>(put - to);
+}
+
+// Writes `run`'s output into the result in place: first into `capacity`, then,
+// while input is left, into room grown for it.
+template <class Out, class In, class Run>
+Out ConvertInPlace(const In* in, std::size_t count, std::size_t capacity, Run run) {
+  Out out(capacity, typename Out::value_type());
+  std::size_t i = 0;
+  std::size_t used = 0;
+  for (;;) {
+    out.resize(out.capacity());
+    used += run(in, count, i, &out[used], out.data() + out.size());
+    if (i == count) break;
+    // Always more than now (a character may want more than one unit of room).
+    out.resize(used);
+    out.reserve(out.capacity() + (count - i));
+  }
+  out.resize(used);
   return out;
 }
 
+// The most bytes the UTF-8 form can take: 1, 2 or 3 per unit by its value (a
+// surrogate pair, counted 6, takes 4; a lone surrogate becomes U+FFFD, 3 bytes).
+std::size_t Utf8Bound(const char16_t* units, std::size_t count) MIREL_SSE2_TARGET;
+std::size_t Utf8Bound(const char16_t* units, std::size_t count) {
+  std::size_t below = 0;  // units below 0x80 plus units below 0x800
+  std::size_t i = 0;
+#if MIREL_TEXT_SSE2
+  const __m128i ascii_mask = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i two_mask = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i zero = _mm_setzero_si128();
+  while (count - i >= 8) {
+    // Each 16-bit lane falls by at most 2 per block; sum up before it can overflow.
+    const std::size_t stop = count - i >= 8 * 8192 ? i + 8 * 8192 : count - (count - i) % 8;
+    __m128i lanes = zero;
+    for (; i < stop; i += 8) {
+      const __m128i v = LoadBlock(units + i);
+      lanes = _mm_add_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(v, ascii_mask), zero));
+      lanes = _mm_add_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(v, two_mask), zero));
+    }
+    const __m128i sums = _mm_madd_epi16(lanes, _mm_set1_epi16(-1));
+    const __m128i pairs = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    below += static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 1))));
+  }
+#endif
+  for (; i < count; ++i) below += (units[i] < 0x80) + (units[i] < 0x800);
+  return 3 * count - below;
+}
+
+}  // namespace
+
+// Every unit is ORed in; the bits above 0x7F are checked once at the end.
+bool IsAsciiOnly(const char* bytes, std::size_t count) {
+#if MIREL_TEXT_SSE2
+  if (count >= 16) return BlocksAreAscii8(bytes, count);
+#endif
+  if (count >= 8) return (OrWords(bytes, count) & 0x8080808080808080u) == 0;
+  if (count >= 4) return ((Load32(bytes) | Load32(bytes + count - 4)) & 0x80808080u) == 0;
+  unsigned bits = 0;
+  for (std::size_t i = 0; i < count; ++i) bits |= static_cast<unsigned char>(bytes[i]);
+  return bits < 0x80;
+}
+
+bool IsAsciiOnly(const char16_t* units, std::size_t count) {
+#if MIREL_TEXT_SSE2
+  if (count >= 8) return BlocksAreAscii16(units, count);
+#endif
+  if (count >= 4) return (OrWords(units, count * 2) & 0xFF80FF80FF80FF80u) == 0;
+  unsigned bits = 0;
+  for (std::size_t i = 0; i < count; ++i) bits |= units[i];
+  return bits < 0x80;
+}
+
+std::int32_t DecodeUtf8Sequence(const char* bytes, std::size_t& position, std::size_t length, unsigned char lead) {
+  if (lead < 0xC0 || position > length) return -1;
+  return DecodeSequence(reinterpret_cast<const unsigned char*>(bytes), position, length, lead);
+}
+
+bool ReadCodePoint(const char* bytes, std::size_t length, std::size_t& index, std::int32_t& code_point) {
+  return ReadUtf8(reinterpret_cast<const unsigned char*>(bytes), length, index, code_point);
+}
+
+bool ReadCodePoint(const char16_t* units, std::size_t length, std::size_t& index, std::int32_t& code_point) {
+  return ReadUtf16(units, length, index, code_point);
+}
+
+std::size_t AppendCodePoint(std::int32_t code_point, std::u16string& out) {
+  char16_t units[2];
+  const std::size_t count = PutUtf16(code_point, units);
+  out.append(units, count);
+  return count;
+}
+
+std::size_t AppendCodePoint(std::int32_t code_point, std::string& out) {
+  char bytes[4];
+  const std::size_t count = PutUtf8(code_point, bytes);
+  out.append(bytes, count);
+  return count;
+}
+
+}  // namespace text_detail
+
+// The decoding path reserves the capacity hint, n units when the first byte is
+// ASCII and n / 2 otherwise, and grows past it when needed.
+std::u16string ConvertUtf8ToWide(const char* bytes, std::size_t count) {
+  if (count == 0) return {};
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+  if (text_detail::IsAsciiOnly(bytes, count)) return std::u16string(in, in + count);
+  return text_detail::ConvertInPlace<std::u16string>(in, count, in[0] < 0x80 ? count : count / 2,
+                                                     text_detail::DecodeRun);
+}
+
+// The decoding path reserves 3 bytes per unit when the first unit is not ASCII.
+// When it is, the n bytes of the usual hint can never hold a text that needs
+// decoding, so the result gets a bound from the unit values instead.
 std::string ConvertWideToUtf8(const char16_t* units, std::size_t count) {
-  std::string out;
-  out.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) out.push_back(static_cast<char>(units[i]));
-  return out;
+  if (count == 0) return {};
+  if (text_detail::IsAsciiOnly(units, count)) return std::string(units, units + count);
+  std::size_t capacity = count;  // all a hint can promise where three bytes a unit do not fit
+  if (count <= std::string().max_size() / 3) {
+    // Counting costs more than the bytes it saves on short texts.
+    const bool three_per_unit = units[0] >= 0x80 || count < text_detail::kCountFrom;
+    capacity = three_per_unit ? 3 * count : text_detail::Utf8Bound(units, count);
+  }
+  return text_detail::ConvertInPlace<std::string>(units, count, capacity, text_detail::EncodeRun);
 }
 
 }  // namespace mirel

@@ -1,0 +1,37 @@
+#pragma once
+// The steps the conversions are built from, reachable on their own for tests.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace mirel {
+namespace text_detail {
+
+constexpr std::int32_t kReplacementCharacter = 0xFFFD;
+
+// A scalar value: below the surrogates, or above them up to U+10FFFF.
+// Noncharacters count as scalar values.
+constexpr bool IsScalarValue(std::int32_t code_point) {
+  return (code_point >= 0 && code_point < 0xD800) || (code_point >= 0xE000 && code_point <= 0x10FFFF);
+}
+
+// True when every unit is below 0x80 (and for an empty input).
+bool IsAsciiOnly(const char* bytes, std::size_t count);
+bool IsAsciiOnly(const char16_t* units, std::size_t count);
+
+// Decodes the trail bytes of one sequence whose lead byte (0xC0 to 0xFD) sits just
+// before `position`. Moves `position` past the bytes it consumed; -1 when malformed.
+std::int32_t DecodeUtf8Sequence(const char* bytes, std::size_t& position, std::size_t length, unsigned char lead);
+
+// Reads the character at `index` (which must be below `length`). On return `index`
+// is the last unit consumed and `code_point` the value read (-1 for malformed UTF-8,
+// the lone surrogate itself for UTF-16); true when that value is a scalar value.
+bool ReadCodePoint(const char* bytes, std::size_t length, std::size_t& index, std::int32_t& code_point);
+bool ReadCodePoint(const char16_t* units, std::size_t length, std::size_t& index, std::int32_t& code_point);
+
+// Appends the encoding of one scalar value; returns the units appended.
+std::size_t AppendCodePoint(std::int32_t code_point, std::u16string& out);
+std::size_t AppendCodePoint(std::int32_t code_point, std::string& out);
+
+}  // namespace text_detail
+}  // namespace mirel

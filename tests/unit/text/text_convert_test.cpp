@@ -1,0 +1,339 @@
+#include "diagnostics/text_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "alloc_fail.h"
+#include "diagnostics/text_convert_detail.h"
+#include "text_test_util.h"
+
+namespace {
+
+using mirel::ConvertUtf8ToWide;
+using mirel::ConvertWideToUtf8;
+using text_test::Bytes;
+using text_test::Hex;
+using text_test::Units;
+namespace detail = mirel::text_detail;
+
+std::u16string FromUtf8(const std::string& bytes) { return ConvertUtf8ToWide(bytes.data(), bytes.size()); }
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  std::u16string units;
+};
+
+TEST(ConvertUtf8ToWide, ReplacesEachMalformedSequenceOnce) {
+  const std::string ascii40(40, 'x');
+  const Utf8Case cases[] = {
+      {"empty", "", u""},
+      {"ascii with NUL", std::string("a\0b", 3), Units("61 0 62")},
+      {"NUL first takes the decoding path", Bytes("00 C3 A9"), Units("0 E9")},
+      {"two bytes", Bytes("C3 A9"), Units("E9")},
+      {"smallest of each length", Bytes("C2 80 E0 A0 80 F0 90 80 80"), Units("80 800 D800 DC00")},
+      {"around the surrogates", Bytes("ED 9F BF EE 80 80"), Units("D7FF E000")},
+      {"four bytes", Bytes("F0 9F 98 80"), Units("D83D DE00")},
+      {"U+10FFFF", Bytes("F4 8F BF BF"), Units("DBFF DFFF")},
+      {"noncharacters pass", Bytes("EF BF BE EF B7 90 F4 8F BF BE"), Units("FFFE FDD0 DBFF DFFE")},
+      {"above U+10FFFF", Bytes("F4 90 80 80"), Units("FFFD")},
+      {"F5 with trail bytes", Bytes("F5 80 80 80 41"), Units("FFFD 41")},
+      {"F7 takes three trail bytes at most", Bytes("F7 BF BF BF BF"), Units("FFFD FFFD")},
+      {"F7 then a letter", Bytes("F7 41"), Units("FFFD 41")},
+      {"overlong two bytes", Bytes("C0 80"), Units("FFFD")},
+      {"overlong three bytes", Bytes("E0 80 80"), Units("FFFD")},
+      {"overlong four bytes", Bytes("F0 8F BF BF"), Units("FFFD")},
+      {"encoded surrogate", Bytes("ED A0 80"), Units("FFFD")},
+      {"encoded surrogate pair", Bytes("ED A0 80 ED B0 80"), Units("FFFD FFFD")},
+      {"lone trail bytes", Bytes("80 80"), Units("FFFD FFFD")},
+      {"trail byte among letters", Bytes("61 BF 62"), Units("61 FFFD 62")},
+      {"FE and FF", Bytes("FE FF 41"), Units("FFFD FFFD 41")},
+      {"five-byte form", Bytes("F8 88 80 80 80"), Units("FFFD")},
+      {"six-byte form", Bytes("FC 84 80 80 80 80"), Units("FFFD")},
+      {"six-byte lead takes five trail bytes at most", Bytes("FC 80 80 80 80 80 80"), Units("FFFD FFFD")},
+      {"five-byte form cut at the end", Bytes("F8 88 80"), Units("FFFD")},
+      {"cut at the end", Bytes("E4 BD"), Units("FFFD")},
+      {"four-byte form cut at the end", Bytes("41 F0 9F 98"), Units("41 FFFD")},
+      {"lead at the end", Bytes("41 C3"), Units("41 FFFD")},
+      {"letter after the lead is read again", Bytes("E4 41"), Units("FFFD 41")},
+      {"letter after a trail byte is read again", Bytes("E4 BD 41"), Units("FFFD 41")},
+      {"lead after a lead is read again", Bytes("E4 C3 A9"), Units("FFFD E9")},
+      {"ascii first, non-ascii later", "abc" + Bytes("E4 BD A0") + "d", Units("61 62 63 4F60 64")},
+      {"non-ascii first, grows past the reservation", Bytes("C3 A9") + ascii40, Units("E9") + std::u16string(40, u'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(FromUtf8(c.bytes)), Hex(c.units));
+  }
+}
+
+struct WideCase {
+  const char* name;
+  std::u16string units;
+  std::string bytes;
+};
+
+TEST(ConvertWideToUtf8, ReplacesEachUnpairedSurrogate) {
+  const WideCase cases[] = {
+      {"empty", u"", ""},
+      {"ascii with NUL", Units("61 0 62"), std::string("a\0b", 3)},
+      {"NUL first takes the decoding path", Units("0 E9"), Bytes("00 C3 A9")},
+      {"length boundaries", Units("7F 80 7FF 800 FFFF"), Bytes("7F C2 80 DF BF E0 A0 80 EF BF BF")},
+      {"pair", Units("D83D DE00"), Bytes("F0 9F 98 80")},
+      {"smallest and largest pair", Units("D800 DC00 DBFF DFFF"), Bytes("F0 90 80 80 F4 8F BF BF")},
+      {"noncharacter", Units("FFFE"), Bytes("EF BF BE")},
+      {"lone low surrogate", Units("DC00"), Bytes("EF BF BD")},
+      {"high surrogate at the end", Units("D800"), Bytes("EF BF BD")},
+      {"high surrogate then a letter", Units("D800 41"), Bytes("EF BF BD 41")},
+      {"reversed pair", Units("DC00 D800"), Bytes("EF BF BD EF BF BD")},
+      {"high surrogate before a pair", Units("D800 D800 DC00"), Bytes("EF BF BD F0 90 80 80")},
+      {"ascii first, non-ascii later", Units("61 E9 0"), Bytes("61 C3 A9 00")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(ConvertWideToUtf8(c.units)), Hex(c.bytes));
+  }
+}
+
+struct ReadUtf8Case {
+  const char* name;
+  std::string bytes;
+  std::size_t index;
+  bool ok;
+  std::size_t last;  // the last byte consumed
+  std::int32_t code_point;
+  std::string beyond = "";  // bytes after the end of the input, never to be read
+};
+
+TEST(ReadCodePointUtf8, ConsumesTheLeadAndTheTrailBytesTheRulesAllow) {
+  const ReadUtf8Case cases[] = {
+      {"ascii", "A", 0, true, 0, 0x41},
+      {"two bytes after letters", "ab" + Bytes("C3 A9"), 2, true, 3, 0xE9},
+      {"U+10FFFF", Bytes("F4 8F BF BF"), 0, true, 3, 0x10FFFF},
+      {"valid form leaves the next trail byte", Bytes("F0 9F 98 80 80"), 0, true, 3, 0x1F600},
+      {"noncharacter", Bytes("EF BF BE"), 0, true, 2, 0xFFFE},
+      {"lone trail byte", Bytes("80 80"), 0, false, 0, -1},
+      {"FF", Bytes("FF 80"), 0, false, 0, -1},
+      {"above U+10FFFF", Bytes("F4 90 80 80 80"), 0, false, 3, -1},
+      {"above U+10FFFF, letter second", Bytes("F4 90 41 41"), 0, false, 1, -1},
+      {"F7 then a letter", Bytes("F7 41 41 41"), 0, false, 0, -1},
+      {"overlong", Bytes("C0 80 80"), 0, false, 1, -1},
+      {"encoded surrogate", Bytes("ED BF BF"), 0, false, 2, -1},
+      {"letter inside", Bytes("E4 BD 41"), 0, false, 1, -1},
+      {"letter second in four", Bytes("F0 9F 41 80"), 0, false, 1, -1},
+      {"cut at the end", Bytes("E4 BD"), 0, false, 1, -1},
+      {"cut at the end after a letter", Bytes("E4 41"), 0, false, 0, -1},
+      {"five-byte form", Bytes("F8 88 80 80 80 80"), 0, false, 4, -1},
+      {"six-byte form", Bytes("FC 84 80 80 80 80 80"), 0, false, 5, -1},
+      {"six-byte form cut at the end", Bytes("FC 84 80"), 0, false, 2, -1},
+      {"cut by the end of the range", Bytes("E4 BD"), 0, false, 1, -1, Bytes("A0")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string buffer = c.bytes + c.beyond;
+    std::size_t index = c.index;
+    std::int32_t code_point = -7;
+    EXPECT_EQ(detail::ReadCodePoint(buffer.data(), c.bytes.size(), index, code_point), c.ok);
+    EXPECT_EQ(index, c.last);
+    EXPECT_EQ(code_point, c.code_point);
+  }
+}
+
+struct ReadWideCase {
+  const char* name;
+  std::u16string units;
+  std::size_t index;
+  bool ok;
+  std::size_t last;
+  std::int32_t code_point;
+  std::u16string beyond = u"";  // units after the end of the input, never to be read
+};
+
+TEST(ReadCodePointUtf16, PairsOnlyAHighSurrogateFollowedByALowOne) {
+  const ReadWideCase cases[] = {
+      {"BMP", Units("E9"), 0, true, 0, 0xE9},
+      {"pair", Units("D83D DE00"), 0, true, 1, 0x1F600},
+      {"largest pair", Units("DBFF DFFF"), 0, true, 1, 0x10FFFF},
+      {"lone low surrogate", Units("DC00 DC00"), 0, false, 0, 0xDC00},
+      {"high at the end", Units("41 D800"), 1, false, 1, 0xD800},
+      {"high then a letter", Units("D800 41"), 0, false, 0, 0xD800},
+      {"high then high", Units("D800 DBFF DFFF"), 0, false, 0, 0xD800},
+      {"pair after a lone high", Units("D800 DBFF DFFF"), 1, true, 2, 0x10FFFF},
+      {"high at the end of the range", Units("D800"), 0, false, 0, 0xD800, Units("DC00")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string buffer = c.units + c.beyond;
+    std::size_t index = c.index;
+    std::int32_t code_point = -7;
+    EXPECT_EQ(detail::ReadCodePoint(buffer.data(), c.units.size(), index, code_point), c.ok);
+    EXPECT_EQ(index, c.last);
+    EXPECT_EQ(code_point, c.code_point);
+  }
+}
+
+TEST(AppendCodePoint, EncodesEachLengthBoundary) {
+  const struct {
+    std::int32_t code_point;
+    const char* utf8;
+    const char* utf16;
+  } cases[] = {
+      {0x0, "00", "0"},
+      {0x7F, "7F", "7F"},
+      {0x80, "C2 80", "80"},
+      {0x7FF, "DF BF", "7FF"},
+      {0x800, "E0 A0 80", "800"},
+      {0xFFFD, "EF BF BD", "FFFD"},
+      {0xFFFF, "EF BF BF", "FFFF"},
+      {0x10000, "F0 90 80 80", "D800 DC00"},
+      {0x10FFFF, "F4 8F BF BF", "DBFF DFFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::string narrow = "<";
+    std::u16string wide = u"<";
+    const std::string want8 = "<" + Bytes(c.utf8);
+    const std::u16string want16 = u"<" + Units(c.utf16);
+    EXPECT_EQ(detail::AppendCodePoint(c.code_point, narrow), want8.size() - 1);
+    EXPECT_EQ(detail::AppendCodePoint(c.code_point, wide), want16.size() - 1);
+    EXPECT_EQ(Hex(narrow), Hex(want8));
+    EXPECT_EQ(Hex(wide), Hex(want16));
+  }
+}
+
+// Every length and start alignment the word and block loops can meet, with the
+// non-ASCII unit at each position and also just outside the range.
+TEST(IsAsciiOnly, SeesEveryUnitAndNothingBeyond) {
+  constexpr std::size_t kMaxLength = 80;
+  constexpr std::size_t kOffsets = 16;
+  // Bytes 0x80 and 0xFF; units with the lowest, a middle and the highest bit above 0x7F.
+  const std::pair<unsigned char, char16_t> highs[] = {{0x80, 0x80}, {0xFF, 0x100}, {0xC0, 0x8000}, {0x80, 0xFFFF}};
+  for (const auto& [high8, high16] : highs) {
+    for (std::size_t offset = 0; offset < kOffsets; ++offset) {
+      for (std::size_t length = 0; length <= kMaxLength; ++length) {
+        SCOPED_TRACE(testing::Message() << "units " << int(high8) << "/" << int(high16) << " offset " << offset
+                                        << " length " << length);
+        std::vector<char> bytes(kOffsets + kMaxLength + 1, 'a');
+        std::vector<char16_t> units(bytes.size(), u'a');
+        bytes[offset + length] = static_cast<char>(high8);
+        units[offset + length] = high16;
+        ASSERT_TRUE(detail::IsAsciiOnly(bytes.data() + offset, length));
+        ASSERT_TRUE(detail::IsAsciiOnly(units.data() + offset, length));
+        for (std::size_t at = 0; at < length; ++at) {
+          bytes[offset + at] = static_cast<char>(high8);
+          units[offset + at] = high16;
+          ASSERT_FALSE(detail::IsAsciiOnly(bytes.data() + offset, length)) << "at " << at;
+          ASSERT_FALSE(detail::IsAsciiOnly(units.data() + offset, length)) << "at " << at;
+          bytes[offset + at] = 'a';
+          units[offset + at] = u'a';
+        }
+      }
+    }
+  }
+}
+
+TEST(AsciiFastPath, CopiesEveryLengthAndAlignment) {
+  constexpr std::size_t kMaxLength = 80;
+  std::string text;
+  for (std::size_t i = 0; i < kMaxLength + 16; ++i) text.push_back(static_cast<char>(i * 7 % 128));
+  const std::u16string wide(text.begin(), text.end());
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    for (std::size_t length = 0; length <= kMaxLength; ++length) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
+      const std::u16string got = ConvertUtf8ToWide(text.data() + offset, length);
+      ASSERT_EQ(got, wide.substr(offset, length));
+      ASSERT_EQ(ConvertWideToUtf8(wide.data() + offset, length), text.substr(offset, length));
+    }
+  }
+}
+
+TEST(Conversion, AcceptsANullPointerWithNoUnits) {
+  EXPECT_EQ(ConvertUtf8ToWide(nullptr, 0), u"");
+  EXPECT_EQ(ConvertWideToUtf8(nullptr, 0), "");
+}
+
+// Every scalar value, in both directions, against ICU.
+TEST(Conversion, EveryScalarValueMatchesIcu) {
+  std::u16string all;
+  for (std::int32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp == 0xD800) cp = 0xE000;
+    if (cp < 0x10000) {
+      all.push_back(static_cast<char16_t>(cp));
+    } else {
+      all.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      all.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
+  }
+  int32_t substitutions = -1;
+  const std::string utf8 = text_test::IcuWideToUtf8(all, &substitutions);
+  ASSERT_EQ(substitutions, 0);
+  EXPECT_TRUE(ConvertWideToUtf8(all) == utf8);
+  EXPECT_TRUE(FromUtf8(utf8) == all);
+}
+
+// Where the reserved capacity runs out, a character at its edge must neither be
+// split nor lost: every placement of a pair, a three-byte form and a malformed
+// one against that edge, in both directions, against ICU (which replaces these
+// malformed forms as the rules here do).
+TEST(Conversion, FillsAndGrowsTheResultAtAnyEdge) {
+  const char* const utf8_pieces[] = {"F0 9F 98 80", "E4 BD A0", "C3 A9", "F0 9F 98", "80", "FF"};
+  const char* const utf16_pieces[] = {"D83D DE00", "4F60", "E9", "DC00", "D800"};
+  for (std::size_t before = 0; before < 80; ++before) {
+    for (std::size_t after : {0u, 1u, 7u, 40u}) {
+      for (const char* lead : {"C3 A9", "41", "E4 BD A0"}) {
+        for (const char* piece : utf8_pieces) {
+          SCOPED_TRACE(testing::Message() << lead << " + " << before << " a + " << piece << " + " << after << " b");
+          const std::string bytes = Bytes(lead) + std::string(before, 'a') + Bytes(piece) + std::string(after, 'b');
+          ASSERT_EQ(Hex(FromUtf8(bytes)), Hex(text_test::IcuUtf8ToWide(bytes)));
+        }
+      }
+      for (const char* lead : {"E9", "41", "4F60"}) {
+        for (const char* piece : utf16_pieces) {
+          SCOPED_TRACE(testing::Message() << lead << " + " << before << " a + " << piece << " + " << after << " b");
+          const std::u16string units =
+              Units(lead) + std::u16string(before, u'a') + Units(piece) + std::u16string(after, u'b');
+          ASSERT_EQ(Hex(ConvertWideToUtf8(units)), Hex(text_test::IcuWideToUtf8(units)));
+        }
+      }
+    }
+  }
+}
+
+// The result is the only buffer: one allocation when the reservation suffices.
+TEST(Conversion, AllocatesOnlyTheResult) {
+  const std::string ascii(100, 'a');
+  std::string cjk;
+  for (int i = 0; i < 33; ++i) cjk += Bytes("E4 BD A0");
+  const std::u16string wide_ascii(100, u'a');
+  const std::u16string wide_cjk(40, u'\x4F60');
+  const std::u16string wide_ascii_then_cjk = std::u16string(70, u'a') + std::u16string(10, u'\x4F60');
+  const struct {
+    const char* name;
+    std::function<std::size_t()> convert;
+    std::size_t size;
+  } cases[] = {
+      {"ascii to wide", [&] { return FromUtf8(ascii).size(); }, 100},
+      {"cjk to wide", [&] { return FromUtf8(cjk).size(); }, 33},
+      {"ascii to utf-8", [&] { return ConvertWideToUtf8(wide_ascii).size(); }, 100},
+      {"cjk to utf-8", [&] { return ConvertWideToUtf8(wide_cjk).size(); }, 120},
+      {"ascii, then cjk, to utf-8", [&] { return ConvertWideToUtf8(wide_ascii_then_cjk).size(); }, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Armed so far off that it never fires: it only counts.
+    mirel_test::FailNthAllocation(std::numeric_limits<std::size_t>::max());
+    const std::size_t size = c.convert();
+    const std::size_t allocations = mirel_test::AllocationsSinceArm();
+    mirel_test::FailNthAllocation(0);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(allocations, 1u);
+  }
+}
+
+}  // namespace
