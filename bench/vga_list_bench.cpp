@@ -53,7 +53,7 @@ void BM_RapidJsonParse(benchmark::State& state) {
 BENCHMARK(BM_RapidJsonParse);
 
 // What holding the result costs by itself: the same 10,000 entries copied into a
-// fresh list that replaces the previous one (one allocation and one free each).
+// fresh list that replaces the previous one.
 void BM_ReplaceWithSameEntries(benchmark::State& state) {
   mirel::UnsupportedVgaList source;
   source.Update(KeywordArrayText().c_str());
@@ -62,7 +62,7 @@ void BM_ReplaceWithSameEntries(benchmark::State& state) {
   for (auto _ : state) {
     mirel::KeywordList fresh(entries);
     held.swap(fresh);
-    benchmark::DoNotOptimize(held.data());
+    benchmark::DoNotOptimize(held.units().data());
   }
 }
 BENCHMARK(BM_ReplaceWithSameEntries);

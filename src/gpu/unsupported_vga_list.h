@@ -1,9 +1,8 @@
 #pragma once
 // The process-wide list of keywords that mark an adapter name as unsupported.
-#include <string>
 #include <utility>
-#include <vector>
 
+#include "gpu/keyword_list.h"
 #include "gpu/rw_lock.h"
 
 namespace mirel {
@@ -17,8 +16,6 @@ enum class VgaListUpdate {
   kReplaced,
   kOutOfMemory,
 };
-
-using KeywordList = std::vector<std::u16string>;
 
 class UnsupportedVgaList {
  public:

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "diagnostics/text_convert.h"
+#include "diagnostics/text_convert_detail.h"
 
 namespace mirel {
 
@@ -29,14 +30,22 @@ void ParseUpdateText(char* text, JsonDocument& document) { document.ParseInsitu<
 
 namespace {
 
-// Converts each entry as it is extracted, so the byte strings need no list of
-// their own: one allocation per keyword and no large temporary.
+// Converts each entry as it is extracted, straight into the list's one block of
+// units: ASCII keywords (nearly all of them) are widened in place, others go
+// through the full conversion.
 class ConvertingSink {
  public:
   explicit ConvertingSink(KeywordList& out) : out_(out) {}
   void clear() { out_.clear(); }
-  void reserve(std::size_t n) { out_.reserve(n); }
-  void push_back(std::string_view bytes) { out_.push_back(ConvertUtf8ToWide(bytes.data(), bytes.size())); }
+  void reserve(std::size_t) {}  // done once for words and units before the walk
+  void push_back(std::string_view bytes) {
+    if (text_detail::IsAsciiOnly(bytes.data(), bytes.size())) {
+      out_.units().append(bytes.begin(), bytes.end());
+      out_.EndKeyword();
+    } else {
+      out_.push_back(ConvertUtf8ToWide(bytes.data(), bytes.size()));
+    }
+  }
 
  private:
   KeywordList& out_;
@@ -53,6 +62,12 @@ VgaListUpdate BuildKeywordList(const char* json, KeywordList& out) {
     ParseUpdateText(text.data(), document);
     if (document.HasParseError()) return VgaListUpdate::kParseError;
     if (!document.IsArray()) return VgaListUpdate::kNotArray;
+    // A string's decoded bytes bound its UTF-16 units, so one reservation holds them all.
+    std::size_t units = 0;
+    for (const JsonValue& element : document.GetArray()) {
+      if (element.IsString()) units += element.GetStringLength();
+    }
+    converted.reserve(document.Size(), units);
     ConvertingSink sink(converted);
     ReadJsonStringArray(document, sink);
   }

@@ -38,7 +38,7 @@ int main() {
           // In place, with a substring search over each entry like the probe's.
           whole = list.Read([&](const KeywordList& entries) {
             std::size_t hits = 0;
-            for (const std::u16string& keyword : entries) hits += name.find(keyword) != std::u16string::npos;
+            for (const std::u16string_view keyword : entries) hits += name.find(keyword) != std::u16string::npos;
             return (entries == kBuiltIn || entries == kFirst || entries == kSecond) && hits > 0;
           });
         } else {

@@ -104,7 +104,7 @@ std::string Quote(const std::string& utf8) {
   return out + "\"";
 }
 
-std::string Quote(const std::u16string& text) { return Quote(mirel::ConvertWideToUtf8(text)); }
+std::string Quote(std::u16string_view text) { return Quote(mirel::ConvertWideToUtf8(text.data(), text.size())); }
 
 bool Agree(const ReportInput& in) { return in.verdict == in.explanation->verdict; }
 

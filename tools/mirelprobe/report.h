@@ -1,6 +1,7 @@
 #pragma once
 // The human report and the --json report of one run.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "explain.h"
@@ -27,6 +28,6 @@ std::string JsonReport(const ReportInput& in);
 
 // A text in double quotes, control characters escaped, for one-line output.
 std::string Quote(const std::string& utf8);
-std::string Quote(const std::u16string& text);
+std::string Quote(std::u16string_view text);
 
 }  // namespace mirelprobe

@@ -1,0 +1,98 @@
+#pragma once
+// An ordered list of UTF-16 keywords kept in one block of units. An update of
+// thousands of keywords then costs a few allocations instead of one per keyword,
+// and reading walks one contiguous buffer.
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirel {
+
+class KeywordList {
+ public:
+  using value_type = std::u16string_view;
+  using size_type = std::size_t;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::u16string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::u16string_view;
+
+    const_iterator() = default;
+    std::u16string_view operator*() const { return (*list_)[at_]; }
+    const_iterator& operator++() { ++at_; return *this; }
+    const_iterator operator++(int) { const_iterator old = *this; ++at_; return old; }
+    const_iterator& operator--() { --at_; return *this; }
+    const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend difference_type operator-(const_iterator a, const_iterator b) {
+      return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+    }
+    std::u16string_view operator[](difference_type n) const { return (*list_)[at_ + n]; }
+    friend bool operator==(const_iterator a, const_iterator b) { return a.at_ == b.at_; }
+    friend bool operator!=(const_iterator a, const_iterator b) { return a.at_ != b.at_; }
+    friend bool operator<(const_iterator a, const_iterator b) { return a.at_ < b.at_; }
+
+   private:
+    friend class KeywordList;
+    const_iterator(const KeywordList* list, std::size_t at) : list_(list), at_(at) {}
+    const KeywordList* list_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  using iterator = const_iterator;
+
+  KeywordList() = default;
+  KeywordList(std::initializer_list<std::u16string_view> words) {
+    std::size_t units = 0;
+    for (std::u16string_view w : words) units += w.size();
+    reserve(words.size(), units);
+    for (std::u16string_view w : words) push_back(w);
+  }
+
+  std::size_t size() const noexcept { return ends_.size(); }
+  bool empty() const noexcept { return ends_.empty(); }
+  std::u16string_view operator[](std::size_t i) const noexcept {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::u16string_view(units_.data() + begin, ends_[i] - begin);
+  }
+  const_iterator begin() const noexcept { return const_iterator(this, 0); }
+  const_iterator end() const noexcept { return const_iterator(this, size()); }
+
+  void clear() noexcept {
+    units_.clear();
+    ends_.clear();
+  }
+  void reserve(std::size_t words, std::size_t units) {
+    ends_.reserve(words);
+    units_.reserve(units);
+  }
+  void push_back(std::u16string_view word) {
+    units_.append(word);
+    ends_.push_back(units_.size());
+  }
+  // Closes a keyword whose units the caller appended to units() since the last one.
+  void EndKeyword() { ends_.push_back(units_.size()); }
+  std::u16string& units() noexcept { return units_; }
+
+  void swap(KeywordList& other) noexcept {
+    units_.swap(other.units_);
+    ends_.swap(other.ends_);
+  }
+
+  friend bool operator==(const KeywordList& a, const KeywordList& b) {
+    return a.ends_ == b.ends_ && a.units_ == b.units_;
+  }
+  friend bool operator!=(const KeywordList& a, const KeywordList& b) { return !(a == b); }
+
+ private:
+  std::u16string units_;
+  std::vector<std::size_t> ends_;  // one past each keyword's last unit
+};
+
+}  // namespace mirel
