@@ -19,15 +19,15 @@ constexpr int kProbers = 3;
 constexpr int kRounds = 10;
 constexpr int kKeep = -1;
 
-// `count` short keywords that never match, then `last`. With some 24000 entries
-// the list's array is larger than the heap keeps in its own blocks: freeing it
-// hands its pages back to the system, so a probe still walking a list that an
-// unguarded swap let go of faults instead of passing unseen.
-constexpr int kLong = 24000;
+// `count` short keywords that never match, then `last`. With this many entries
+// the list's buffers are larger than the heap keeps in its own blocks: freeing
+// them hands their pages back to the system, so a probe still walking a list
+// that an unguarded swap let go of faults instead of passing unseen.
+constexpr int kLong = 160000;
 
 std::string LongList(int count, const char* last) {
   std::string text = "[";
-  for (int i = 0; i < count; ++i) text += "\"\\u0001\",";
+  for (int i = 0; i < count; ++i) text += "\"~~~~\",";
   return text + "\"" + last + "\"]";
 }
 
