@@ -60,8 +60,8 @@ MIREL_INLINE void StoreBlock(void* p, __m128i v) { _mm_storeu_si128(static_cast<
 
 // ORs every 16-byte block of the input (at least 16 bytes), the last one
 // overlapping its predecessor. Four accumulators keep the loads independent.
-__m128i OrBlocks(const void* data, std::size_t bytes) MIREL_SSE2_TARGET;
-__m128i OrBlocks(const void* data, std::size_t bytes) {
+MIREL_INLINE __m128i OrBlocks(const void* data, std::size_t bytes) MIREL_SSE2_TARGET;
+MIREL_INLINE __m128i OrBlocks(const void* data, std::size_t bytes) {
   const char* const p = static_cast<const char*>(data);
   const std::size_t last = bytes - 16;
   __m128i a = LoadBlock(p + last);
@@ -376,7 +376,7 @@ Out ConvertInPlace(const In* in, std::size_t count, std::size_t capacity, Run ru
   std::size_t i = 0;
   std::size_t used = 0;
   for (;;) {
-    out.resize(out.capacity());
+    if (out.size() != out.capacity()) out.resize(out.capacity());
     used += run(in, count, i, &out[used], out.data() + out.size());
     if (i == count) break;
     // Always more than now (a character may want more than one unit of room).
