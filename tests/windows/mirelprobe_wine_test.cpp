@@ -124,7 +124,7 @@ void CheckReleased(DxgiStandinApi& api) {
 std::vector<std::string> KeywordArgs(const Scenario& s) {
   if (!s.keywords) return {};
   const std::wstring file = probe::ExeDir() + L"keywords.json";
-  CHECK(probe::WriteWholeFile(file, s.keywords));
+  CHECK(probe::WriteBytes(file, s.keywords));
   return {"--keywords", Utf8(file)};
 }
 
@@ -253,7 +253,7 @@ void RunUnusableKeywords(DxgiStandinApi& api) {
   const std::wstring file = probe::ExeDir() + L"bad.json";
   for (const auto& c : cases) {
     probe::ScopedCase scope(c.name);
-    CHECK(probe::WriteWholeFile(file, c.text));
+    CHECK(probe::WriteBytes(file, c.text));
     api.Reset();
     const Output o = RunTool({"--keywords", Utf8(file)});
     CHECK(o.status == mirelprobe::kExitKeywords);
@@ -266,42 +266,14 @@ void RunUnusableKeywords(DxgiStandinApi& api) {
 
 // The program itself: exit status, stdout and stderr, run as a host's user runs it.
 Output RunProgram(const std::wstring& exe, const std::wstring& args) {
-  Output o;
-  const std::wstring outFile = probe::ExeDir() + L"out.txt", errFile = probe::ExeDir() + L"err.txt";
-  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE out = CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  HANDLE err = CreateFileW(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = out;
-  si.hStdError = err;
-  std::wstring command = L"\"" + exe + L"\" " + args;
-  PROCESS_INFORMATION pi = {};
   const std::wstring dir = exe.substr(0, exe.find_last_of(L'\\') + 1);
-  if (CHECK(CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi))) {
-    CHECK(WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    o.status = static_cast<int>(code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  CloseHandle(out);
-  CloseHandle(err);
-  auto read = [](const std::wstring& path) {
-    std::string bytes;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return bytes;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
-    CloseHandle(h);
-    return bytes;
-  };
-  o.out = read(outFile);
-  o.err = read(errFile);
+  const winfiles::Captured run = winfiles::RunCaptured(exe, args, dir, probe::ExeDir());
+  CHECK(run.started);
+  CHECK(run.finished);
+  Output o;
+  o.status = run.started ? static_cast<int>(run.exit_code) : -1;
+  o.out = run.out;
+  o.err = run.err;
   return o;
 }
 
@@ -350,7 +322,7 @@ void RunTheProgram() {
     }
     CHECK(o.out.find('\r') == std::string::npos);
   }
-  probe::RemoveFolder(lonely);
+  probe::RemoveTree(lonely);
 }
 
 int Child() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wincheck.h"
+#include "winfiles.h"
 
 namespace probe {
 
@@ -49,26 +50,8 @@ struct RunOptions {
   DWORD timeoutMs = 100000;
 };
 
-inline bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(h);
-  return ok && written == bytes.size();
-}
-
-inline void RemoveFolder(const std::wstring& dir) {
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW((dir + L"*").c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((dir + found.cFileName).c_str());
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
-  }
-  RemoveDirectoryW(dir.c_str());
-}
+using winfiles::RemoveTree;
+using winfiles::WriteBytes;
 
 // Copies this program, the module, the player SDK and (when asked) the dxgi
 // stand-in into bin\runs\<tag>-<pid>\ and runs the copy there as
@@ -80,7 +63,7 @@ inline int RunInFreshFolder(const std::wstring& tag, const std::wstring& args, c
   const std::wstring exeName = exe.substr(exe.find_last_of(L'\\') + 1);
   CreateDirectoryW((bin + L"runs").c_str(), nullptr);
   const std::wstring dir = bin + L"runs\\" + tag + L"-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-  RemoveFolder(dir);
+  RemoveTree(dir);
   if (!CreateDirectoryW(dir.c_str(), nullptr)) {
     std::printf("cannot make %ls\n", dir.c_str());
     return 2;
@@ -97,7 +80,7 @@ inline int RunInFreshFolder(const std::wstring& tag, const std::wstring& args, c
       return 2;
     }
   }
-  if (options.manifest && !WriteWholeFile(dir + exeName + L".manifest", options.manifest)) {
+  if (options.manifest && !WriteBytes(dir + exeName + L".manifest", options.manifest)) {
     std::printf("cannot write the manifest\n");
     return 2;
   }
@@ -121,7 +104,7 @@ inline int RunInFreshFolder(const std::wstring& tag, const std::wstring& args, c
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   if (code == 0) {
-    RemoveFolder(dir);
+    RemoveTree(dir);
   } else {
     std::printf("kept %ls\n", dir.c_str());
   }
