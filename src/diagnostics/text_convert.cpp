@@ -254,7 +254,10 @@ std::size_t DecodeRun(const unsigned char* in, std::size_t length, std::size_t& 
     while (i < end) {
       const unsigned char b = in[i];
       if (b >= 0x80) {
-        DecodeOne(in, length, i, put);
+        // Runs of characters other than ASCII stay in this loop.
+        do {
+          DecodeOne(in, length, i, put);
+        } while (i < end && in[i] >= 0x80);
         continue;
       }
 #if MIREL_TEXT_SSE2
@@ -286,9 +289,19 @@ std::size_t DecodeRun(const unsigned char* in, std::size_t length, std::size_t& 
   return static_cast<std::size_t>(put - to);
 }
 
+// A unit from 0x800 up that is no surrogate: three bytes of UTF-8 on its own.
+MIREL_INLINE bool IsThreeByteUnit(char16_t u) { return u >= 0x800 && (u < 0xD800 || u > 0xDFFF); }
+
+MIREL_INLINE void PutThreeBytes(char16_t u, char*& put) {
+  put[0] = static_cast<char>(0xE0 | (u >> 12));
+  put[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+  put[2] = static_cast<char>(0x80 | (u & 0x3F));
+  put += 3;
+}
+
 // One character from UTF-16 at `i` to `put`, both advanced: at most three bytes
-// per unit it consumes, four for a pair. Units outside the surrogates, the bulk
-// of most text, are encoded straight away.
+// per unit it consumes, four for a pair. Units outside the surrogates are
+// encoded straight away.
 MIREL_INLINE void EncodeOne(const char16_t* in, std::size_t length, std::size_t& i, char*& put) {
   const char16_t u = in[i];
   if (u < 0x800) {
@@ -296,11 +309,8 @@ MIREL_INLINE void EncodeOne(const char16_t* in, std::size_t length, std::size_t&
     ++i;
     return;
   }
-  if (u < 0xD800 || u > 0xDFFF) {
-    put[0] = static_cast<char>(0xE0 | (u >> 12));
-    put[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    put[2] = static_cast<char>(0x80 | (u & 0x3F));
-    put += 3;
+  if (IsThreeByteUnit(u)) {
+    PutThreeBytes(u, put);
     ++i;
     return;
   }
@@ -335,6 +345,15 @@ std::size_t EncodeRun(const char16_t* in, std::size_t length, std::size_t& index
     const std::size_t end = length - i < (room - 1) / 3 ? length : i + (room - 1) / 3;
     while (i < end) {
       const char16_t u = in[i];
+      if (IsThreeByteUnit(u)) {
+        // A run of three-byte characters, the bulk of CJK text.
+        char16_t c = u;
+        do {
+          PutThreeBytes(c, put);
+          ++i;
+        } while (i < end && IsThreeByteUnit(c = in[i]));
+        continue;
+      }
       if (u >= 0x80) {
         EncodeOne(in, length, i, put);
         continue;
