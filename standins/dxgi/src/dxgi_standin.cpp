@@ -17,7 +17,7 @@
 
 namespace {
 
-struct AdapterSpec {
+struct AdapterSetup {
   WCHAR description[128];
   UINT vendorId;
   UINT deviceId;
@@ -99,7 +99,7 @@ class Counted {
 };
 
 struct State {
-  std::vector<AdapterSpec> adapters;
+  std::vector<AdapterSetup> adapters;
   HRESULT factoryResult = S_OK;
   bool leaveFactory = false;
   bool hasEnumEnd = false;
@@ -167,10 +167,10 @@ class Adapter final : public IDXGIAdapter1, public Counted {
     if (!desc) return E_INVALIDARG;
     const State& s = S();
     if (index_ >= s.adapters.size()) return E_FAIL;
-    const AdapterSpec& spec = s.adapters[index_];
-    std::copy(spec.description, spec.description + 128, desc->Description);
-    desc->VendorId = spec.vendorId;
-    desc->DeviceId = spec.deviceId;
+    const AdapterSetup& setup = s.adapters[index_];
+    std::copy(setup.description, setup.description + 128, desc->Description);
+    desc->VendorId = setup.vendorId;
+    desc->DeviceId = setup.deviceId;
     desc->SubSysId = 0x5EED0000u | index_;
     desc->Revision = 0xA1;
     desc->DedicatedVideoMemory = 256u << 20;
@@ -178,7 +178,7 @@ class Adapter final : public IDXGIAdapter1, public Counted {
     desc->SharedSystemMemory = 512u << 20;
     desc->AdapterLuid.LowPart = 0x1000u + index_;
     desc->AdapterLuid.HighPart = 0;
-    return spec.descResult;
+    return setup.descResult;
   }
 
  private:
@@ -321,18 +321,18 @@ void __cdecl DxgiStandinClearRecord(void) {
 
 UINT __cdecl DxgiStandinAddAdapter(const WCHAR* description, UINT vendorId, UINT deviceId, HRESULT descResult) {
   Guard guard;
-  AdapterSpec spec = {};
+  AdapterSetup setup = {};
   UINT n = 0;
   if (description) {
-    for (; n < 127 && description[n] != 0; ++n) spec.description[n] = description[n];
+    for (; n < 127 && description[n] != 0; ++n) setup.description[n] = description[n];
   }
   // Junk after the terminator: a reader must stop at the first NUL.
-  for (UINT i = n + 1; i < 128; ++i) spec.description[i] = L'Z';
-  spec.vendorId = vendorId;
-  spec.deviceId = deviceId;
-  spec.descResult = descResult;
+  for (UINT i = n + 1; i < 128; ++i) setup.description[i] = L'Z';
+  setup.vendorId = vendorId;
+  setup.deviceId = deviceId;
+  setup.descResult = descResult;
   try {
-    S().adapters.push_back(spec);
+    S().adapters.push_back(setup);
   } catch (const std::bad_alloc&) {
   }
   return static_cast<UINT>(S().adapters.size() - 1);

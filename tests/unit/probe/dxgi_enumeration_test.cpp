@@ -11,7 +11,7 @@
 
 namespace {
 
-using fake_dxgi::AdapterSpec;
+using fake_dxgi::AdapterSetup;
 using fake_dxgi::Dxgi;
 using fake_dxgi::Named;
 using mirel::EnumerationOutcome;
@@ -43,7 +43,7 @@ TEST(DxgiEnumeration, OnlyClassesBelowWin8AskForTheOlderFactory) {
 TEST(DxgiEnumeration, Reports) {
   struct Case {
     const char* name;
-    std::vector<AdapterSpec> adapters;
+    std::vector<AdapterSetup> adapters;
     std::function<void(Dxgi&)> script;
     bool returned;
     EnumerationOutcome outcome;
@@ -57,16 +57,16 @@ TEST(DxgiEnumeration, Reports) {
       {"two adapters", {Named(u"A"), Named(u"B")}, nullptr, true, EnumerationOutcome::Completed, {"0:A", "1:B"}, {},
        {0, 1, 2}, DXGI_ERROR_NOT_FOUND},
       {"GetDesc fails at 0, the index still advances", {Named(u"A"), Named(u"B")},
-       [](Dxgi& d) { d.spec(0).descResult = E_FAIL; }, true, EnumerationOutcome::Completed, {"1:B"}, {eFailAt0},
+       [](Dxgi& d) { d.setup(0).descResult = E_FAIL; }, true, EnumerationOutcome::Completed, {"1:B"}, {eFailAt0},
        {0, 1, 2}, DXGI_ERROR_NOT_FOUND},
       {"another end code", {Named(u"A")}, [](Dxgi& d) { d.endResult = E_FAIL; }, true, EnumerationOutcome::Completed,
        {"0:A"}, {}, {0, 1}, E_FAIL},
-      {"S_FALSE ends the walk", {Named(u"A"), Named(u"B")}, [](Dxgi& d) { d.spec(1).enumResult = S_FALSE; }, true,
+      {"S_FALSE ends the walk", {Named(u"A"), Named(u"B")}, [](Dxgi& d) { d.setup(1).enumResult = S_FALSE; }, true,
        EnumerationOutcome::Completed, {"0:A"}, {}, {0, 1}, S_FALSE},
       {"failed request leaving an adapter behind", {Named(u"A")},
        [](Dxgi& d) {
-         d.spec(0).enumResult = E_FAIL;
-         d.spec(0).deliverOnFailure = true;
+         d.setup(0).enumResult = E_FAIL;
+         d.setup(0).deliverOnFailure = true;
        },
        true, EnumerationOutcome::Completed, {}, {}, {0}, E_FAIL},
       {"factory failure", {Named(u"A")}, [](Dxgi& d) { d.createResult = E_FAIL; }, false,
@@ -112,8 +112,8 @@ TEST(DxgiEnumeration, RecordCarriesIdsAndStopsAtTheFirstNul) {
 
 TEST(DxgiEnumeration, ExceptionLeavesThePartialReportAndReleasesEverything) {
   Dxgi dxgi({Named(u"A"), Named(u"B"), Named(u"C")});
-  dxgi.spec(1).descResult = E_FAIL;
-  dxgi.spec(2).throwOnDesc = true;
+  dxgi.setup(1).descResult = E_FAIL;
+  dxgi.setup(2).throwOnDesc = true;
   mirel::EnumerationReport report;
   EXPECT_THROW(mirel::EnumerateAdapters(mirel::IID_IDXGIFactory2, report, mirel::EnumerationLog::Off),
                fake_dxgi::Thrown);

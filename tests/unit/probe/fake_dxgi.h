@@ -36,7 +36,7 @@ struct Counted {
   bool Balanced() const { return refs == 0 && released == handed; }
 };
 
-struct AdapterSpec {
+struct AdapterSetup {
   std::u16string description;  // 128 units or more fill the field with no terminator
   UINT vendorId = 0x8086;
   UINT deviceId = 0x3e92;
@@ -51,12 +51,12 @@ class Dxgi;
 
 class Adapter final : public IDXGIAdapter1 {
  public:
-  Adapter(Dxgi& owner, AdapterSpec spec) : owner_(owner), spec(std::move(spec)) {}
+  Adapter(Dxgi& owner, AdapterSetup setup) : owner_(owner), setup(std::move(setup)) {}
   ULONG Release() override;
   HRESULT GetDesc(DXGI_ADAPTER_DESC* desc) override;
 
   Dxgi& owner_;
-  AdapterSpec spec;
+  AdapterSetup setup;
   Counted count;
 };
 
@@ -73,8 +73,8 @@ class Factory final : public IDXGIFactory1 {
 // Installs itself as the stand-in's CreateDXGIFactory1 for its lifetime.
 class Dxgi {
  public:
-  explicit Dxgi(std::vector<AdapterSpec> specs = {}) : factory(*this) {
-    for (AdapterSpec& spec : specs) adapters.push_back(std::make_unique<Adapter>(*this, std::move(spec)));
+  explicit Dxgi(std::vector<AdapterSetup> setups = {}) : factory(*this) {
+    for (AdapterSetup& setup : setups) adapters.push_back(std::make_unique<Adapter>(*this, std::move(setup)));
     interfacesAsked.reserve(64);
     enumRequests.reserve(64);
     SetCreateDXGIFactory1Hook(&Dxgi::Create, this);
@@ -97,7 +97,7 @@ class Dxgi {
   int descCalls = 0;
   int liveAdaptersAtRequest = 0;  // most adapters unreleased when another was asked for
 
-  AdapterSpec& spec(std::size_t i) { return adapters.at(i)->spec; }
+  AdapterSetup& setup(std::size_t i) { return adapters.at(i)->setup; }
 
   bool AllReleased() const {
     if (!factory.count.Balanced()) return false;
@@ -143,23 +143,23 @@ inline ULONG Adapter::Release() { return count.Drop(); }
 
 inline HRESULT Adapter::GetDesc(DXGI_ADAPTER_DESC* desc) {
   ++owner_.descCalls;
-  if (spec.throwOnDesc) throw Thrown();
-  if (spec.descResult < 0) {
+  if (setup.throwOnDesc) throw Thrown();
+  if (setup.descResult < 0) {
     // A failed call that scribbles anyway: none of this may be used.
     std::memset(desc, 0, sizeof(*desc));
     const char16_t poison[] = u"Poison NVIDIA G41";
     std::memcpy(desc->Description, poison, sizeof(poison));
     desc->VendorId = 0x1414;
     desc->DeviceId = 0x8C;
-    return spec.descResult;
+    return setup.descResult;
   }
   std::memset(desc, 0, sizeof(*desc));
   const std::size_t capacity = sizeof(desc->Description) / sizeof(desc->Description[0]);
-  const std::size_t n = spec.description.size() < capacity ? spec.description.size() : capacity;
-  for (std::size_t i = 0; i < n; ++i) desc->Description[i] = spec.description[i];
-  desc->VendorId = spec.vendorId;
-  desc->DeviceId = spec.deviceId;
-  return spec.descResult;
+  const std::size_t n = setup.description.size() < capacity ? setup.description.size() : capacity;
+  for (std::size_t i = 0; i < n; ++i) desc->Description[i] = setup.description[i];
+  desc->VendorId = setup.vendorId;
+  desc->DeviceId = setup.deviceId;
+  return setup.descResult;
 }
 
 inline HRESULT Factory::EnumAdapters1(UINT index, IDXGIAdapter1** out) {
@@ -170,20 +170,20 @@ inline HRESULT Factory::EnumAdapters1(UINT index, IDXGIAdapter1** out) {
   *out = nullptr;
   if (index >= d.adapters.size()) return d.endResult;
   Adapter& a = *d.adapters[index];
-  if (a.spec.throwOnEnum) throw Thrown();
-  if (a.spec.enumResult == S_OK || a.spec.deliverOnFailure) {
+  if (a.setup.throwOnEnum) throw Thrown();
+  if (a.setup.enumResult == S_OK || a.setup.deliverOnFailure) {
     a.count.Hand();
     *out = &a;
   }
-  return a.spec.enumResult;
+  return a.setup.enumResult;
 }
 
-inline AdapterSpec Named(std::u16string description, UINT vendorId = 0x8086, UINT deviceId = 0x3e92) {
-  AdapterSpec spec;
-  spec.description = std::move(description);
-  spec.vendorId = vendorId;
-  spec.deviceId = deviceId;
-  return spec;
+inline AdapterSetup Named(std::u16string description, UINT vendorId = 0x8086, UINT deviceId = 0x3e92) {
+  AdapterSetup setup;
+  setup.description = std::move(description);
+  setup.vendorId = vendorId;
+  setup.deviceId = deviceId;
+  return setup;
 }
 
 }  // namespace fake_dxgi

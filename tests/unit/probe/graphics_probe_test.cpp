@@ -15,7 +15,7 @@
 
 namespace {
 
-using fake_dxgi::AdapterSpec;
+using fake_dxgi::AdapterSetup;
 using fake_dxgi::Dxgi;
 using fake_dxgi::Named;
 
@@ -42,9 +42,9 @@ std::string Expected(const std::optional<std::string>& name) {
   return buffer;
 }
 
-AdapterSpec Software() { return Named(u"Microsoft Basic Render Driver", 0x1414, 0x8C); }
-AdapterSpec Nvidia() { return Named(u"NVIDIA GeForce GTX 1650", 0x10de, 0x1f82); }
-AdapterSpec Intel() { return Named(u"Intel(R) UHD Graphics 630"); }
+AdapterSetup Software() { return Named(u"Microsoft Basic Render Driver", 0x1414, 0x8C); }
+AdapterSetup Nvidia() { return Named(u"NVIDIA GeForce GTX 1650", 0x10de, 0x1f82); }
+AdapterSetup Intel() { return Named(u"Intel(R) UHD Graphics 630"); }
 
 // Collects the lines the log facility would write, as "SEVERITY line text".
 class LogCapture {
@@ -99,7 +99,7 @@ class LogCapture {
 
 struct Scenario {
   const char* name;
-  std::vector<AdapterSpec> adapters;
+  std::vector<AdapterSetup> adapters;
   std::function<void(Dxgi&)> script;
   bool result;
   bool flag;
@@ -140,18 +140,18 @@ std::vector<Scenario> Scenarios() {
       {"factory success code other than S_OK", {Nvidia()}, [](Dxgi& d) { d.createResult = S_FALSE; }, true, false,
        "nvidia geforce gtx 1650", {NameLine(nvidia)}},
       {"GetDesc fails at 0: index 1 is the first name, not the software adapter",
-       {Nvidia(), Named(u"Basic Render", 0x1414, 0x8C)}, [](Dxgi& d) { d.spec(0).descResult = E_FAIL; }, false,
+       {Nvidia(), Named(u"Basic Render", 0x1414, 0x8C)}, [](Dxgi& d) { d.setup(0).descResult = E_FAIL; }, false,
        false, "basic render", {kDescError, NameLine("Basic Render")}},
-      {"GetDesc fails everywhere", {Nvidia()}, [](Dxgi& d) { d.spec(0).descResult = E_FAIL; }, false, true,
+      {"GetDesc fails everywhere", {Nvidia()}, [](Dxgi& d) { d.setup(0).descResult = E_FAIL; }, false, true,
        std::nullopt, {kDescError}},
-      {"GetDesc success code other than S_OK", {Nvidia()}, [](Dxgi& d) { d.spec(0).descResult = S_FALSE; }, true,
+      {"GetDesc success code other than S_OK", {Nvidia()}, [](Dxgi& d) { d.setup(0).descResult = S_FALSE; }, true,
        false, "nvidia geforce gtx 1650", {NameLine(nvidia)}},
       {"enumeration ends with E_FAIL", {Nvidia()}, [](Dxgi& d) { d.endResult = E_FAIL; }, true, false,
        "nvidia geforce gtx 1650", {NameLine(nvidia)}},
       {"enumeration ends with S_FALSE and an adapter", {Nvidia(), Intel()},
        [](Dxgi& d) {
-         d.spec(0).enumResult = S_FALSE;
-         d.spec(0).deliverOnFailure = true;
+         d.setup(0).enumResult = S_FALSE;
+         d.setup(0).deliverOnFailure = true;
        },
        false, true, std::nullopt, {}},
       {"non-ASCII capitals", {Named(u"\u00C4MD GPU")}, nullptr, false, false, "\xC3\x84md gpu",
@@ -169,13 +169,13 @@ std::vector<Scenario> Scenarios() {
          d.leaveFactoryOnFailure = true;
        },
        false, true, kUnknown, {kEnumError}},
-      {"throw in EnumAdapters1 at 0", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnEnum = true; }, false, true,
+      {"throw in EnumAdapters1 at 0", {Nvidia()}, [](Dxgi& d) { d.setup(0).throwOnEnum = true; }, false, true,
        kUnknown, {kEnumError}},
-      {"throw in EnumAdapters1 at 1", {Nvidia(), Intel()}, [](Dxgi& d) { d.spec(1).throwOnEnum = true; }, false,
+      {"throw in EnumAdapters1 at 1", {Nvidia(), Intel()}, [](Dxgi& d) { d.setup(1).throwOnEnum = true; }, false,
        true, kUnknown, {NameLine(nvidia), kEnumError}},
-      {"throw in GetDesc at 0", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnDesc = true; }, false, true, kUnknown,
+      {"throw in GetDesc at 0", {Nvidia()}, [](Dxgi& d) { d.setup(0).throwOnDesc = true; }, false, true, kUnknown,
        {kEnumError}},
-      {"throw in GetDesc at 1", {Nvidia(), Intel()}, [](Dxgi& d) { d.spec(1).throwOnDesc = true; }, false, true,
+      {"throw in GetDesc at 1", {Nvidia(), Intel()}, [](Dxgi& d) { d.setup(1).throwOnDesc = true; }, false, true,
        kUnknown, {NameLine(nvidia), kEnumError}},
   };
 }
@@ -226,7 +226,7 @@ TEST(GraphicsProbe, NullOutputsAreSkipped) {
       {"discrete adapter", {Nvidia()}, nullptr, true, false, "nvidia geforce gtx 1650", {}},
       {"software adapter", {Software()}, nullptr, false, true, "microsoft basic render driver", {}},
       {"factory failure", {}, [](Dxgi& d) { d.createResult = E_FAIL; }, false, false, std::nullopt, {}},
-      {"exception", {Nvidia()}, [](Dxgi& d) { d.spec(0).throwOnDesc = true; }, false, true, kUnknown, {}},
+      {"exception", {Nvidia()}, [](Dxgi& d) { d.setup(0).throwOnDesc = true; }, false, true, kUnknown, {}},
   };
   for (const Scenario& c : cases) {
     SCOPED_TRACE(c.name);
