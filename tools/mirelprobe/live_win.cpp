@@ -82,9 +82,9 @@ Machine Enumerate() {
   Machine m;
   mirel::EnumerationReport report;
   try {
-    m.factoryInterface = InterfaceName(mirel::FactoryInterfaceFor(mirel::CurrentWindowsVersion()));
-    mirel::EnumerateAdapters(mirel::FactoryInterfaceFor(mirel::CurrentWindowsVersion()), report,
-                             mirel::EnumerationLog::Off);
+    const auto& factoryInterface = mirel::FactoryInterfaceFor(mirel::CurrentWindowsVersion());
+    m.factoryInterface = InterfaceName(factoryInterface);
+    mirel::EnumerateAdapters(factoryInterface, report, mirel::EnumerationLog::Off);
   } catch (...) {
     report.outcome = mirel::EnumerationOutcome::Interrupted;
   }
