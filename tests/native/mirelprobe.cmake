@@ -1,7 +1,8 @@
 # mirelprobe natively: replays of the committed snapshots, keyword files and bad
 # input through the tool's own entry point, and a few runs of the real binary.
+include(${PROJECT_SOURCE_DIR}/tests/support/mirelprobe_schema.cmake)
 add_executable(mirelprobe_test ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_test.cpp)
-target_link_libraries(mirelprobe_test PRIVATE mirelprobe_lib mirel_test_support GTest::gtest GTest::gtest_main)
+target_link_libraries(mirelprobe_test PRIVATE mirelprobe_lib mirel_test_support mirelprobe_schema_check GTest::gtest GTest::gtest_main)
 target_compile_definitions(mirelprobe_test PRIVATE
   MIRELPROBE_SNAPSHOTS="${PROJECT_SOURCE_DIR}/tools/mirelprobe/snapshots"
   MIRELPROBE_EXE="$<TARGET_FILE:mirelprobe>")

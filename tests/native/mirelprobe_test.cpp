@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,7 +19,10 @@
 #include "diagnostics/text_convert.h"
 #include "exit_status.h"
 #include "explain.h"
+#include "hresult_names.h"
+#include "report.h"
 #include "run.h"
+#include "schema_check.h"
 #include "snapshot.h"
 
 namespace fs = std::filesystem;
@@ -68,13 +73,39 @@ class TempDir {
 
 std::string Snapshot(const std::string& name) { return (kSnapshots / name).string(); }
 
-// The --json report, parsed; fails the test when it is not one JSON object.
-rapidjson::Document JsonReportOf(const RunResult& r) {
+// Parsed JSON output, after checking it against its definition in the schema.
+rapidjson::Document Validated(const char* definition, const std::string& json) {
+  EXPECT_EQ(schema_check::Problem(definition, json), "") << definition << ":\n" << json;
   rapidjson::Document doc;
-  doc.Parse(r.out.c_str());
-  EXPECT_FALSE(doc.HasParseError()) << r.out;
+  doc.Parse(json.c_str());
+  EXPECT_FALSE(doc.HasParseError()) << json;
+  return doc;
+}
+
+// The --json report, parsed; fails the test when it is not a report as the schema has it.
+rapidjson::Document JsonReportOf(const RunResult& r) {
+  rapidjson::Document doc = Validated("report", r.out);
   EXPECT_TRUE(doc.IsObject());
   return doc;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every line of a human report fits the width.
+void ExpectFitsColumns(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::size_t columns = 0;
+    for (std::size_t i = start; i < end; ++i) columns += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    EXPECT_LE(columns, kReportColumns) << text.substr(start, end - start);
+    EXPECT_TRUE(end == start || text[end - 1] != ' ') << "trailing blank: " << text.substr(start, end - start);
+    start = end + 1;
+  }
 }
 
 std::vector<std::string> UnsupportedRules(const rapidjson::Document& doc) {
@@ -85,7 +116,7 @@ std::vector<std::string> UnsupportedRules(const rapidjson::Document& doc) {
 
 bool AnyNoteHas(const rapidjson::Document& doc, const std::string& part) {
   for (const auto& n : doc["notes"].GetArray()) {
-    if (std::string(n.GetString()).find(part) != std::string::npos) return true;
+    if (std::string(n["text"].GetString()).find(part) != std::string::npos) return true;
   }
   return false;
 }
@@ -158,6 +189,25 @@ TEST(MirelprobeReplay, CommittedSnapshotsGiveTheProbesVerdictAndReasons) {
     EXPECT_NE(human.out.find("  name          " + (c.name ? "\"" + *c.name + "\"" : "(not written)") + "\n"),
               std::string::npos)
         << human.out;
+    ExpectFitsColumns(human.out);
+    EXPECT_EQ(human.out.find("assessment code"), std::string::npos) << "said once, in --help";
+    EXPECT_EQ(human.out.find("  factory: " + std::string(doc["reasons"]["factory"]["text"].GetString()) + "\n"),
+              human.out.find("  factory: "));
+
+    // The summary says the same on one line, and a --json report replays like the snapshot.
+    const RunResult summary = RunTool({"--replay", Snapshot(c.file), "--summary"});
+    EXPECT_EQ(summary.status, kExitOk);
+    EXPECT_EQ(summary.out, std::string("discrete ") + (c.discrete ? "yes" : "no") + ", unsupported " +
+                               (c.unsupported ? "yes" : "no") + ", name " +
+                               (c.name ? "\"" + *c.name + "\"" : "(not written)") + "\n");
+    TempDir dir;
+    const RunResult again = RunTool({"--replay", dir.Write("report.json", r.out), "--json"});
+    ASSERT_EQ(again.status, kExitOk) << again.err;
+    const rapidjson::Document replayed = JsonReportOf(again);
+    EXPECT_TRUE(replayed["verdict"] == doc["verdict"]);
+    EXPECT_TRUE(replayed["reasons"] == doc["reasons"]);
+    EXPECT_TRUE(replayed["adapters"] == doc["adapters"]);
+    EXPECT_TRUE(replayed["notes"] == doc["notes"]);
   }
   for (const auto& entry : fs::directory_iterator(kSnapshots)) {
     EXPECT_TRUE(covered.count(entry.path().filename().string())) << "no case for " << entry.path();
@@ -220,10 +270,17 @@ TEST(MirelprobeReplay, UnusableKeywordTextSaysWhyTheDllWouldIgnoreIt) {
     const char* says;
   };
   const Case cases[] = {
-      {"trailing comma", R"(["x",])", "not valid JSON: Invalid value. (at offset 5)"},
-      {"comment", R"(["x"] // c)", "not valid JSON: The document root must not be followed by other values. (at offset 6)"},
-      {"two arrays", R"(["x"]["y"])", "followed by other values. (at offset 5)"},
-      {"empty text", "", "not valid JSON: The document is empty. (at offset 0)"},
+      {"trailing comma", R"(["x",])", "not valid JSON: Invalid value. (at line 1, column 6, offset 5)"},
+      {"comment", R"(["x"] // c)",
+       "not valid JSON: The document root must not be followed by other values. (at line 1, column 7, offset 6)"},
+      {"two arrays", R"(["x"]["y"])", "followed by other values. (at line 1, column 6, offset 5)"},
+      {"error on a later line", "[\n  \"\xC3\x84x\",\n  \"\xC3\x84y\" x]", "(at line 3, column 8, offset 19)"},
+      {"empty text", "", "not valid JSON: The document is empty. (at line 1, column 1, offset 0)"},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF[\"x\"]", "starts with a UTF-8 byte-order mark (EF BB BF)"},
+      {"UTF-16 LE with BOM", std::string("\xFF\xFE[\0\"\0x\0\"\0]\0", 12), "UTF-16 little-endian (byte-order mark FF FE)"},
+      {"UTF-16 BE with BOM", std::string("\xFE\xFF\0[\0\"\0x\0\"\0]", 12), "UTF-16 big-endian (byte-order mark FE FF)"},
+      {"UTF-16 LE without BOM", std::string("[\0\"\0x\0\"\0]\0", 10), "UTF-16 little-endian (a NUL byte after"},
+      {"UTF-16 BE without BOM", std::string("\0[\0\"\0x\0\"\0]", 10), "UTF-16 big-endian (a NUL byte before"},
       {"lone high surrogate", R"(["\ud800"])", "The surrogate pair in string is invalid."},
       {"leading zero in an ignored element", R"(["x", 01])", "not valid JSON"},
       {"object", R"({"list": ["x"]})", "root is not an array (it is an object)"},
@@ -257,14 +314,15 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
   };
   const std::vector<Case> cases = {
       {"missing snapshot", {"--replay", dir.Path("none.json")}, kExitSnapshot, "cannot open"},
-      {"snapshot is a folder", {"--replay", dir.Path("")}, kExitSnapshot, "cannot read"},
+      {"keyword file is a folder", {"--replay", good, "--keywords", dir.Path("")}, kExitKeywords,
+       "is a folder, not a file"},
       {"huge snapshot", {"--replay", dir.Write("huge.json", std::string(kMaxSnapshotBytes + 1, ' '))}, kExitSnapshot,
-       "larger than the limit"},
+       "larger than 1 MiB, mirelprobe's own limit for a snapshot"},
       {"empty snapshot", {"--replay", dir.Write("e.json", "")}, kExitSnapshot, "not valid JSON"},
       {"deep snapshot", {"--replay", dir.Write("d.json", std::string(500000, '['))}, kExitSnapshot, "not valid JSON"},
       {"not an object", {"--replay", dir.Write("a.json", "[]")}, kExitSnapshot, "root: expected an object"},
       {"other format", {"--replay", dir.Write("f.json", R"({"format": "x", "version": 1, "adapters": []})")},
-       kExitSnapshot, "not a mirelprobe snapshot"},
+       kExitSnapshot, "neither a mirelprobe snapshot nor a --json report"},
       {"newer version", {"--replay", dir.Write("v.json", R"({"format": "mirelprobe-snapshot", "version": 2})")},
        kExitSnapshot, "version: 2 is not the version"},
       {"no adapters", {"--replay", dir.Write("n.json", head + "\"x\": 1}")}, kExitSnapshot, "adapters: expected"},
@@ -292,7 +350,7 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
        kExitSnapshot, "factoryError: a machine whose factory failed"},
       {"missing keyword file", {"--replay", good, "--keywords", dir.Path("none.json")}, kExitKeywords, "cannot open"},
       {"huge keyword file", {"--replay", good, "--keywords", dir.Write("big.json", std::string((16u << 20) + 1, ' '))},
-       kExitKeywords, "larger than the limit"},
+       kExitKeywords, "larger than 16 MiB, mirelprobe's own limit for a keyword file (the DLL sets no such limit)"},
       {"no replay here", {}, kExitUsage, "supports --replay FILE only"},
       {"capture needs Windows", {"--capture", dir.Path("c.json")}, kExitUsage, "--capture needs the Windows build"},
       {"unknown option", {"--replay", good, "--verbose"}, kExitUsage, "unknown option '--verbose'"},
@@ -301,14 +359,23 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
       {"empty value", {"--replay="}, kExitUsage, "option --replay needs a FILE"},
       {"given twice", {"--replay", good, "--json", "--json"}, kExitUsage, "option --json given twice"},
       {"flag with value", {"--replay", good, "--json=yes"}, kExitUsage, "option --json takes no value"},
-      {"positional", {"--replay", good, "extra"}, kExitUsage, "unexpected argument 'extra'"},
+      {"positional", {"extra"}, kExitUsage, "unexpected argument 'extra'"},
+      {"expect without replay", {"--expect", good}, kExitUsage, "--expect needs --replay"},
+      {"summary and json", {"--replay", good, "--summary", "--json"}, kExitUsage, "cannot be combined"},
+      {"missing expect file", {"--replay", good, "--expect", dir.Path("none.json")}, kExitExpectFile, "cannot open"},
+      {"expect file of another kind", {"--replay", good, "--expect", good}, kExitExpectFile,
+       "not a mirelprobe expect file"},
       {"capture and replay", {"--replay", good, "--capture", dir.Path("c.json")}, kExitUsage, "cannot be combined"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult r = RunTool(c.args);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, "sentinel");
+    if (std::find(c.args.begin(), c.args.end(), "--json") != c.args.end()) {
+      Validated("error", r.out);  // under --json the error comes on standard output too
+    } else {
+      EXPECT_EQ(r.out, "sentinel");
+    }
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.err.rfind("mirelprobe: ", 0), 0u) << r.err;
     EXPECT_EQ(Lines(r.err), 1u) << r.err;
@@ -341,10 +408,50 @@ TEST(MirelprobeSnapshot, WritingAndReadingKeepsEveryField) {
   m.adapters.push_back({0, u"Ab\"\\\n\u00c4", 0x10DE, 0xFFFFFFFF});
   m.adapters.push_back({3, std::u16string(u"x\xD800y"), 0, 0});  // a lone surrogate has no UTF-8 form
   m.descFailures.push_back({1, static_cast<std::int32_t>(0x887A0001u)});
+  m.windows = {true, 6, 1, 7601};
+  m.dllFileVersion = "1.0.0.0";
+  m.capturedAt = "2026-12-23T12:00:00Z";
+  m.toolVersion = "1.0.0";
+  AdapterContext c;
+  c.index = 3;
+  c.dedicatedVideoMemory = 0xFFFFFFFFFFull;  // beyond 32 bits
+  c.sharedSystemMemory = 1;
+  c.luidHigh = -1;
+  c.luidLow = 0xFFFFFFFFu;
+  c.hasDriverVersion = true;
+  c.driverVersion = 0xFFFF000100020003ull;
+  AdapterContext failed0;
+  failed0.index = 0;
+  failed0.hasDriverResult = true;
+  failed0.driverResult = static_cast<std::int32_t>(0x887A0004u);
+  m.context = {failed0, c};
 
-  const SnapshotRead back = ParseSnapshot(WriteSnapshot(m));
+  const std::string written = WriteSnapshot(m);
+  Validated("snapshot", written);
+  const SnapshotRead back = ParseSnapshot(written);
   ASSERT_TRUE(back.ok) << back.error;
   const Machine& b = back.machine;
+  EXPECT_TRUE(b.windows.known);
+  EXPECT_EQ(b.windows.build, 7601);
+  EXPECT_EQ(b.dllFileVersion, m.dllFileVersion);
+  EXPECT_EQ(b.capturedAt, m.capturedAt);
+  EXPECT_EQ(b.toolVersion, m.toolVersion);
+  ASSERT_EQ(b.context.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const AdapterContext& x = b.context[i];
+    const AdapterContext& y = m.context[i];
+    EXPECT_EQ(x.index, y.index);
+    EXPECT_EQ(x.dedicatedVideoMemory, y.dedicatedVideoMemory);
+    EXPECT_EQ(x.dedicatedSystemMemory, y.dedicatedSystemMemory);
+    EXPECT_EQ(x.sharedSystemMemory, y.sharedSystemMemory);
+    EXPECT_EQ(x.luidHigh, y.luidHigh);
+    EXPECT_EQ(x.luidLow, y.luidLow);
+    EXPECT_EQ(x.hasDriverVersion, y.hasDriverVersion);
+    EXPECT_EQ(x.driverVersion, y.driverVersion);
+    EXPECT_EQ(x.hasDriverResult, y.hasDriverResult);
+    EXPECT_EQ(x.driverResult, y.driverResult);
+  }
   EXPECT_EQ(b.factoryInterface, m.factoryInterface);
   EXPECT_TRUE(b.hasEndResult);
   EXPECT_EQ(b.endResult, m.endResult);
@@ -363,6 +470,7 @@ TEST(MirelprobeSnapshot, WritingAndReadingKeepsEveryField) {
   Machine failed;
   failed.factoryFailed = true;
   failed.factoryHr = static_cast<std::int32_t>(0x80070005u);
+  Validated("snapshot", WriteSnapshot(failed));
   const SnapshotRead f = ParseSnapshot(WriteSnapshot(failed));
   ASSERT_TRUE(f.ok) << f.error;
   EXPECT_TRUE(f.machine.factoryFailed);
@@ -541,4 +649,374 @@ TEST(MirelprobeLive, KeywordsReachTheDllAndCaptureReplaysToTheSameVerdict) {
     EXPECT_NE(err.find(f.says), std::string::npos) << err;
     EXPECT_EQ(Lines(err), 1u) << err;
   }
+}
+
+TEST(MirelprobeReplay, MachineContextAndTheFactoryInterfaceReason) {
+  const std::string adapters =
+      R"("adapters": [{"index": 0, "description": "NVIDIA GeForce GTX 1650", "vendorId": "0x10DE", "deviceId": "0x1F82",)"
+      R"( "dedicatedVideoMemory": 268435456, "dedicatedSystemMemory": 0, "sharedSystemMemory": 536870912,)"
+      R"( "luid": {"highPart": 0, "lowPart": 4096}, "driverVersion": "31.0.101.4502"}]})";
+  const std::string head = R"({"format": "mirelprobe-snapshot", "version": 1, "capturedAt": "2026-12-23T12:00:00Z",)"
+                           R"( "toolVersion": "1.0.0", "dllFileVersion": "1.0.0.0", )";
+  struct Case {
+    const char* name;
+    std::string snapshot;
+    const char* rule;
+    const char* factory;  // the reason's text
+    bool mismatch;
+  };
+  const Case cases[] = {
+      {"Windows 7", head + R"("windows": {"major": 6, "minor": 1, "build": 7601}, "factoryInterface": "IDXGIFactory1", )" +
+                        adapters,
+       "version-class", "IDXGIFactory1: Windows 6.1 build 7601 is class Win7 (4), below Win8 (5)", false},
+      {"Windows 8", head + R"("windows": {"major": 6, "minor": 2, "build": 9200}, "factoryInterface": "IDXGIFactory2", )" +
+                        adapters,
+       "version-class", "IDXGIFactory2: Windows 6.2 build 9200 is class Win8 (5), not below Win8 (5)", false},
+      {"Windows 10", head + R"("windows": {"major": 10, "minor": 0, "build": 19045, "class": "Win7"}, )" + adapters,
+       "version-class", "IDXGIFactory2: Windows 10.0 build 19045 is class Win10Build10586 (8)", false},
+      {"interface the version does not give",
+       head + R"("windows": {"major": 6, "minor": 1, "build": 7601}, "factoryInterface": "IDXGIFactory2", )" + adapters,
+       "version-class", "IDXGIFactory1: Windows 6.1", true},
+      {"older snapshot", R"({"format": "mirelprobe-snapshot", "version": 1, "factoryInterface": "IDXGIFactory2", )"
+                         R"("adapters": []})",
+       "not-recorded", "IDXGIFactory2: the Windows version that chose it is not recorded", false},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Write("s.json", c.snapshot);
+    Validated("snapshot", c.snapshot);
+    const RunResult r = RunTool({"--replay", file, "--json"});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    const rapidjson::Document doc = JsonReportOf(r);
+    EXPECT_STREQ(doc["reasons"]["factory"]["rule"].GetString(), c.rule);
+    EXPECT_NE(std::string(doc["reasons"]["factory"]["text"].GetString()).find(c.factory), std::string::npos)
+        << doc["reasons"]["factory"]["text"].GetString();
+    EXPECT_EQ(AnyNoteHas(doc, "but Windows 6.1 build 7601 gives IDXGIFactory1"), c.mismatch);
+    const RunResult human = RunTool({"--replay", file});
+    EXPECT_NE(human.out.find(std::string("  factory: ") + c.factory), std::string::npos) << human.out;
+    ExpectFitsColumns(human.out);
+    if (std::string(c.rule) == "version-class") {
+      EXPECT_NE(human.out.find("\nMachine: Windows "), std::string::npos) << human.out;
+      EXPECT_NE(human.out.find("), DLL FileVersion 1.0.0.0\nCaptured: 2026-12-23T12:00:00Z by mirelprobe 1.0.0\n"),
+                std::string::npos)
+          << human.out;
+      EXPECT_NE(human.out.find("      dedicated video 256 MiB, dedicated system 0, shared system 512 MiB\n"
+                               "      LUID 0x00000000:0x00001000, driver 31.0.101.4502\n"),
+                std::string::npos)
+          << human.out;
+      EXPECT_EQ(doc["adapters"][0]["dedicatedVideoMemory"].GetUint64(), 268435456u);
+      EXPECT_STREQ(doc["adapters"][0]["driverVersion"].GetString(), "31.0.101.4502");
+      EXPECT_STREQ(doc["machine"]["dllFileVersion"].GetString(), "1.0.0.0");
+    } else {
+      EXPECT_EQ(human.out.find("Machine:"), std::string::npos) << human.out;
+      EXPECT_TRUE(doc["machine"].ObjectEmpty());
+    }
+  }
+}
+
+TEST(MirelprobeReplay, HresultsAreNamed) {
+  const struct {
+    std::uint32_t code;
+    const char* name;
+  } names[] = {
+      {0x887A0002u, "DXGI_ERROR_NOT_FOUND"}, {0x887A0004u, "DXGI_ERROR_UNSUPPORTED"},
+      {0x887A0001u, "DXGI_ERROR_INVALID_CALL"}, {0x887A0005u, "DXGI_ERROR_DEVICE_REMOVED"},
+      {0x80004005u, "E_FAIL"}, {0x8007000Eu, "E_OUTOFMEMORY"}, {0x80070057u, "E_INVALIDARG"},
+      {0x80004002u, "E_NOINTERFACE"}, {0x80004001u, "E_NOTIMPL"}, {0x80070005u, "E_ACCESSDENIED"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name);
+    EXPECT_STREQ(HresultName(static_cast<std::int32_t>(n.code)), n.name);
+  }
+  EXPECT_EQ(HresultName(static_cast<std::int32_t>(0x887A00FFu)), nullptr);
+
+  TempDir dir;
+  const std::string head = R"({"format": "mirelprobe-snapshot", "version": 1, )";
+  const struct {
+    const char* name;
+    std::string snapshot;
+    const char* says;
+  } reports[] = {
+      {"factory", head + R"("factoryError": "0x887A0004", "adapters": []})",
+       "CreateDXGIFactory1 failed with hr 0x887A0004 (-2005270524) DXGI_ERROR_UNSUPPORTED\n"},
+      {"GetDesc", head + R"("adapters": [], "descFailures": [{"index": 0, "hr": "0x80004005"}]})",
+       "  #0  GetDesc failed: hr 0x80004005 (-2147467259) E_FAIL\n"},
+      {"end of enumeration", head + R"("endResult": "0x887A0001", "adapters": []})",
+       "EnumAdapters1 ended with hr 0x887A0001 DXGI_ERROR_INVALID_CALL, not DXGI_ERROR_NOT_FOUND"},
+  };
+  for (const auto& c : reports) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunTool({"--replay", dir.Write("s.json", c.snapshot)});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+}
+
+TEST(MirelprobeReplay, LongNamesAndListsStayWithinTheWidth) {
+  TempDir dir;
+  const std::string unbroken(127, 'W');
+  std::string spaced;
+  while (spaced.size() < 120) spaced += "Graphics Adapter ";
+  spaced.resize(127);
+  const std::string snapshot = R"({"format": "mirelprobe-snapshot", "version": 1, "adapters": [)"
+                               R"({"index": 0, "description": ")" + unbroken +
+                               R"(", "vendorId": 1, "deviceId": 2},)"
+                               R"({"index": 1, "description": ")" + spaced +
+                               R"(", "vendorId": 1, "deviceId": 2},)"
+                               R"({"index": 2, "description": "\u00c4)" + std::string(126, 'x') +
+                               R"(", "vendorId": 1, "deviceId": 2}]})";
+  std::string keywords = "[";
+  for (int i = 0; i < 30; ++i) keywords += std::string(i ? "," : "") + "\"" + std::string(40, 'A') + "\"";
+  keywords += ", \"" + spaced.substr(40, 30) + "\"]";
+  const RunResult r =
+      RunTool({"--replay", dir.Write("s.json", snapshot), "--keywords", dir.Write("k.json", keywords)});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  ExpectFitsColumns(r.out);
+  // Nothing is lost in the breaking: the name comes out whole once the breaks are undone.
+  std::string joined;
+  for (char ch : r.out) {
+    if (ch != '\n' && ch != ' ') joined += ch;
+  }
+  EXPECT_NE(joined.find(unbroken), std::string::npos);
+  EXPECT_EQ(r.out.find("31 more"), std::string::npos);
+  EXPECT_NE(r.out.find("(11 more; --json lists every note)"), std::string::npos) << r.out;
+
+  const RunResult json =
+      RunTool({"--replay", dir.Write("s.json", snapshot), "--keywords", dir.Path("k.json"), "--json"});
+  const rapidjson::Document doc = JsonReportOf(json);
+  EXPECT_EQ(doc["notes"].Size(), 31u) << "every note of the 31 capitalised keywords is there";
+  const RunResult help = RunTool({"--help"});
+  ExpectFitsColumns(help.out);
+  EXPECT_NE(help.out.find("The reasons come from the module's own assessment code"), std::string::npos);
+}
+
+TEST(MirelprobeReplay, ErrorsUnderJsonAreAnObjectOnStandardOutput) {
+  TempDir dir;
+  const std::string good = Snapshot("nvidia-first.json");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {"usage", {"--json", "--bogus"}, kExitUsage},
+      {"keywords", {"--replay", good, "--json", "--keywords", dir.Write("k.json", "[]")}, kExitKeywords},
+      {"snapshot", {"--replay", dir.Write("s.json", "{}"), "--json"}, kExitSnapshot},
+      {"expect file", {"--replay", good, "--json", "--expect", dir.Path("none.json")}, kExitExpectFile},
+      {"no DLL here", {"--json"}, kExitUsage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunTool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    const rapidjson::Document doc = Validated("error", r.out);
+    ASSERT_TRUE(doc.IsObject() && doc.HasMember("error"));
+    EXPECT_EQ(doc["error"]["status"].GetInt(), c.status);
+    EXPECT_STREQ(doc["error"]["kind"].GetString(), ExitStatusName(c.status));
+    EXPECT_EQ("mirelprobe: " + std::string(doc["error"]["message"].GetString()) + "\n", r.err);
+  }
+  // A report of an error is not a machine to replay.
+  const RunResult error = RunTool({"--json", "--bogus"});
+  const RunResult replay = RunTool({"--replay", dir.Write("e.json", error.out)});
+  EXPECT_EQ(replay.status, kExitSnapshot);
+  EXPECT_NE(replay.err.find("holds an error"), std::string::npos) << replay.err;
+}
+
+TEST(MirelprobeReplay, AnOlderReportStillReplays) {
+  TempDir dir;
+  const std::string v1 = R"({"tool": "mirelprobe", "reportVersion": 1, "mode": "dll", "source": "x.dll",)"
+                         R"( "factoryInterface": "IDXGIFactory2", "factoryError": null, "exception": false,)"
+                         R"( "endResult": "0x887A0002", "adapters": [{"index": 0, "description": "Intel(R) G41 Express)"
+                         R"( Chipset", "vendorId": "0x8086", "deviceId": "0x2E32", "software": false}],)"
+                         R"( "descFailures": [], "notes": ["old notes were strings"]})";
+  const RunResult r = RunTool({"--replay", dir.Write("v1.json", v1), "--json"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const rapidjson::Document doc = JsonReportOf(r);
+  EXPECT_TRUE(doc["verdict"]["unsupported"].GetBool());
+  EXPECT_STREQ(doc["reasons"]["unsupported"][0]["keyword"].GetString(), "g41");
+}
+
+namespace {
+
+std::set<std::string> DifferingSnapshots(const rapidjson::Document& batch) {
+  std::set<std::string> names;
+  for (const auto& e : batch.GetArray()) {
+    if (!e["differences"].Empty()) names.insert(e["snapshot"].GetString());
+  }
+  return names;
+}
+
+std::size_t TempFilesIn(const std::string& folder) {
+  std::size_t n = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    n += entry.path().filename().string().find(".tmp-") != std::string::npos;
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(MirelprobeBatch, ExpectFileCatchesAListThatFlipsVerdicts) {
+  TempDir dir;
+  const std::string folder = kSnapshots.string();
+  const std::string expect = dir.Path("built-in.expect.json");
+  const std::size_t count =
+      static_cast<std::size_t>(std::distance(fs::directory_iterator(kSnapshots), fs::directory_iterator()));
+
+  const RunResult wrote = RunTool({"--replay", folder, "--write-expect", expect});
+  ASSERT_EQ(wrote.status, kExitOk) << wrote.err;
+  EXPECT_EQ(Lines(wrote.out), count);
+  EXPECT_NE(wrote.out.find("/g41-express.json: discrete no, unsupported yes, rule keyword \"g41\" (place 2) at "
+                           "adapter 0\n"),
+            std::string::npos)
+      << wrote.out;
+  EXPECT_EQ(wrote.err, "mirelprobe: wrote the verdicts of " + std::to_string(count) + " snapshots to " + expect + " (" +
+                           std::to_string(fs::file_size(expect)) + " bytes)\n");
+  Validated("expect", ReadAll(expect));
+
+  const RunResult same = RunTool({"--replay", folder, "--expect", expect});
+  EXPECT_EQ(same.status, kExitOk) << same.err;
+  EXPECT_NE(same.out.find("\nAll " + std::to_string(count) + " verdicts match " + expect + ".\n"), std::string::npos);
+
+  // "gtx" instead of the built-ins: two machines lose their flag, two gain one.
+  const std::string gtx = dir.Write("gtx.json", R"(["gtx"])");
+  const RunResult changed = RunTool({"--replay", folder, "--expect", expect, "--keywords", gtx});
+  EXPECT_EQ(changed.status, kExitExpectDiffers);
+  for (const char* d : {"/g41-express.json: unsupported no, expected yes\n",
+                        "/keyword-second-adapter.json: unsupported no, expected yes\n",
+                        "/hybrid-intel-nvidia.json: unsupported yes, expected no\n",
+                        "/nvidia-first.json: unsupported yes, expected no\n", "Differences from " }) {
+    EXPECT_NE(changed.out.find(d), std::string::npos) << d << "\n" << changed.out;
+  }
+  EXPECT_EQ(changed.err, "mirelprobe: 4 verdict(s) differ from " + expect + "\n");
+
+  const RunResult json = RunTool({"--replay", folder, "--expect", expect, "--keywords", gtx, "--json"});
+  EXPECT_EQ(json.status, kExitExpectDiffers);
+  const rapidjson::Document batch = Validated("batch", json.out);
+  ASSERT_TRUE(batch.IsArray());
+  EXPECT_EQ(batch.Size(), count);
+  EXPECT_EQ(DifferingSnapshots(batch), (std::set<std::string>{"g41-express.json", "keyword-second-adapter.json",
+                                                              "hybrid-intel-nvidia.json", "nvidia-first.json"}));
+
+  // Named files, one unreadable and expected ones left out: each said, the unreadable one decides the status.
+  const RunResult some = RunTool({"--replay", Snapshot("g41-express.json"), dir.Write("bad.json", "{"),
+                                  "--expect", expect, "--json"});
+  EXPECT_EQ(some.status, kExitSnapshot);
+  const rapidjson::Document partial = Validated("batch", some.out);
+  ASSERT_TRUE(partial.IsArray());
+  EXPECT_EQ(partial.Size(), count + 1);
+  EXPECT_TRUE(partial[1].HasMember("error"));
+  EXPECT_TRUE(partial[2]["file"].IsNull());
+  EXPECT_NE(some.err.find("1 of 2 snapshots could not be read"), std::string::npos) << some.err;
+
+  // The expect file is output like a capture: kept unless --force, never the keyword file.
+  const std::string before = ReadAll(expect);
+  EXPECT_EQ(RunTool({"--replay", folder, "--write-expect", expect, "--keywords", gtx}).status, kExitCapture);
+  EXPECT_EQ(ReadAll(expect), before);
+  EXPECT_EQ(RunTool({"--replay", folder, "--write-expect", gtx, "--keywords", gtx, "--force"}).status, kExitCapture);
+  EXPECT_EQ(ReadAll(gtx), R"(["gtx"])");
+  EXPECT_EQ(RunTool({"--replay", folder, "--write-expect", expect, "--keywords", gtx, "--force"}).status, kExitOk);
+  EXPECT_EQ(RunTool({"--replay", folder, "--expect", expect, "--keywords", gtx}).status, kExitOk);
+  EXPECT_EQ(TempFilesIn(dir.Path("")), 0u);
+}
+
+TEST(MirelprobeLive, CaptureNeverReplacesWhatItShouldNot) {
+  TempDir dir;
+  const std::string keywords = dir.Write("k.json", R"(["gtx"])");
+  const std::string existing = dir.Write("existing.json", "old");
+  const std::string dll = dir.Write("mirelplayer_wrapper.dll", "MZ");
+  g_fake = {};
+  g_fake.run.ok = true;
+  g_fake.run.dllPath = dll;
+  g_fake.run.machine = MachineOf("hybrid-intel-nvidia.json");
+  g_fake.run.verdict = Explain(g_fake.run.machine, {u"gtx"}).verdict;
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+  } refused[] = {
+      {"the keyword file", {"--keywords", keywords, "--capture", keywords}, "never replaced, not even with --force"},
+      {"the keyword file, forced", {"--keywords", keywords, "--capture", keywords, "--force"}, "never replaced"},
+      {"the keyword file by another path",
+       {"--keywords", keywords, "--capture", dir.Path("") + "/./k.json", "--force"}, "never replaced"},
+      {"the DLL", {"--keywords", keywords, "--capture", dll, "--force"}, "never replaced"},
+      {"an existing file", {"--keywords", keywords, "--capture", existing}, "exists; add --force to replace it"},
+      {"a folder", {"--keywords", keywords, "--capture", dir.Path(""), "--force"}, "is a folder, not a file"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::string out = "sentinel", err = "sentinel";
+    EXPECT_EQ(RunWith(c.args, FakeLive, out, err), kExitCapture);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(Lines(err), 1u) << err;
+    EXPECT_EQ(ReadAll(keywords), R"(["gtx"])");
+    EXPECT_EQ(ReadAll(existing), "old");
+    EXPECT_EQ(ReadAll(dll), "MZ");
+  }
+
+  for (const std::string& target : {existing, dir.Path("new.json")}) {
+    SCOPED_TRACE(target);
+    std::string out, err;
+    ASSERT_EQ(RunWith({"--keywords", keywords, "--capture", target, "--force"}, FakeLive, out, err), kExitOk) << err;
+    const std::string written = ReadAll(target);
+    EXPECT_EQ(err, "mirelprobe: wrote a snapshot of 3 adapter(s) to " + target + " (" +
+                       std::to_string(written.size()) + " bytes)\n");
+    Validated("snapshot", written);
+    EXPECT_TRUE(ParseSnapshot(written).ok);
+  }
+  EXPECT_EQ(TempFilesIn(dir.Path("")), 0u);
+}
+
+TEST(MirelprobeBinary, StandardInputAndTheEndOfOptions) {
+  TempDir dir;
+  dir.Write("-odd.json", ReadAll(Snapshot("g41-express.json")));
+  const std::string keywords = dir.Write("k.json", R"(["gtx"])");
+  const std::string exe = MIRELPROBE_EXE;
+  const struct {
+    const char* name;
+    std::string command;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"keywords from standard input",
+       exe + " --replay " + Snapshot("hybrid-intel-nvidia.json") + " --keywords - --summary < " + keywords, kExitOk,
+       "discrete no, unsupported yes, name \"intel(r) uhd graphics 630\"\n"},
+      {"a snapshot named like an option", "cd " + dir.Path("") + " && " + exe + " --summary --replay -- -odd.json",
+       kExitOk, "discrete no, unsupported yes, name \"intel(r) g41 express chipset\"\n"},
+      {"without the end of options", "cd " + dir.Path("") + " && " + exe + " --replay -odd.json", kExitUsage, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir.Path("out");
+    const int raw = std::system((c.command + " >" + out + " 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), c.status);
+    EXPECT_EQ(ReadAll(out), c.out);
+  }
+}
+
+TEST(MirelprobeSchema, RejectsWhatTheToolNeverWrites) {
+  const RunResult r = RunTool({"--replay", Snapshot("g41-express.json"), "--json"});
+  ASSERT_EQ(schema_check::Problem("report", r.out), "");
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+  } edits[] = {
+      {"unknown rule", "\"rule\": \"keyword\"", "\"rule\": \"keywords\""},
+      {"note without a code", "\"code\": \"keyword-marks-first\",", ""},
+      {"unknown note code", "\"code\": \"keyword-marks-first\"", "\"code\": \"keyword-marks-all\""},
+      {"id in lower case", "\"0x8086\"", "\"0x8086a\""},
+      {"undocumented field", "\"agree\": true", "\"agree\": true, \"extra\": 1"},
+  };
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.name);
+    std::string text = r.out;
+    const std::size_t at = text.find(e.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(e.from), e.to);
+    EXPECT_NE(schema_check::Problem("report", text), "");
+  }
+  EXPECT_NE(schema_check::Problem("snapshot", r.out), "") << "a report is not a snapshot";
 }

@@ -3,6 +3,8 @@
 #include "diagnostics/text_convert.h"
 #include "gpu/adapter_assessment.h"
 #include "gpu/graphics_probe.h"
+#include "gpu/windows_version.h"
+#include "hresult_names.h"
 #include "json_util.h"
 #include "report.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 std::string AdapterText(const AdapterRecord& r) { return "adapter " + std::to_string(r.index) + " " + Quote(r.description); }
 
-std::string HrText(std::int32_t hr) { return HexText(static_cast<std::uint32_t>(hr)); }
+std::string HrText(std::int32_t hr) { return HresultText(hr); }
 
 Reason MakeReason(const char* rule, std::string text) {
   Reason r;
@@ -36,7 +38,7 @@ void ExplainFactoryFailure(const Machine& m, Explanation& e) {
   e.discrete = MakeReason("factory-error", "no: CreateDXGIFactory1 failed (hr " + hr + "), no name was judged");
   e.unsupported.push_back(MakeReason("factory-error", "no: a factory failure is not reported as unsupported"));
   e.name = MakeReason("not-written", "not written: the factory could not be made");
-  e.notes.push_back("unsupported stays false when the DXGI factory cannot be made, unlike a machine without adapters");
+  e.notes.push_back({"factory-failure-not-unsupported", "unsupported stays false when the DXGI factory cannot be made, unlike a machine without adapters"});
 }
 
 void ExplainException(Explanation& e) {
@@ -116,37 +118,67 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
   // What would surprise a reader of the verdict.
   if (first && !a.discrete) {
     for (std::size_t i = 1; i < m.adapters.size(); ++i) {
-      if (!mirel::AssessAdapters({m.adapters[i]}, keywords).discrete) continue;
-      e.notes.push_back(AdapterText(m.adapters[i]) +
-                        " has a discrete name, but only the first adapter decides (hybrid laptops often list the "
-                        "integrated adapter first)");
+      // The discrete test reads no keyword: an empty list spares a search per adapter.
+      if (!mirel::AssessAdapters({m.adapters[i]}, mirel::KeywordList()).discrete) continue;
+      e.notes.push_back({"discrete-not-first", AdapterText(m.adapters[i]) +
+                                                   " has a discrete name, but only the first adapter decides (hybrid "
+                                                   "laptops often list the integrated adapter first)"});
       break;
     }
   }
   if (a.keywordMatch) {
     const mirel::KeywordMatch& k = *a.keywordMatch;
     if (k.recordPosition == 0) {
-      e.notes.push_back("only the keyword list marks the first adapter (keyword " + Quote(keywords[k.keywordIndex]) +
-                        " is the first found in its name): it is not the software render adapter and its name does "
-                        "not start with \"microsoft\"");
+      e.notes.push_back({"keyword-marks-first", "only the keyword list marks the first adapter (keyword " +
+                                                    Quote(keywords[k.keywordIndex]) +
+                                                    " is the first found in its name): it is not the software render "
+                                                    "adapter and its name does not start with \"microsoft\""});
     } else {
-      e.notes.push_back("the unsupported flag comes from " + AdapterText(m.adapters[k.recordPosition]) +
-                        ", not from the first adapter: every adapter's name is searched");
+      e.notes.push_back({"keyword-other-adapter", "the unsupported flag comes from " +
+                                                      AdapterText(m.adapters[k.recordPosition]) +
+                                                      ", not from the first adapter: every adapter's name is searched"});
     }
   }
   if (a.loweredFirstName.find(u"microsoft") != std::u16string::npos && !a.microsoftPrefix) {
-    e.notes.push_back("the first name has \"microsoft\" in it but does not start with it, so that rule does not apply");
+    e.notes.push_back({"microsoft-not-prefix",
+                       "the first name has \"microsoft\" in it but does not start with it, so that rule does not apply"});
   }
   for (std::size_t i = 0; i < m.adapters.size(); ++i) {
     const AdapterRecord& r = m.adapters[i];
     if (r.index != 0 && HasSoftwareIds(r)) {
-      e.notes.push_back(AdapterText(r) + " has the software render adapter's ids, which count only at index 0");
+      e.notes.push_back(
+          {"software-ids-not-first", AdapterText(r) + " has the software render adapter's ids, which count only at index 0"});
     }
   }
   if (first && first->index != 0 && !m.descFailures.empty() && m.descFailures.front().index < first->index) {
-    e.notes.push_back("adapter " + std::to_string(m.descFailures.front().index) +
-                      " could not be described, so the first name comes from adapter " + std::to_string(first->index) +
-                      ", and the software render adapter's ids are not tested on it");
+    e.notes.push_back({"desc-failure-shifts-first", "adapter " + std::to_string(m.descFailures.front().index) +
+                                                          " could not be described, so the first name comes from adapter " +
+                                                          std::to_string(first->index) +
+                                                          ", and the software render adapter's ids are not tested on it"});
+  }
+}
+
+// The factory interface comes from the Windows version class, by the module's own rule.
+void ExplainFactoryInterface(const Machine& m, Explanation& e) {
+  if (!m.windows.known) {
+    e.factory = m.factoryInterface.empty()
+                    ? MakeReason("not-recorded", "not recorded")
+                    : MakeReason("not-recorded", m.factoryInterface + ": the Windows version that chose it is not recorded");
+    return;
+  }
+  const mirel::WindowsVersion cls = mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build);
+  const bool older = mirel::SameGuid(mirel::FactoryInterfaceFor(cls), mirel::IID_IDXGIFactory1);
+  const std::string chosen = older ? "IDXGIFactory1" : "IDXGIFactory2";
+  const std::string numbers = std::to_string(m.windows.major) + "." + std::to_string(m.windows.minor) + " build " +
+                              std::to_string(m.windows.build);
+  const std::string classText =
+      std::string(WindowsVersionName(cls)) + " (" + std::to_string(static_cast<std::int32_t>(cls)) + ")";
+  e.factory = MakeReason("version-class", chosen + ": Windows " + numbers + " is class " + classText + ", " +
+                                              (older ? "below" : "not below") + " Win8 (5), which asks for " +
+                                              (older ? "the older IDXGIFactory1" : "IDXGIFactory2"));
+  if (!m.factoryInterface.empty() && m.factoryInterface != chosen) {
+    e.notes.push_back({"factory-interface-mismatch", "the enumeration used " + m.factoryInterface + ", but Windows " +
+                                                         numbers + " gives " + chosen});
   }
 }
 
@@ -167,9 +199,10 @@ Explanation Explain(const Machine& m, const mirel::KeywordList& keywords) {
     ExplainAssessment(m, keywords, e);
   }
   if (m.hasEndResult && m.endResult != kDxgiErrorNotFound) {
-    e.notes.push_back("EnumAdapters1 ended with hr " + HrText(m.endResult) +
-                      ", not DXGI_ERROR_NOT_FOUND: any adapters after that were not seen");
+    e.notes.push_back({"enumeration-ended-early", "EnumAdapters1 ended with hr " + HrText(m.endResult) +
+                                                      ", not DXGI_ERROR_NOT_FOUND: any adapters after that were not seen"});
   }
+  ExplainFactoryInterface(m, e);
   return e;
 }
 

@@ -6,6 +6,7 @@
 
 #include "gpu/unsupported_vga_list.h"
 #include "machine.h"
+#include "note.h"
 
 namespace mirelprobe {
 
@@ -35,7 +36,8 @@ struct Explanation {
   Reason discrete;
   std::vector<Reason> unsupported;  // never empty: rule "none" when the flag stays false
   Reason name;
-  std::vector<std::string> notes;
+  Reason factory;  // which factory interface was asked for, and why
+  std::vector<Note> notes;
 };
 
 // Runs the module's assessment over the machine and the list and explains it.

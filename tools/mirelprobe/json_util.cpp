@@ -1,6 +1,7 @@
 #include "json_util.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "diagnostics/text_convert.h"
 
@@ -82,6 +83,54 @@ void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a) {
   WriteString(w, HexText(a.vendorId));
   w.Key("deviceId");
   WriteString(w, HexText(a.deviceId));
+}
+
+void WriteMachineContext(JsonWriter& w, const Machine& m) {
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"capturedAt", &m.capturedAt}, {"toolVersion", &m.toolVersion}, {"dllFileVersion", &m.dllFileVersion}};
+  for (const auto& t : texts) {
+    if (t.second->empty()) continue;
+    w.Key(t.first);
+    WriteString(w, CleanUtf8(*t.second));
+  }
+  if (m.windows.known) {
+    w.Key("windows");
+    w.StartObject();
+    w.Key("major");
+    w.Int(m.windows.major);
+    w.Key("minor");
+    w.Int(m.windows.minor);
+    w.Key("build");
+    w.Int(m.windows.build);
+    w.Key("class");
+    w.String(WindowsVersionName(mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build)));
+    w.EndObject();
+  }
+}
+
+void WriteAdapterContext(JsonWriter& w, const AdapterContext* c) {
+  if (!c) return;
+  w.Key("dedicatedVideoMemory");
+  w.Uint64(c->dedicatedVideoMemory);
+  w.Key("dedicatedSystemMemory");
+  w.Uint64(c->dedicatedSystemMemory);
+  w.Key("sharedSystemMemory");
+  w.Uint64(c->sharedSystemMemory);
+  w.Key("luid");
+  w.StartObject();
+  w.Key("highPart");
+  w.Int(c->luidHigh);
+  w.Key("lowPart");
+  w.Uint(c->luidLow);
+  w.EndObject();
+  if (c->hasDriverVersion) {
+    w.Key("driverVersion");
+    WriteString(w, DriverVersionText(c->driverVersion));
+  }
+  if (c->hasDriverResult) {
+    w.Key("driverVersionError");
+    WriteHresult(w, c->driverResult);
+  }
 }
 
 void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures) {

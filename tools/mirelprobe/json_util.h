@@ -29,6 +29,12 @@ void WriteHresult(JsonWriter& w, std::int32_t hr);
 // index, description (and descriptionUnits when UTF-8 cannot carry it), vendorId, deviceId.
 void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a);
 
+// capturedAt, toolVersion, dllFileVersion, windows: those that are known.
+void WriteMachineContext(JsonWriter& w, const Machine& m);
+
+// Memory sizes, LUID, driver version of one adapter; nothing for null.
+void WriteAdapterContext(JsonWriter& w, const AdapterContext* c);
+
 // [{"index": 1, "hr": "0x80004005"}, ...]
 void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures);
 

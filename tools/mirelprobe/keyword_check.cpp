@@ -10,8 +10,6 @@ namespace mirelprobe {
 
 namespace {
 
-constexpr std::size_t kMaxNotes = 20;
-
 bool HasAsciiCapital(const std::string& s) {
   for (char c : s) {
     if (c >= 'A' && c <= 'Z') return true;
@@ -24,7 +22,42 @@ bool IsUtf8(const std::string& s) {
   return mirel::ConvertWideToUtf8(wide) == s;
 }
 
+// What the first bytes say about an encoding the DLL does not take; empty when nothing.
+std::string EncodingProblem(const std::string& b) {
+  auto at = [&](std::size_t i) { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0x100u; };
+  if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) {
+    return "the file starts with a UTF-8 byte-order mark (EF BB BF), which UpdateUnsupportVGA does not "
+           "skip; save it as UTF-8 without a BOM";
+  }
+  const char* utf16 = nullptr;
+  if (at(0) == 0xFF && at(1) == 0xFE) {
+    utf16 = "UTF-16 little-endian (byte-order mark FF FE)";
+  } else if (at(0) == 0xFE && at(1) == 0xFF) {
+    utf16 = "UTF-16 big-endian (byte-order mark FE FF)";
+  } else if (at(0) != 0 && at(0) < 0x80 && at(1) == 0) {
+    utf16 = "UTF-16 little-endian (a NUL byte after every ASCII character)";
+  } else if (at(0) == 0 && at(1) != 0 && at(1) < 0x80) {
+    utf16 = "UTF-16 big-endian (a NUL byte before every ASCII character)";
+  }
+  if (!utf16) return {};
+  return std::string("the file is ") + utf16 + ", but UpdateUnsupportVGA takes UTF-8 text; save it as UTF-8";
+}
+
 }  // namespace
+
+std::string LineAndColumn(const std::string& text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;  // continuation bytes belong to the character before
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
 
 const char* JsonTypeName(int type) {
   switch (type) {
@@ -55,10 +88,14 @@ KeywordCheck CheckKeywordText(const std::string& fileBytes) {
   switch (outcome) {
     case mirel::VgaListUpdate::kReplaced:
       break;
-    case mirel::VgaListUpdate::kParseError:
-      check.reason = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                     " (at offset " + std::to_string(doc.GetErrorOffset()) + ")" + nulNote;
+    case mirel::VgaListUpdate::kParseError: {
+      const std::string encoding = EncodingProblem(fileBytes);
+      check.reason = (encoding.empty() ? std::string() : encoding + ": ") + "not valid JSON: " +
+                     rapidjson::GetParseError_En(doc.GetParseError()) + " (at " +
+                     LineAndColumn(text, doc.GetErrorOffset()) + ", offset " + std::to_string(doc.GetErrorOffset()) +
+                     ")" + nulNote;
       return check;
+    }
     case mirel::VgaListUpdate::kNotArray:
       check.reason = std::string("root is not an array (it is ") + JsonTypeName(doc.GetType()) + ")" + nulNote;
       return check;
@@ -71,36 +108,28 @@ KeywordCheck CheckKeywordText(const std::string& fileBytes) {
   }
 
   check.usable = true;
-  std::size_t hidden = 0;
-  auto note = [&](std::string line) {
-    if (check.notes.size() < kMaxNotes) {
-      check.notes.push_back(std::move(line));
-    } else {
-      ++hidden;
-    }
-  };
-  if (nul != std::string::npos) note("the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul));
+  auto note = [&](const char* code, std::string line) { check.notes.push_back(Note{code, std::move(line)}); };
+  if (nul != std::string::npos) note("keyword-text-nul", "the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul));
   for (rapidjson::SizeType i = 0; doc.IsArray() && i < doc.Size(); ++i) {
     const mirel::JsonValue& v = doc[i];
     const std::string where = "element " + std::to_string(i + 1);
     if (!v.IsString()) {
-      note(where + " is " + JsonTypeName(v.GetType()) +
+      note("keyword-not-string", where + " is " + JsonTypeName(v.GetType()) +
            ", not a string: it becomes an empty keyword, which matches every adapter name");
       continue;
     }
     const std::string full(v.GetString(), v.GetStringLength());
     const std::string kept = full.substr(0, full.find('\0'));
     if (kept.size() != full.size()) {
-      note(where + " holds an escaped NUL: only the text before it is kept");
+      note("keyword-escaped-nul", where + " holds an escaped NUL: only the text before it is kept");
     }
     if (kept.empty()) {
-      note(where + " is empty: an empty keyword matches every adapter name");
+      note("keyword-empty", where + " is empty: an empty keyword matches every adapter name");
     } else if (HasAsciiCapital(kept)) {
-      note(where + " " + Quote(kept) + " has capital letters: adapter names are lower-cased first, so it never matches");
+      note("keyword-capitals", where + " " + Quote(kept) + " has capital letters: adapter names are lower-cased first, so it never matches");
     }
-    if (!IsUtf8(kept)) note(where + " holds bytes that are not UTF-8: each bad piece becomes U+FFFD");
+    if (!IsUtf8(kept)) note("keyword-not-utf8", where + " holds bytes that are not UTF-8: each bad piece becomes U+FFFD");
   }
-  if (hidden) check.notes.push_back("... and " + std::to_string(hidden) + " more");
   return check;
 }
 

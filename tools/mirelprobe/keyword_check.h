@@ -5,18 +5,22 @@
 #include <vector>
 
 #include "gpu/unsupported_vga_list.h"
+#include "note.h"
 
 namespace mirelprobe {
 
 struct KeywordCheck {
   bool usable = false;
   std::string reason;              // when !usable: why the DLL would ignore the text
-  std::vector<std::string> notes;  // when usable: entries that will not do what they seem to
+  std::vector<Note> notes;         // when usable: entries that will not do what they seem to, all of them
   mirel::KeywordList entries;      // when usable: the list the DLL ends up with
 };
 
 // fileBytes: the file as read; the DLL sees the text only up to a NUL byte.
 KeywordCheck CheckKeywordText(const std::string& fileBytes);
+
+// "line 2, column 5" of a byte offset into UTF-8 text (columns count characters).
+std::string LineAndColumn(const std::string& text, std::size_t offset);
 
 // The name of a JSON value type, for messages ("an object", "a number", ...).
 const char* JsonTypeName(int rapidjsonType);

@@ -15,6 +15,29 @@ using AdapterRecord = mirel::AdapterRecord;
 // index and GetDesc's HRESULT (result).
 using DescFailure = mirel::DescFailure;
 
+// The Windows version numbers that chose the factory interface.
+struct WindowsInfo {
+  bool known = false;
+  std::int32_t major = 0;
+  std::int32_t minor = 0;
+  std::int32_t build = 0;
+};
+
+// What the description and CheckInterfaceSupport tell about one adapter beside
+// the fields the assessment reads; none of it changes the verdict.
+struct AdapterContext {
+  std::uint32_t index = 0;
+  std::uint64_t dedicatedVideoMemory = 0;
+  std::uint64_t dedicatedSystemMemory = 0;
+  std::uint64_t sharedSystemMemory = 0;
+  std::uint32_t luidLow = 0;
+  std::int32_t luidHigh = 0;
+  bool hasDriverVersion = false;
+  std::uint64_t driverVersion = 0;  // the user-mode driver's, four 16-bit parts
+  bool hasDriverResult = false;     // CheckInterfaceSupport failed with driverResult
+  std::int32_t driverResult = 0;
+};
+
 struct Machine {
   std::vector<AdapterRecord> adapters;  // in enumeration order
   std::vector<DescFailure> descFailures;
@@ -24,11 +47,27 @@ struct Machine {
   bool hasEndResult = false;
   std::int32_t endResult = 0;  // what EnumAdapters1 ended with
   std::string factoryInterface;  // "IDXGIFactory1" or "IDXGIFactory2", when known
+
+  // Context, when known (older snapshots have none of it).
+  WindowsInfo windows;
+  std::vector<AdapterContext> context;  // by index, for described adapters
+  std::string dllFileVersion;           // "1.0.0.0"
+  std::string capturedAt;               // UTC, "2026-12-23T12:00:00Z"
+  std::string toolVersion;              // of the mirelprobe that captured it
 };
 
 constexpr std::size_t kMaxDescriptionUnits = 127;
 constexpr std::int32_t kDxgiErrorNotFound = static_cast<std::int32_t>(0x887A0002u);
 
 inline bool HasSoftwareIds(const AdapterRecord& a) { return mirel::HasSoftwareAdapterIds(a); }
+
+// The context of the adapter with this index, or null.
+const AdapterContext* ContextOf(const Machine& m, std::uint32_t index);
+
+// "31.0.101.4502"
+std::string DriverVersionText(std::uint64_t version);
+
+// "Win10Build10586"
+const char* WindowsVersionName(mirel::WindowsVersion version);
 
 }  // namespace mirelprobe

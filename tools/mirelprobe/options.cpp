@@ -6,6 +6,7 @@ namespace mirelprobe {
 
 namespace {
 
+// Options that take one value; a new one needs only a line here and a field.
 struct ValueOption {
   const char* name;
   std::string Options::*field;
@@ -14,7 +15,8 @@ struct ValueOption {
 const ValueOption kValueOptions[] = {
     {"--keywords", &Options::keywordsFile},
     {"--capture", &Options::captureFile},
-    {"--replay", &Options::replayFile},
+    {"--expect", &Options::expectFile},
+    {"--write-expect", &Options::writeExpectFile},
 };
 
 struct FlagOption {
@@ -23,10 +25,12 @@ struct FlagOption {
 };
 
 const FlagOption kFlagOptions[] = {
-    {"--help", &Options::help},
-    {"--version", &Options::version},
-    {"--json", &Options::json},
+    {"--help", &Options::help},       {"--version", &Options::version}, {"--json", &Options::json},
+    {"--summary", &Options::summary}, {"--force", &Options::force},
 };
+
+// "-" alone is a value (standard input); "--x" is the next option.
+bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 }  // namespace
 
@@ -34,6 +38,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
   Options& o = parsed.options;
   std::vector<std::string> seen;
+  std::vector<std::string> positional;
+  bool replay = false;
   auto fail = [&](std::string message) {
     if (parsed.error.empty()) parsed.error = std::move(message);
   };
@@ -48,14 +54,23 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     return true;
   };
 
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (optionsEnded || !LooksLikeOption(arg)) {
+      positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
     if (arg == "-h") {
       o.help = true;
       continue;
     }
-    if (arg.compare(0, 2, "--") != 0 || arg.size() == 2) {
-      fail("unexpected argument '" + arg + "'");
+    if (arg.compare(0, 2, "--") != 0) {
+      fail("unknown option '" + arg + "'");
       continue;
     }
     const std::size_t eq = arg.find('=');
@@ -70,26 +85,53 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         o.*flag.field = true;
       }
     }
+    auto takeValue = [&](std::string& value) {
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+      } else if (i + 1 < args.size() && !LooksLikeOption(args[i + 1])) {
+        value = args[++i];
+      }
+    };
     for (const auto& opt : kValueOptions) {
       if (name != opt.name) continue;
       known = true;
       std::string value;
-      if (eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-      } else if (i + 1 < args.size() && args[i + 1].compare(0, 2, "--") != 0) {
-        value = args[++i];
-      }
+      takeValue(value);
       if (value.empty()) {
         fail("option " + name + " needs a FILE");
       } else if (once(name)) {
         o.*opt.field = value;
       }
     }
+    if (name == "--replay") {
+      // Its first FILE may follow; more come as plain arguments.
+      known = true;
+      std::string value;
+      takeValue(value);
+      if (eq != std::string::npos && value.empty()) fail("option --replay needs a FILE");
+      if (once(name)) {
+        replay = true;
+        if (!value.empty()) o.replayFiles.push_back(value);
+      }
+    }
     if (!known) fail("unknown option '" + name + "'");
   }
 
-  if (!o.captureFile.empty() && !o.replayFile.empty()) {
+  if (replay) {
+    o.replayFiles.insert(o.replayFiles.end(), positional.begin(), positional.end());
+    if (o.replayFiles.empty()) fail("option --replay needs a FILE");
+  } else if (!positional.empty()) {
+    fail("unexpected argument '" + positional.front() + "' (snapshots to replay follow --replay)");
+  }
+  if (!o.captureFile.empty() && replay) {
     fail("--capture and --replay cannot be combined: a replay enumerates no adapters");
+  }
+  if ((!o.expectFile.empty() || !o.writeExpectFile.empty()) && !replay) {
+    fail(std::string(o.expectFile.empty() ? "--write-expect" : "--expect") + " needs --replay: it compares snapshots");
+  }
+  if (o.summary && o.json) fail("--summary and --json cannot be combined");
+  for (const std::string* file : {&o.captureFile, &o.writeExpectFile, &o.expectFile}) {
+    if (*file == "-") fail("only --keywords reads standard input (-); other options need a FILE");
   }
   if (o.help) parsed.error.clear();
   return parsed;
@@ -97,28 +139,43 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string HelpText(bool liveSupported) {
   std::string text =
-      "Usage: mirelprobe [--keywords FILE] [--json] [--capture FILE]\n"
-      "       mirelprobe --replay FILE [--keywords FILE] [--json]\n"
+      "Usage: mirelprobe [--keywords FILE] [--json | --summary] [--capture FILE [--force]]\n"
+      "       mirelprobe --replay FILE|FOLDER... [--keywords FILE] [--json | --summary]\n"
+      "                  [--expect FILE] [--write-expect FILE [--force]]\n"
       "\n"
       "Explains why GetDiscreteGraphicsInfo calls this machine's graphics discrete or\n"
       "unsupported. Without --replay it loads mirelplayer_wrapper.dll from its own\n"
       "folder, prints the DLL's verdict, every adapter DXGI enumerated and the reason\n"
-      "for each answer; the reasons come from the same assessment code the DLL runs,\n"
-      "linked into this tool, and a verdict they do not explain is an error.\n"
+      "for each answer.\n"
       "\n"
       "Options:\n"
-      "  --keywords FILE  a JSON array of strings: passed to UpdateUnsupportVGA first\n"
-      "                   and used for the assessment; if the DLL would ignore the\n"
-      "                   text, says why and stops\n"
-      "  --json           the report as one JSON object\n"
-      "  --capture FILE   also write the enumerated adapters as a snapshot\n"
-      "  --replay FILE    assess the adapters of a snapshot instead (no DLL needed)\n"
-      "  --version        print the version\n"
-      "  -h, --help       print this help\n"
+      "  --keywords FILE      a JSON array of strings (- reads standard input): passed to\n"
+      "                       UpdateUnsupportVGA first and used for the assessment; if the\n"
+      "                       DLL would ignore the text, says why and stops\n"
+      "  --json               the report as one JSON object (an array for several\n"
+      "                       snapshots); errors too come as a JSON object\n"
+      "  --summary            the three answers on one line\n"
+      "  --capture FILE       also write the enumerated adapters as a snapshot\n"
+      "  --force              let --capture or --write-expect replace an existing file\n"
+      "                       (never the --keywords file)\n"
+      "  --replay FILE...     assess the adapters of snapshots (or --json reports)\n"
+      "                       instead, no DLL needed; a FOLDER means its *.json files;\n"
+      "                       several give one line per snapshot\n"
+      "  --expect FILE        with --replay: the verdicts the snapshots should give;\n"
+      "                       prints every difference\n"
+      "  --write-expect FILE  with --replay: write the verdicts as such a file\n"
+      "  --                   the arguments after it are snapshots, even if they start with -\n"
+      "  --version            print the version\n"
+      "  -h, --help           print this help\n"
       "\n"
       "Exit status: 0 success, 1 internal failure, 2 bad usage, 3 unusable keyword\n"
       "file, 4 unreadable snapshot, 5 missing DLL or export, 6 the DLL's verdict and\n"
-      "the assessment disagree, 7 the capture file cannot be written.\n";
+      "the assessment disagree, 7 an output file cannot be written (or exists without\n"
+      "--force), 8 a verdict differs from the --expect file, 9 the --expect file\n"
+      "cannot be read.\n"
+      "\n"
+      "The reasons come from the module's own assessment code, linked into this tool;\n"
+      "a live run exits with status 6 if they ever reach another verdict than the DLL.\n";
   if (!liveSupported) {
     text += "\nThis build has no DLL to load: it supports --replay only.\n";
   }

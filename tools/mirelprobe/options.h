@@ -1,5 +1,6 @@
 #pragma once
-// The command line: long options only (plus -h), each at most once.
+// The command line: long options only (plus -h), each at most once; "--" ends
+// the options. Arguments that are not options are further snapshots of --replay.
 #include <string>
 #include <vector>
 
@@ -9,9 +10,13 @@ struct Options {
   bool help = false;
   bool version = false;
   bool json = false;
-  std::string keywordsFile;  // empty: the built-in list
+  bool summary = false;
+  bool force = false;
+  std::string keywordsFile;  // empty: the built-in list; "-": standard input
   std::string captureFile;
-  std::string replayFile;
+  std::vector<std::string> replayFiles;  // files or folders of snapshots
+  std::string expectFile;
+  std::string writeExpectFile;
 };
 
 struct ParsedOptions {

@@ -3,13 +3,96 @@
 #include <cstdio>
 
 #include "diagnostics/text_convert.h"
+#include "exit_status.h"
+#include "hresult_names.h"
 #include "json_util.h"
+#include "snapshot.h"
+
+#ifndef MIRELPROBE_VERSION
+#define MIRELPROBE_VERSION "0"
+#endif
 
 namespace mirelprobe {
 
 namespace {
 
 constexpr std::size_t kKeywordsShown = 12;
+constexpr std::size_t kNotesShown = 20;
+
+std::string MemoryText(std::uint64_t bytes) {
+  if (bytes == 0) return "0";
+  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1u << 20));
+  return buf;
+}
+
+std::string ContextLine(const AdapterContext& c) {
+  char luid[32];
+  std::snprintf(luid, sizeof luid, "0x%08X:0x%08X", static_cast<unsigned>(c.luidHigh), static_cast<unsigned>(c.luidLow));
+  std::string line = "      dedicated video " + MemoryText(c.dedicatedVideoMemory) + ", dedicated system " +
+                     MemoryText(c.dedicatedSystemMemory) + ", shared system " + MemoryText(c.sharedSystemMemory) +
+                     "\n      LUID " + luid;
+  if (c.hasDriverVersion) {
+    line += ", driver " + DriverVersionText(c.driverVersion);
+  } else if (c.hasDriverResult) {
+    line += ", no driver version (CheckInterfaceSupport: " + HresultText(c.driverResult) + ")";
+  }
+  return line + "\n";
+}
+
+std::size_t Columns(const std::string& utf8, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < to; ++i) n += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  return n;
+}
+
+// The byte position after at most columns characters from from.
+std::size_t Advance(const std::string& utf8, std::size_t from, std::size_t end, std::size_t columns) {
+  std::size_t i = from;
+  while (i < end && columns > 0) {
+    ++i;
+    while (i < end && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+    --columns;
+  }
+  return i;
+}
+
+void FitLine(const std::string& line, std::string& out) {
+  if (Columns(line, 0, line.size()) <= kReportColumns) {
+    out += line + "\n";
+    return;
+  }
+  std::size_t indent = 0;
+  while (indent < line.size() && line[indent] == ' ') ++indent;
+  const std::size_t more = indent + 4 < kReportColumns / 2 ? indent + 4 : kReportColumns / 2;
+  std::size_t pos = 0;
+  bool firstPiece = true;
+  while (pos < line.size()) {
+    const std::size_t lead = firstPiece ? 0 : more;
+    const std::size_t room = kReportColumns - lead;
+    if (Columns(line, pos, line.size()) <= room) {
+      out += std::string(lead, ' ') + line.substr(pos) + "\n";
+      return;
+    }
+    const std::size_t limit = Advance(line, pos, line.size(), room);
+    std::size_t cut = line.rfind(' ', limit);
+    const std::size_t minCut = firstPiece ? indent : pos;
+    std::size_t next;
+    if (cut == std::string::npos || cut <= minCut) {
+      cut = limit;  // one word longer than the line
+      next = limit;
+    } else {
+      next = cut + 1;
+    }
+    std::size_t keep = cut;
+    while (keep > pos && line[keep - 1] == ' ') --keep;  // no trailing blanks before the break
+    out += std::string(lead, ' ') + line.substr(pos, keep - pos) + "\n";
+    pos = next;
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    firstPiece = false;
+  }
+}
 
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
 
@@ -17,7 +100,7 @@ std::string NameText(const Verdict& v) { return v.nameWritten ? Quote(v.name) : 
 
 std::string HrText(std::int32_t hr) {
   std::string text = HexText(static_cast<std::uint32_t>(hr)) + " (" + std::to_string(hr) + ")";
-  if (hr == kDxgiErrorNotFound) text += " DXGI_ERROR_NOT_FOUND";
+  if (const char* name = HresultName(hr)) text += std::string(" ") + name;
   return text;
 }
 
@@ -33,6 +116,7 @@ void AdapterLines(const Machine& m, std::string& out) {
              "  device " + HexText(r.deviceId);
       if (HasSoftwareIds(r)) out += "  software render adapter";
       out += "\n";
+      if (const AdapterContext* c = ContextOf(m, r.index)) out += ContextLine(*c);
     } else {
       const DescFailure& d = m.descFailures[f++];
       out += "  #" + std::to_string(d.index) + "  GetDesc failed: hr " + HrText(d.result) + "\n";
@@ -108,6 +192,48 @@ std::string Quote(std::u16string_view text) { return Quote(mirel::ConvertWideToU
 
 bool Agree(const ReportInput& in) { return in.verdict == in.explanation->verdict; }
 
+std::string FitToColumns(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    FitLine(text.substr(start, end - start), out);
+    start = end + 1;
+  }
+  // FitLine ends every piece with a line feed; the last line of text may have had none.
+  if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+  return out;
+}
+
+std::string SummaryLine(const Verdict& v) {
+  return "discrete " + YesNo(v.discrete) + ", unsupported " + YesNo(v.unsupported) + ", name " + NameText(v) + "\n";
+}
+
+std::string JsonError(int status, const std::string& message) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.SetIndent(' ', 2);
+  w.StartObject();
+  w.Key("tool");
+  w.String("mirelprobe");
+  w.Key("reportVersion");
+  w.Int(kReportVersion);
+  w.Key("toolVersion");
+  w.String(MIRELPROBE_VERSION);
+  w.Key("error");
+  w.StartObject();
+  w.Key("status");
+  w.Int(status);
+  w.Key("kind");
+  w.String(ExitStatusName(status));
+  w.Key("message");
+  WriteString(w, CleanUtf8(message));
+  w.EndObject();
+  w.EndObject();
+  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+}
+
 std::string HumanReport(const ReportInput& in) {
   const Machine& m = *in.machine;
   const Explanation& e = *in.explanation;
@@ -115,11 +241,29 @@ std::string HumanReport(const ReportInput& in) {
   if (in.replay) {
     out += "Assessment of the snapshot " + in.source + " (no DLL involved):\n";
   } else {
-    out += "GetDiscreteGraphicsInfo of " + in.source + ":\n";
+    out += "GetDiscreteGraphicsInfo of " + in.source;
+    if (!m.dllFileVersion.empty()) out += " (FileVersion " + m.dllFileVersion + ")";
+    out += ":\n";
   }
   out += "  discrete      " + YesNo(in.verdict.discrete) + "\n";
   out += "  unsupported   " + YesNo(in.verdict.unsupported) + "\n";
   out += "  name          " + NameText(in.verdict) + "\n";
+
+  std::string machineLine;
+  if (m.windows.known) {
+    machineLine += "Windows " + std::to_string(m.windows.major) + "." + std::to_string(m.windows.minor) + " build " +
+                   std::to_string(m.windows.build) + " (class " +
+                   WindowsVersionName(mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build)) +
+                   ")";
+  }
+  if (in.replay && !m.dllFileVersion.empty()) {
+    machineLine += (machineLine.empty() ? "" : ", ") + ("DLL FileVersion " + m.dllFileVersion);
+  }
+  if (!machineLine.empty() || !m.capturedAt.empty()) out += "\n";
+  if (!machineLine.empty()) out += "Machine: " + machineLine + "\n";
+  if (!m.capturedAt.empty()) {
+    out += "Captured: " + m.capturedAt + (m.toolVersion.empty() ? "" : " by mirelprobe " + m.toolVersion) + "\n";
+  }
 
   out += "\nAdapters enumerated by DXGI";
   if (!m.factoryInterface.empty()) out += " (" + m.factoryInterface + ")";
@@ -142,12 +286,16 @@ std::string HumanReport(const ReportInput& in) {
     out += std::string(i == 0 ? "  unsupported: " : "  unsupported, also: ") + e.unsupported[i].text + "\n";
   }
   out += "  name: " + e.name.text + "\n";
+  out += "  factory: " + e.factory.text + "\n";
 
-  std::vector<std::string> notes = e.notes;
+  std::vector<Note> notes = e.notes;
   notes.insert(notes.end(), in.keywordNotes.begin(), in.keywordNotes.end());
   if (!notes.empty()) {
     out += "\nNotes:\n";
-    for (const auto& n : notes) out += "  - " + n + "\n";
+    for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) out += "  - " + notes[i].text + "\n";
+    if (notes.size() > kNotesShown) {
+      out += "  (" + std::to_string(notes.size() - kNotesShown) + " more; --json lists every note)\n";
+    }
   }
 
   const mirel::KeywordList& k = *in.keywords;
@@ -157,17 +305,12 @@ std::string HumanReport(const ReportInput& in) {
   if (k.size() > kKeywordsShown) out += ", ... (" + std::to_string(k.size() - kKeywordsShown) + " more)";
   out += "\n";
 
-  if (in.replay) {
-    out += "\nThe verdict comes from the module's own assessment code, linked into this tool.\n";
-  } else if (Agree(in)) {
-    out += "\nThe verdict is the DLL's own; the reasons come from the same assessment code, linked into this tool, "
-           "and it reaches the same verdict.\n";
-  } else {
+  if (!in.replay && !Agree(in)) {
     out += "\nDISAGREEMENT: the assessment linked into this tool reaches discrete " + YesNo(e.verdict.discrete) +
            ", unsupported " + YesNo(e.verdict.unsupported) + ", name " + NameText(e.verdict) +
            ", not the DLL's verdict above; the reasons do not explain it.\n";
   }
-  return out;
+  return FitToColumns(out);
 }
 
 std::string JsonReport(const ReportInput& in) {
@@ -180,7 +323,9 @@ std::string JsonReport(const ReportInput& in) {
   w.Key("tool");
   w.String("mirelprobe");
   w.Key("reportVersion");
-  w.Int(1);
+  w.Int(kReportVersion);
+  w.Key("toolVersion");
+  w.String(MIRELPROBE_VERSION);
   w.Key("mode");
   w.String(in.replay ? "replay" : "dll");
   w.Key("source");
@@ -191,6 +336,11 @@ std::string JsonReport(const ReportInput& in) {
   WriteVerdict(w, e.verdict);
   w.Key("agree");
   w.Bool(Agree(in));
+
+  w.Key("machine");
+  w.StartObject();
+  WriteMachineContext(w, m);
+  w.EndObject();
 
   w.Key("factoryInterface");
   if (m.factoryInterface.empty()) {
@@ -207,6 +357,7 @@ std::string JsonReport(const ReportInput& in) {
   for (const auto& a : m.adapters) {
     w.StartObject();
     WriteAdapterFields(w, a);
+    WriteAdapterContext(w, ContextOf(m, a.index));
     w.Key("software");
     w.Bool(HasSoftwareIds(a));
     w.EndObject();
@@ -225,6 +376,8 @@ std::string JsonReport(const ReportInput& in) {
   w.EndArray();
   w.Key("name");
   WriteReason(w, e.name);
+  w.Key("factory");
+  WriteReason(w, e.factory);
   w.EndObject();
 
   w.Key("keywords");
@@ -243,8 +396,16 @@ std::string JsonReport(const ReportInput& in) {
 
   w.Key("notes");
   w.StartArray();
-  for (const auto& n : e.notes) WriteString(w, n);
-  for (const auto& n : in.keywordNotes) WriteString(w, n);
+  for (const std::vector<Note>* list : {&e.notes, &in.keywordNotes}) {
+    for (const Note& n : *list) {
+      w.StartObject();
+      w.Key("code");
+      WriteString(w, n.code);
+      w.Key("text");
+      WriteString(w, n.text);
+      w.EndObject();
+    }
+  }
   w.EndArray();
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";

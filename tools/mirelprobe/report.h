@@ -1,5 +1,5 @@
 #pragma once
-// The human report and the --json report of one run.
+// The human report, the one-line summary and the --json report of one run.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +18,27 @@ struct ReportInput {
   Verdict verdict;  // the DLL's own, or in a replay the assessment's
   std::string keywordFile;  // empty: the built-in list
   const mirel::KeywordList* keywords = nullptr;
-  std::vector<std::string> keywordNotes;
+  std::vector<Note> keywordNotes;
 };
 
 bool Agree(const ReportInput& in);
 
+// Every line within kReportColumns.
 std::string HumanReport(const ReportInput& in);
+std::string SummaryLine(const Verdict& v);
 std::string JsonReport(const ReportInput& in);
+
+// {"tool": "mirelprobe", ..., "error": {"status": 3, "kind": "keywords", "message": "..."}}
+std::string JsonError(int status, const std::string& message);
 
 // A text in double quotes, control characters escaped, for one-line output.
 std::string Quote(const std::string& utf8);
 std::string Quote(std::u16string_view text);
+
+constexpr std::size_t kReportColumns = 100;
+
+// Breaks every line longer than kReportColumns characters at spaces (or, in a word
+// too long for a line, anywhere), continuing with a deeper indent.
+std::string FitToColumns(const std::string& text);
 
 }  // namespace mirelprobe

@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include "batch.h"
 #include "exit_status.h"
 #include "keyword_check.h"
 #include "live.h"
@@ -24,10 +25,13 @@ std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n";
 int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
   const ParsedOptions parsed = ParseOptions(args);
   const Options& o = parsed.options;
-  if (!parsed.error.empty()) {
-    err = Line(parsed.error + " (try --help)");
-    return kExitUsage;
-  }
+  // Every failure: one line on standard error, and under --json an object on standard output.
+  auto fail = [&](int status, const std::string& message) {
+    err = Line(message);
+    if (o.json) out = JsonError(status, message);
+    return status;
+  };
+  if (!parsed.error.empty()) return fail(kExitUsage, parsed.error + " (try --help)");
   if (o.help) {
     out = HelpText(live != nullptr);
     return kExitOk;
@@ -38,59 +42,61 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
   }
   if (!live) {
     if (!o.captureFile.empty()) {
-      err = Line("--capture needs the Windows build, which enumerates adapters (try --help)");
-      return kExitUsage;
+      return fail(kExitUsage, "--capture needs the Windows build, which enumerates adapters (try --help)");
     }
-    if (o.replayFile.empty()) {
-      err = Line("this build has no DLL to load: it supports --replay FILE only (try --help)");
-      return kExitUsage;
+    if (o.replayFiles.empty()) {
+      return fail(kExitUsage, "this build has no DLL to load: it supports --replay FILE only (try --help)");
     }
   }
 
   ReportInput report;
   mirel::KeywordList keywords = mirel::UnsupportedVgaList().Snapshot();
   std::string keywordText;
+  std::vector<std::string> keep;  // files this run reads: never replaced by its output
   if (!o.keywordsFile.empty()) {
-    const FileRead file = ReadFileLimited(o.keywordsFile, kMaxKeywordBytes);
-    if (!file.ok) {
-      err = Line(o.keywordsFile + ": " + file.error);
-      return kExitKeywords;
-    }
+    const std::string shown = o.keywordsFile == "-" ? "standard input" : o.keywordsFile;
+    const FileRead file = ReadFileLimited(o.keywordsFile, kMaxKeywordBytes, "a keyword file");
+    if (!file.ok) return fail(kExitKeywords, shown + ": " + file.error);
     KeywordCheck check = CheckKeywordText(file.bytes);
     if (!check.usable) {
-      err = Line(o.keywordsFile + ": UpdateUnsupportVGA would ignore this text: " + check.reason);
-      return kExitKeywords;
+      return fail(kExitKeywords, shown + ": UpdateUnsupportVGA would ignore this text: " + check.reason);
     }
     keywords = std::move(check.entries);
     keywordText = file.bytes.substr(0, file.bytes.find('\0'));
-    report.keywordFile = o.keywordsFile;
+    report.keywordFile = shown;
     report.keywordNotes = std::move(check.notes);
+    if (o.keywordsFile != "-") keep.push_back(o.keywordsFile);
   }
 
   Machine machine;
-  if (!o.replayFile.empty()) {
-    const FileRead file = ReadFileLimited(o.replayFile, kMaxSnapshotBytes);
-    if (!file.ok) {
-      err = Line(o.replayFile + ": " + file.error);
-      return kExitSnapshot;
+  if (!o.replayFiles.empty()) {
+    std::vector<std::string> files;
+    std::string why;
+    if (!ExpandReplayTargets(o.replayFiles, files, why)) return fail(kExitSnapshot, why);
+    if (IsBatch(o, files)) {
+      keep.insert(keep.end(), files.begin(), files.end());
+      if (!o.expectFile.empty()) keep.push_back(o.expectFile);
+      BatchResult batch = RunBatch(o, files, keywords, keep);
+      if (!batch.fatal.empty()) return fail(batch.status, batch.fatal);
+      out = std::move(batch.out);
+      err = std::move(batch.err);
+      return batch.status;
     }
-    SnapshotRead snap = ParseSnapshot(file.bytes);
-    if (!snap.ok) {
-      err = Line(o.replayFile + ": " + snap.error);
-      return kExitSnapshot;
-    }
+    const std::string& file = files.front();
+    const FileRead read = ReadFileLimited(file, kMaxSnapshotBytes, "a snapshot");
+    if (!read.ok) return fail(kExitSnapshot, file + ": " + read.error);
+    SnapshotRead snap = ParseSnapshot(read.bytes);
+    if (!snap.ok) return fail(kExitSnapshot, file + ": " + snap.error);
     machine = std::move(snap.machine);
     report.replay = true;
-    report.source = o.replayFile;
+    report.source = file;
   } else {
     LiveRun dll = live(o.keywordsFile.empty() ? nullptr : &keywordText);
-    if (!dll.ok) {
-      err = Line(dll.error);
-      return kExitDll;
-    }
+    if (!dll.ok) return fail(kExitDll, dll.error);
     machine = std::move(dll.machine);
     report.source = dll.dllPath;
     report.verdict = dll.verdict;
+    keep.push_back(dll.dllPath);
   }
 
   const Explanation explanation = Explain(machine, keywords);
@@ -98,13 +104,23 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
   report.machine = &machine;
   report.explanation = &explanation;
   report.keywords = &keywords;
-  out = o.json ? JsonReport(report) : HumanReport(report);
+  if (o.json) {
+    out = JsonReport(report);
+  } else if (o.summary) {
+    out = SummaryLine(report.verdict);
+  } else {
+    out = HumanReport(report);
+  }
 
   int status = kExitOk;
   if (!o.captureFile.empty()) {
-    const std::string problem = WriteWholeFile(o.captureFile, WriteSnapshot(machine));
-    if (!problem.empty()) {
-      err += Line(o.captureFile + ": " + problem);
+    const std::string snapshot = WriteSnapshot(machine);
+    const WriteOutcome wrote = WriteFileSafely(o.captureFile, snapshot, o.force, keep);
+    if (wrote.ok) {
+      err += Line("wrote a snapshot of " + std::to_string(machine.adapters.size()) + " adapter(s) to " +
+                  o.captureFile + " (" + std::to_string(snapshot.size()) + " bytes)");
+    } else {
+      err += Line(o.captureFile + ": " + wrote.error);
       status = kExitCapture;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <rapidjson/error/en.h>
 
+#include <cstdio>
+
 #include "diagnostics/text_convert.h"
 #include "gpu/vga_list_json.h"
 #include "json_util.h"
@@ -77,33 +79,130 @@ struct Reader {
            Id(Member(v, "deviceId"), where + ".deviceId", a.deviceId);
   }
 
+  // A member that is there and not null (a --json report writes null for "none").
+  const Value* Present(const Value& object, const char* name) {
+    const Value* v = Member(object, name);
+    return v && !v->IsNull() ? v : nullptr;
+  }
+
+  bool Text(const Value& object, const char* name, std::string& out) {
+    if (const Value* v = Present(object, name)) {
+      if (!v->IsString()) return Fail(name, "expected a string");
+      out.assign(v->GetString(), v->GetStringLength());
+    }
+    return true;
+  }
+
+  bool Windows(const Value& root, WindowsInfo& w) {
+    const Value* v = Present(root, "windows");
+    if (!v) return true;
+    if (!v->IsObject()) return Fail("windows", "expected an object");
+    std::int32_t* fields[] = {&w.major, &w.minor, &w.build};
+    const char* names[] = {"major", "minor", "build"};
+    for (int i = 0; i < 3; ++i) {
+      const Value* n = Member(*v, names[i]);
+      if (!n || !n->IsInt()) return Fail(std::string("windows.") + names[i], "expected a whole number");
+      *fields[i] = n->GetInt();
+    }
+    w.known = true;  // "class" is written for people; it is worked out again from the numbers
+    return true;
+  }
+
+  bool Bytes(const Value& adapter, const std::string& where, const char* name, std::uint64_t& out) {
+    const Value* v = Present(adapter, name);
+    if (!v) return true;
+    if (!v->IsUint64()) return Fail(where + "." + name, "expected a size in bytes");
+    out = v->GetUint64();
+    return true;
+  }
+
+  // The fields beside the assessment's; all optional, since older snapshots lack them.
+  bool Context(const Value& v, const std::string& where, std::uint32_t index, Machine& m) {
+    static const char* const kFields[] = {"dedicatedVideoMemory", "dedicatedSystemMemory", "sharedSystemMemory", "luid",
+                                          "driverVersion", "driverVersionError"};
+    bool any = false;
+    for (const char* f : kFields) any = any || Present(v, f);
+    if (!any) return true;
+    AdapterContext c;
+    c.index = index;
+    if (!Bytes(v, where, "dedicatedVideoMemory", c.dedicatedVideoMemory) ||
+        !Bytes(v, where, "dedicatedSystemMemory", c.dedicatedSystemMemory) ||
+        !Bytes(v, where, "sharedSystemMemory", c.sharedSystemMemory)) {
+      return false;
+    }
+    if (const Value* luid = Present(v, "luid")) {
+      const Value* high = luid->IsObject() ? Member(*luid, "highPart") : nullptr;
+      const Value* low = luid->IsObject() ? Member(*luid, "lowPart") : nullptr;
+      if (!high || !low || !high->IsInt() || !low->IsUint()) {
+        return Fail(where + ".luid", "expected {\"highPart\": a signed number, \"lowPart\": an unsigned number}");
+      }
+      c.luidHigh = high->GetInt();
+      c.luidLow = low->GetUint();
+    }
+    if (const Value* version = Present(v, "driverVersion")) {
+      unsigned parts[4];
+      char tail;
+      if (!version->IsString() ||
+          std::sscanf(version->GetString(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4 ||
+          parts[0] > 0xFFFF || parts[1] > 0xFFFF || parts[2] > 0xFFFF || parts[3] > 0xFFFF) {
+        return Fail(where + ".driverVersion", "expected four numbers up to 65535, such as \"31.0.101.4502\"");
+      }
+      c.hasDriverVersion = true;
+      c.driverVersion = static_cast<std::uint64_t>(parts[0]) << 48 | static_cast<std::uint64_t>(parts[1]) << 32 |
+                        static_cast<std::uint64_t>(parts[2]) << 16 | parts[3];
+    }
+    if (const Value* hr = Present(v, "driverVersionError")) {
+      if (!ReadHresult(*hr, c.driverResult)) return Fail(where + ".driverVersionError", "expected an HRESULT");
+      c.hasDriverResult = true;
+    }
+    m.context.push_back(c);
+    return true;
+  }
+
   bool Read(const Value& root, Machine& m) {
     if (!root.IsObject()) return Fail("root", std::string("expected an object, found ") + JsonTypeName(root.GetType()));
     const Value* format = Member(root, "format");
-    if (!format || !format->IsString() ||
-        std::string(format->GetString(), format->GetStringLength()) != kSnapshotFormat) {
-      return Fail("format", std::string("not \"") + kSnapshotFormat + "\": this is not a mirelprobe snapshot");
+    const Value* tool = Member(root, "tool");
+    if (!format && tool && tool->IsString() && std::string(tool->GetString()) == "mirelprobe") {
+      // A --json report of a single run carries the same machine.
+      const Value* version = Member(root, "reportVersion");
+      if (!version || !version->IsInt()) return Fail("reportVersion", "expected a number");
+      if (version->GetInt() < 1 || version->GetInt() > kReportVersion) {
+        return Fail("reportVersion", std::to_string(version->GetInt()) + " is not a version this tool reads (1 to " +
+                                         std::to_string(kReportVersion) + ")");
+      }
+      if (Member(root, "error")) return Fail("error", "this report holds an error, not a machine");
+    } else if (!format || !format->IsString() ||
+               std::string(format->GetString(), format->GetStringLength()) != kSnapshotFormat) {
+      return Fail("format", std::string("not \"") + kSnapshotFormat +
+                                "\" and no \"tool\": \"mirelprobe\": this is neither a mirelprobe snapshot nor a "
+                                "--json report");
+    } else {
+      const Value* version = Member(root, "version");
+      if (!version || !version->IsInt()) return Fail("version", "expected a number");
+      if (version->GetInt() != kSnapshotVersion) {
+        return Fail("version", std::to_string(version->GetInt()) + " is not the version this tool reads (" +
+                                   std::to_string(kSnapshotVersion) + ")");
+      }
     }
-    const Value* version = Member(root, "version");
-    if (!version || !version->IsInt()) return Fail("version", "expected a number");
-    if (version->GetInt() != kSnapshotVersion) {
-      return Fail("version", std::to_string(version->GetInt()) + " is not the version this tool reads (" +
-                                 std::to_string(kSnapshotVersion) + ")");
+    // A report keeps the machine's context apart from its own.
+    const Value* machine = format ? &root : Present(root, "machine");
+    if (machine && !machine->IsObject()) return Fail("machine", "expected an object");
+    if (!Text(root, "factoryInterface", m.factoryInterface) ||
+        (machine && (!Text(*machine, "capturedAt", m.capturedAt) || !Text(*machine, "toolVersion", m.toolVersion) ||
+                     !Text(*machine, "dllFileVersion", m.dllFileVersion) || !Windows(*machine, m.windows)))) {
+      return false;
     }
-    if (const Value* iface = Member(root, "factoryInterface")) {
-      if (!iface->IsString()) return Fail("factoryInterface", "expected a string");
-      m.factoryInterface = iface->GetString();
-    }
-    if (const Value* ex = Member(root, "exception")) {
+    if (const Value* ex = Present(root, "exception")) {
       if (!ex->IsBool()) return Fail("exception", "expected true or false");
       m.exception = ex->GetBool();
     }
-    if (const Value* end = Member(root, "endResult")) {
+    if (const Value* end = Present(root, "endResult")) {
       if (!ReadHresult(*end, m.endResult)) return Fail("endResult", "expected an HRESULT");
       if (m.endResult == 0) return Fail("endResult", "S_OK delivers an adapter, it cannot end the enumeration");
       m.hasEndResult = true;
     }
-    if (const Value* factory = Member(root, "factoryError")) {
+    if (const Value* factory = Present(root, "factoryError")) {
       if (!FailureCode(factory, "factoryError", m.factoryHr)) return false;
       m.factoryFailed = true;
     }
@@ -113,14 +212,14 @@ struct Reader {
     for (rapidjson::SizeType i = 0; i < adapters->Size(); ++i) {
       const std::string where = "adapters[" + std::to_string(i) + "]";
       AdapterRecord a;
-      if (!Adapter((*adapters)[i], where, a)) return false;
+      if (!Adapter((*adapters)[i], where, a) || !Context((*adapters)[i], where, a.index, m)) return false;
       if (!m.adapters.empty() && a.index <= m.adapters.back().index) {
         return Fail(where + ".index", "indexes must rise in enumeration order");
       }
       m.adapters.push_back(std::move(a));
     }
 
-    if (const Value* failures = Member(root, "descFailures")) {
+    if (const Value* failures = Present(root, "descFailures")) {
       if (!failures->IsArray()) return Fail("descFailures", "expected an array");
       for (rapidjson::SizeType i = 0; i < failures->Size(); ++i) {
         const std::string where = "descFailures[" + std::to_string(i) + "]";
@@ -157,8 +256,8 @@ SnapshotRead ParseSnapshot(const std::string& bytes) {
   mirel::JsonDocument doc;
   doc.Parse<rapidjson::kParseIterativeFlag>(bytes.data(), bytes.size());
   if (doc.HasParseError()) {
-    result.error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
-                   " (at offset " + std::to_string(doc.GetErrorOffset()) + ")";
+    result.error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " (at " +
+                   LineAndColumn(bytes, doc.GetErrorOffset()) + ", offset " + std::to_string(doc.GetErrorOffset()) + ")";
     return result;
   }
   Reader reader;
@@ -179,6 +278,7 @@ std::string WriteSnapshot(const Machine& m) {
   w.String(kSnapshotFormat);
   w.Key("version");
   w.Int(kSnapshotVersion);
+  WriteMachineContext(w, m);
   if (!m.factoryInterface.empty()) {
     w.Key("factoryInterface");
     WriteString(w, m.factoryInterface);
@@ -200,6 +300,7 @@ std::string WriteSnapshot(const Machine& m) {
   for (const auto& a : m.adapters) {
     w.StartObject();
     WriteAdapterFields(w, a);
+    WriteAdapterContext(w, ContextOf(m, a.index));
     w.EndObject();
   }
   w.EndArray();

@@ -1,24 +1,47 @@
 #pragma once
-// Whole-file reads with a size limit and whole-file writes, with one-line errors.
+// Whole-file reads with a size limit, and writes that never leave a half-written
+// file or replace one by accident; errors come as one line.
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace mirelprobe {
 
 struct FileRead {
   bool ok = false;
   std::string bytes;
-  std::string error;  // when !ok: "cannot open: ...", "larger than ... bytes", ...
+  std::string error;  // when !ok: "cannot open: ...", "is a folder, not a file", ...
 };
 
 // Reads at most limit bytes; a longer file (or an endless device) is refused.
-FileRead ReadFileLimited(const std::string& path, std::size_t limit);
+// "-" reads standard input. what names the file in the limit's message ("a keyword file").
+FileRead ReadFileLimited(const std::string& path, std::size_t limit, const char* what);
 
-// Returns an empty text on success, else why the file could not be written.
-std::string WriteWholeFile(const std::string& path, const std::string& bytes);
+struct WriteOutcome {
+  bool ok = false;
+  std::string error;  // when !ok
+};
 
-// The platform's fopen for a UTF-8 path.
-std::FILE* OpenFile(const std::string& utf8Path, bool forWriting);
+// Writes a temporary file beside path and renames it into place, so a reader never
+// sees a partial file. An existing path is replaced only with replace; the paths in
+// keep (files the run reads) never are.
+WriteOutcome WriteFileSafely(const std::string& path, const std::string& bytes, bool replace,
+                             const std::vector<std::string>& keep);
+
+enum class PathKind { Missing, File, Folder, Other };
+
+// The platform's half (text_file_native.cpp, text_file_win.cpp); paths are UTF-8.
+PathKind KindOfPath(const std::string& path);
+bool SameFile(const std::string& a, const std::string& b);  // both exist and are one file
+std::FILE* OpenFile(const std::string& path, bool forWriting);
+// Renames from onto to; without replace it fails when to exists (the reason in error).
+bool MoveIntoPlace(const std::string& from, const std::string& to, bool replace, std::string& error);
+void RemoveFile(const std::string& path);
+unsigned long ProcessId();
+// The names of the folder's entries (not . and ..), unsorted; false when it cannot be read.
+bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& error);
+// The separator to put between a folder and a name.
+char PathSeparator();
 
 }  // namespace mirelprobe

@@ -1,9 +1,62 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "text_file.h"
 
 namespace mirelprobe {
 
-std::FILE* OpenFile(const std::string& utf8Path, bool forWriting) {
-  return std::fopen(utf8Path.c_str(), forWriting ? "wb" : "rb");
+PathKind KindOfPath(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return PathKind::Missing;
+  if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+  return S_ISREG(st.st_mode) ? PathKind::File : PathKind::Other;
 }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::FILE* OpenFile(const std::string& path, bool forWriting) { return std::fopen(path.c_str(), forWriting ? "wb" : "rb"); }
+
+bool MoveIntoPlace(const std::string& from, const std::string& to, bool replace, std::string& error) {
+  if (replace) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = std::string("cannot rename the written file into place: ") + std::strerror(errno);
+    return false;
+  }
+  // link() refuses an existing name, so a file that appeared meanwhile is kept.
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return true;
+  }
+  error = errno == EEXIST ? "exists; add --force to replace it"
+                          : std::string("cannot move the written file into place: ") + std::strerror(errno);
+  return false;
+}
+
+void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
+bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& error) {
+  DIR* dir = opendir(path.c_str());
+  if (!dir) {
+    error = std::string("cannot list the folder: ") + std::strerror(errno);
+    return false;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return true;
+}
+
+char PathSeparator() { return '/'; }
 
 }  // namespace mirelprobe

@@ -1,0 +1,85 @@
+#include "hresult_names.h"
+
+#include "json_util.h"
+
+namespace mirelprobe {
+
+namespace {
+
+struct Named {
+  std::uint32_t code;
+  const char* name;
+};
+
+constexpr Named kNames[] = {
+    {0x00000000u, "S_OK"},
+    {0x00000001u, "S_FALSE"},
+    {0x8000FFFFu, "E_UNEXPECTED"},
+    {0x80004001u, "E_NOTIMPL"},
+    {0x8007000Eu, "E_OUTOFMEMORY"},
+    {0x80070057u, "E_INVALIDARG"},
+    {0x80004002u, "E_NOINTERFACE"},
+    {0x80004003u, "E_POINTER"},
+    {0x80070006u, "E_HANDLE"},
+    {0x80004004u, "E_ABORT"},
+    {0x80004005u, "E_FAIL"},
+    {0x80070005u, "E_ACCESSDENIED"},
+    {0x8000000Au, "E_PENDING"},
+    {0x087A0001u, "DXGI_STATUS_OCCLUDED"},
+    {0x087A0002u, "DXGI_STATUS_CLIPPED"},
+    {0x087A0004u, "DXGI_STATUS_NO_REDIRECTION"},
+    {0x087A0005u, "DXGI_STATUS_NO_DESKTOP_ACCESS"},
+    {0x087A0006u, "DXGI_STATUS_GRAPHICS_VIDPN_SOURCE_IN_USE"},
+    {0x087A0007u, "DXGI_STATUS_MODE_CHANGED"},
+    {0x087A0008u, "DXGI_STATUS_MODE_CHANGE_IN_PROGRESS"},
+    {0x887A0001u, "DXGI_ERROR_INVALID_CALL"},
+    {0x887A0002u, "DXGI_ERROR_NOT_FOUND"},
+    {0x887A0003u, "DXGI_ERROR_MORE_DATA"},
+    {0x887A0004u, "DXGI_ERROR_UNSUPPORTED"},
+    {0x887A0005u, "DXGI_ERROR_DEVICE_REMOVED"},
+    {0x887A0006u, "DXGI_ERROR_DEVICE_HUNG"},
+    {0x887A0007u, "DXGI_ERROR_DEVICE_RESET"},
+    {0x887A000Au, "DXGI_ERROR_WAS_STILL_DRAWING"},
+    {0x887A000Bu, "DXGI_ERROR_FRAME_STATISTICS_DISJOINT"},
+    {0x887A000Cu, "DXGI_ERROR_GRAPHICS_VIDPN_SOURCE_IN_USE"},
+    {0x887A0020u, "DXGI_ERROR_DRIVER_INTERNAL_ERROR"},
+    {0x887A0021u, "DXGI_ERROR_NONEXCLUSIVE"},
+    {0x887A0022u, "DXGI_ERROR_NOT_CURRENTLY_AVAILABLE"},
+    {0x887A0023u, "DXGI_ERROR_REMOTE_CLIENT_DISCONNECTED"},
+    {0x887A0024u, "DXGI_ERROR_REMOTE_OUTOFMEMORY"},
+    {0x887A0025u, "DXGI_ERROR_MODE_CHANGE_IN_PROGRESS"},
+    {0x887A0026u, "DXGI_ERROR_ACCESS_LOST"},
+    {0x887A0027u, "DXGI_ERROR_WAIT_TIMEOUT"},
+    {0x887A0028u, "DXGI_ERROR_SESSION_DISCONNECTED"},
+    {0x887A0029u, "DXGI_ERROR_RESTRICT_TO_OUTPUT_STALE"},
+    {0x887A002Au, "DXGI_ERROR_CANNOT_PROTECT_CONTENT"},
+    {0x887A002Bu, "DXGI_ERROR_ACCESS_DENIED"},
+    {0x887A002Cu, "DXGI_ERROR_NAME_ALREADY_EXISTS"},
+    {0x887A002Du, "DXGI_ERROR_SDK_COMPONENT_MISSING"},
+    {0x887A002Eu, "DXGI_ERROR_NOT_CURRENT"},
+    {0x887A0030u, "DXGI_ERROR_HW_PROTECTION_OUTOFMEMORY"},
+    {0x887A0031u, "DXGI_ERROR_DYNAMIC_CODE_POLICY_VIOLATION"},
+    {0x887A0032u, "DXGI_ERROR_NON_COMPOSITED_UI"},
+    {0x887A0033u, "DXGI_ERROR_CACHE_CORRUPT"},
+    {0x887A0034u, "DXGI_ERROR_CACHE_FULL"},
+    {0x887A0035u, "DXGI_ERROR_CACHE_HASH_COLLISION"},
+    {0x887A0036u, "DXGI_ERROR_ALREADY_EXISTS"},
+};
+
+}  // namespace
+
+const char* HresultName(std::int32_t hr) {
+  const auto bits = static_cast<std::uint32_t>(hr);
+  for (const Named& n : kNames) {
+    if (n.code == bits) return n.name;
+  }
+  return nullptr;
+}
+
+std::string HresultText(std::int32_t hr) {
+  std::string text = HexText(static_cast<std::uint32_t>(hr));
+  if (const char* name = HresultName(hr)) text += std::string(" ") + name;
+  return text;
+}
+
+}  // namespace mirelprobe
