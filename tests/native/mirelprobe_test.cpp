@@ -281,6 +281,7 @@ TEST(MirelprobeReplay, UnusableKeywordTextSaysWhyTheDllWouldIgnoreIt) {
       {"UTF-16 BE with BOM", std::string("\xFE\xFF\0[\0\"\0x\0\"\0]", 12), "UTF-16 big-endian (byte-order mark FE FF)"},
       {"UTF-16 LE without BOM", std::string("[\0\"\0x\0\"\0]\0", 10), "UTF-16 little-endian (a NUL byte after"},
       {"UTF-16 BE without BOM", std::string("\0[\0\"\0x\0\"\0]", 10), "UTF-16 big-endian (a NUL byte before"},
+      {"a NUL first is not UTF-16", std::string("\0[\"x\"]", 6), "this text: not valid JSON: The document is empty."},
       {"lone high surrogate", R"(["\ud800"])", "The surrogate pair in string is invalid."},
       {"leading zero in an ignored element", R"(["x", 01])", "not valid JSON"},
       {"object", R"({"list": ["x"]})", "root is not an array (it is an object)"},

@@ -3,9 +3,18 @@
 # program's exit statuses. It runs in a fresh folder with copies of the DLLs
 # (see probe_support.h); dxgi=n,b lets the launching copy in bin/ start on
 # Wine's own dxgi.dll while the copy beside the stand-in loads the stand-in.
+include(${PROJECT_SOURCE_DIR}/tests/support/mirelprobe_schema.cmake)
 mirel_add_wine_test(mirelprobe_wine_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_wine_test.cpp
-  LIBS mirelprobe_lib dxgi_standin_api
+  LIBS mirelprobe_lib dxgi_standin_api mirelprobe_schema_check
   ENV WINEDLLOVERRIDES=dxgi=n,b
   TIMEOUT 240)
 add_dependencies(mirelprobe_wine_test mirelprobe mirelplayer_wrapper mirelplayer_sdk dxgi_standin)
+
+# The machine's context over Wine's own DXGI, in a prefix of its own set to
+# Windows 10 (so IDXGIFactory2 is chosen) and under Xvfb (see probe_prefix.sh).
+mirel_add_wine_test(mirelprobe_wine_dxgi NO_EXECUTABLE
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/probe_prefix.sh --xvfb ${CMAKE_BINARY_DIR}/wineprefix-mirelprobe-dxgi
+          win10 $<TARGET_FILE:mirelprobe_wine_test> wine-dxgi
+  ENV WINEDLLOVERRIDES=dxgi=b
+  TIMEOUT 280)

@@ -12,8 +12,10 @@
 #include "diagnostics/text_convert.h"
 #include "dxgi_standin.h"
 #include "exit_status.h"
+#include "hresult_names.h"
 #include "probe_support.h"
 #include "run.h"
+#include "schema_check.h"
 #include "wincheck.h"
 
 namespace {
@@ -50,6 +52,25 @@ std::size_t Lines(const std::string& s) {
   std::size_t n = 0;
   for (char c : s) n += c == '\n';
   return n;
+}
+
+// Valid against its definition in the schema; says what fails when not.
+bool Valid(const char* definition, const std::string& json) {
+  const std::string problem = schema_check::Problem(definition, json);
+  if (problem.empty()) return true;
+  std::printf("  not a valid %s (%s):\n%s\n", definition, problem.c_str(), json.c_str());
+  return false;
+}
+
+std::string ReadText(const std::wstring& path) {
+  std::string bytes;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return bytes;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) bytes.append(buf, got);
+  CloseHandle(h);
+  return bytes;
 }
 
 std::string Hex(UINT v) {
@@ -112,10 +133,11 @@ void SetUp(DxgiStandinApi& api, const Scenario& s) {
   if (s.factoryFailure) api.FailFactory(s.factoryFailure, s.leaveFactory);
 }
 
-// Both enumerations of a run, the DLL's and the tool's, leave nothing behind.
-void CheckReleased(DxgiStandinApi& api) {
+// Every enumeration of a run leaves nothing behind: the DLL's, the tool's, and
+// the tool's pass for the context (which a failed factory spares).
+void CheckReleased(DxgiStandinApi& api, const Scenario& s) {
   const DxgiStandinRecord r = api.Record();
-  CHECK(r.factoryCalls == 2);
+  CHECK(r.factoryCalls == (s.factoryFailure ? 2u : 3u));
   CHECK(r.objectsLive == 0);
   CHECK(r.overReleases == 0);
   CHECK(r.callsOnReleased == 0);
@@ -135,6 +157,10 @@ std::vector<std::string> With(std::vector<std::string> a, const std::vector<std:
 
 void CheckJsonReport(const Scenario& s, const rapidjson::Document& doc) {
   CHECK_EQ_STR(doc["mode"].GetString(), "dll");
+  const auto& machine = doc["machine"];
+  CHECK(machine.HasMember("dllFileVersion") && std::string(machine["dllFileVersion"].GetString()) == "1.0.0.0");
+  CHECK(machine.HasMember("capturedAt") && machine.HasMember("toolVersion") && machine.HasMember("windows"));
+  CHECK_EQ_STR(doc["reasons"]["factory"]["rule"].GetString(), "version-class");
   CHECK(Has(doc["source"].GetString(), "mirelplayer_wrapper.dll"));
   CHECK(doc["agree"].GetBool());
   for (const char* key : {"verdict", "assessment"}) {
@@ -177,13 +203,32 @@ void CheckJsonReport(const Scenario& s, const rapidjson::Document& doc) {
     CHECK_EQ_STR(r["vendorId"].GetString(), Hex(a.vendor));
     CHECK_EQ_STR(r["deviceId"].GetString(), Hex(a.device));
     CHECK(r["software"].GetBool() == (a.vendor == 0x1414 && a.device == 0x8C));
+    // What the stand-in reports beside the description.
+    CHECK(r.HasMember("dedicatedVideoMemory") && r["dedicatedVideoMemory"].GetUint64() == 256u << 20);
+    CHECK(r.HasMember("dedicatedSystemMemory") && r["dedicatedSystemMemory"].GetUint64() == 0);
+    CHECK(r.HasMember("sharedSystemMemory") && r["sharedSystemMemory"].GetUint64() == 512u << 20);
+    CHECK(r.HasMember("luid") && r["luid"]["lowPart"].GetUint() == 0x1000u + i && r["luid"]["highPart"].GetInt() == 0);
+    CHECK(r.HasMember("driverVersion") &&
+          std::string(r["driverVersion"].GetString()) == "31.0.101." + std::to_string(4500 + i));
   }
   CHECK(described == doc["adapters"].Size());
   CHECK(failed == doc["descFailures"].Size());
 }
 
+// White space runs as one blank: the human report breaks long lines.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || out.empty() || out.back() != ' ') out += blank ? ' ' : c;
+  }
+  return out;
+}
+
 // The human report says what the JSON report says.
-void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const std::string& out) {
+void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const std::string& wrapped) {
+  const std::string out = Squeezed(wrapped);
+  auto Has = [&](const std::string& text, const std::string& part) { return ::Has(text, Squeezed(part)); };
   CHECK(Has(out, std::string("  discrete      ") + (s.discrete ? "yes" : "no") + "\n"));
   CHECK(Has(out, std::string("  unsupported   ") + (s.unsupported ? "yes" : "no") + "\n"));
   CHECK(Has(out, "  name          " + (s.nameOut ? "\"" + std::string(s.nameOut) + "\"" : "(not written)") + "\n"));
@@ -194,8 +239,20 @@ void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const s
     CHECK(Has(out, "  #" + std::to_string(a["index"].GetUint()) + "  \"" + a["description"].GetString() + "\"  vendor " +
                        a["vendorId"].GetString() + "  device " + a["deviceId"].GetString()));
   }
-  for (const auto& n : doc["notes"].GetArray()) CHECK(Has(out, std::string("  - ") + n.GetString() + "\n"));
-  CHECK(Has(out, "and it reaches the same verdict"));
+  for (const auto& n : doc["notes"].GetArray()) CHECK(Has(out, std::string("  - ") + n["text"].GetString() + "\n"));
+  for (const auto& a : doc["adapters"].GetArray()) {
+    char luid[64];
+    std::snprintf(luid, sizeof luid, "LUID 0x00000000:0x%08X, driver 31.0.101.%u\n", 0x1000u + a["index"].GetUint(),
+                  4500u + a["index"].GetUint());
+    CHECK(Has(out, luid));
+  }
+  CHECK(Has(out, " (FileVersion 1.0.0.0):\n"));
+  CHECK(out.find("assessment code") == std::string::npos);  // said once, in --help
+  for (std::size_t start = 0, end; start < wrapped.size(); start = end + 1) {
+    end = wrapped.find('\n', start);
+    if (end == std::string::npos) end = wrapped.size();
+    CHECK(end - start <= 100);  // these reports are ASCII: bytes are columns
+  }
 }
 
 void RunScenarios(DxgiStandinApi& api) {
@@ -205,10 +262,13 @@ void RunScenarios(DxgiStandinApi& api) {
     const std::vector<std::string> keywords = KeywordArgs(s);
 
     SetUp(api, s);
-    const Output json = RunTool(With({"--json", "--capture", capture}, keywords));
+    const Output json = RunTool(With({"--json", "--force", "--capture", capture}, keywords));
     CHECK(json.status == mirelprobe::kExitOk);
-    CHECK_EQ_STR(json.err, "sentinel");
-    CheckReleased(api);
+    CHECK(Has(json.err, "mirelprobe: wrote a snapshot of "));
+    CHECK(Lines(json.err) == 1);
+    CheckReleased(api, s);
+    CHECK(Valid("report", json.out));
+    CHECK(Valid("snapshot", ReadText(probe::ExeDir() + L"capture.json")));
     rapidjson::Document doc;
     doc.Parse(json.out.c_str());
     if (!CHECK(!doc.HasParseError() && doc.IsObject())) {
@@ -220,7 +280,7 @@ void RunScenarios(DxgiStandinApi& api) {
     SetUp(api, s);
     const Output human = RunTool(keywords);
     CHECK(human.status == mirelprobe::kExitOk);
-    CheckReleased(api);
+    CheckReleased(api, s);
     CheckHumanReport(s, doc, human.out);
 
     // The snapshot of this machine replays to the same verdict and reasons, no DLL involved.
@@ -228,6 +288,7 @@ void RunScenarios(DxgiStandinApi& api) {
     const Output replay = RunTool(With({"--replay", capture, "--json"}, keywords));
     CHECK(replay.status == mirelprobe::kExitOk);
     CHECK(api.Record().factoryCalls == 0);
+    CHECK(Valid("report", replay.out));
     rapidjson::Document again;
     again.Parse(replay.out.c_str());
     if (!CHECK(!again.HasParseError() && again.IsObject())) continue;
@@ -244,11 +305,14 @@ void RunUnusableKeywords(DxgiStandinApi& api) {
     std::string text;
     const char* says;
   } cases[] = {
-      {"parse error", R"(["x",])", "not valid JSON: Invalid value. (at offset 5)"},
+      {"parse error", R"(["x",])", "not valid JSON: Invalid value. (at line 1, column 6, offset 5)"},
+      {"UTF-8 byte-order mark", "\xEF\xBB\xBF[\"x\"]", "the file starts with a UTF-8 byte-order mark"},
+      {"UTF-16", std::string("\xFF\xFE[\0]\0", 6), "the file is UTF-16 little-endian"},
       {"object", R"({"k": ["x"]})", "root is not an array (it is an object)"},
       {"number", "5", "root is not an array (it is a number)"},
       {"empty array", "[]", "empty array"},
-      {"NUL first", std::string("\0[\"x\"]", 6), "not valid JSON: The document is empty. (at offset 0) (the DLL reads"},
+      {"NUL first", std::string("\0[\"x\"]", 6),
+       "not valid JSON: The document is empty. (at line 1, column 1, offset 0) (the DLL reads"},
   };
   const std::wstring file = probe::ExeDir() + L"bad.json";
   for (const auto& c : cases) {
@@ -286,6 +350,12 @@ void RunTheProgram() {
   CreateDirectoryW(lonely.c_str(), nullptr);
   CHECK(CopyFileW(exe.c_str(), (lonely + L"mirelprobe.exe").c_str(), FALSE));
   CHECK(CopyFileW((here + L"dxgi.dll").c_str(), (lonely + L"dxgi.dll").c_str(), FALSE));
+  // The wrapper without the SDK it imports.
+  const std::wstring nosdk = here + L"nosdk\\";
+  CreateDirectoryW(nosdk.c_str(), nullptr);
+  CHECK(CopyFileW(exe.c_str(), (nosdk + L"mirelprobe.exe").c_str(), FALSE));
+  CHECK(CopyFileW((here + L"mirelplayer_wrapper.dll").c_str(), (nosdk + L"mirelplayer_wrapper.dll").c_str(), FALSE));
+  CHECK(probe::WriteBytes(here + L"keep.json", "[\"zzz\"]"));
 
   const struct {
     const char* name;
@@ -302,7 +372,14 @@ void RunTheProgram() {
       {"bad usage", exe, L"--replay", mirelprobe::kExitUsage, "", "option --replay needs a FILE"},
       {"missing keyword file", exe, L"--keywords none.json", mirelprobe::kExitKeywords, "", "cannot open"},
       {"missing snapshot", exe, L"--replay none.json", mirelprobe::kExitSnapshot, "", "cannot open"},
-      {"missing DLL", lonely + L"mirelprobe.exe", L"", mirelprobe::kExitDll, "", "\\nodll\\mirelplayer_wrapper.dll ("},
+      {"missing DLL", lonely + L"mirelprobe.exe", L"", mirelprobe::kExitDll, "",
+       "\\nodll\\mirelplayer_wrapper.dll: there is no such file (error 126"},
+      {"missing SDK", nosdk + L"mirelprobe.exe", L"", mirelprobe::kExitDll, "",
+       "mirelplayer_wrapper.dll: it needs MirelPlayer.dll, found neither beside it nor on the search path"},
+      {"keyword file is a folder", exe, L"--keywords nodll", mirelprobe::kExitKeywords, "", "nodll: is a folder, not a file"},
+      {"snapshot written over the keyword file", exe, L"--keywords keep.json --capture keep.json --force",
+       mirelprobe::kExitCapture, "Keyword list (from keep.json, 1 entry)", "never replaced"},
+      {"summary", exe, L"--summary", mirelprobe::kExitOk, "discrete no, unsupported yes, name (not written)\n", ""},
   };
   for (const auto& c : cases) {
     probe::ScopedCase scope(c.name);
@@ -322,10 +399,83 @@ void RunTheProgram() {
     }
     CHECK(o.out.find('\r') == std::string::npos);
   }
+  CHECK_EQ_STR(ReadText(here + L"keep.json"), "[\"zzz\"]");
   probe::RemoveTree(lonely);
+  probe::RemoveTree(nosdk);
 }
 
-int Child() {
+// The names the tool gives are the platform headers' own.
+void RunHresultNames() {
+#define MIREL_NAMED(code) {code, #code}
+  const struct {
+    HRESULT code;
+    const char* name;
+  } names[] = {
+      MIREL_NAMED(E_FAIL),
+      MIREL_NAMED(E_OUTOFMEMORY),
+      MIREL_NAMED(E_INVALIDARG),
+      MIREL_NAMED(E_NOINTERFACE),
+      MIREL_NAMED(E_NOTIMPL),
+      MIREL_NAMED(E_POINTER),
+      MIREL_NAMED(E_ACCESSDENIED),
+      MIREL_NAMED(E_UNEXPECTED),
+      MIREL_NAMED(DXGI_ERROR_INVALID_CALL),
+      MIREL_NAMED(DXGI_ERROR_NOT_FOUND),
+      MIREL_NAMED(DXGI_ERROR_MORE_DATA),
+      MIREL_NAMED(DXGI_ERROR_UNSUPPORTED),
+      MIREL_NAMED(DXGI_ERROR_DEVICE_REMOVED),
+      MIREL_NAMED(DXGI_ERROR_DEVICE_HUNG),
+      MIREL_NAMED(DXGI_ERROR_DEVICE_RESET),
+      MIREL_NAMED(DXGI_ERROR_WAS_STILL_DRAWING),
+      MIREL_NAMED(DXGI_ERROR_DRIVER_INTERNAL_ERROR),
+      MIREL_NAMED(DXGI_ERROR_NOT_CURRENTLY_AVAILABLE),
+      MIREL_NAMED(DXGI_ERROR_ACCESS_LOST),
+      MIREL_NAMED(DXGI_ERROR_ACCESS_DENIED),
+      MIREL_NAMED(DXGI_ERROR_SDK_COMPONENT_MISSING),
+      MIREL_NAMED(DXGI_STATUS_OCCLUDED),
+      MIREL_NAMED(DXGI_STATUS_MODE_CHANGED),
+  };
+#undef MIREL_NAMED
+  for (const auto& n : names) {
+    probe::ScopedCase scope(n.name);
+    const char* got = mirelprobe::HresultName(static_cast<std::int32_t>(n.code));
+    CHECK(got && std::string(got) == n.name);
+  }
+}
+
+// Over Wine's own DXGI the context comes from a real implementation: every
+// described adapter has its memory sizes and LUID, and a driver version or the
+// code CheckInterfaceSupport refused it with.
+int WineDxgi() {
+  const Output o = RunTool({"--json"});
+  CHECK(o.status == mirelprobe::kExitOk);
+  CHECK(Valid("report", o.out));
+  rapidjson::Document doc;
+  doc.Parse(o.out.c_str());
+  if (!CHECK(!doc.HasParseError() && doc.IsObject())) return wincheck::Finish(kProgram);
+  CHECK(doc["agree"].GetBool());
+  CHECK(doc["machine"].HasMember("windows"));
+  CHECK(doc["machine"].HasMember("dllFileVersion"));
+  CHECK_EQ_STR(doc["reasons"]["factory"]["rule"].GetString(), "version-class");
+  // Windows 10 without a manifest that says so reports itself as 6.2: still IDXGIFactory2.
+  CHECK(doc["factoryInterface"].IsString() && std::string(doc["factoryInterface"].GetString()) == "IDXGIFactory2");
+  CHECK(Has(doc["reasons"]["factory"]["text"].GetString(), "IDXGIFactory2: Windows "));
+  CHECK(Has(doc["reasons"]["factory"]["text"].GetString(), ", not below Win8 (5)"));
+  CHECK(!doc["adapters"].Empty());
+  for (const auto& a : doc["adapters"].GetArray()) {
+    CHECK(a.HasMember("dedicatedVideoMemory") && a.HasMember("sharedSystemMemory") && a.HasMember("luid"));
+    CHECK(a.HasMember("driverVersion") || a.HasMember("driverVersionError"));
+  }
+  const Output human = RunTool({});
+  CHECK(human.status == mirelprobe::kExitOk);
+  CHECK(Has(human.out, "      LUID 0x"));
+  CHECK(Has(human.out, "\nMachine: Windows "));
+  std::printf("%s", human.out.c_str());
+  return wincheck::Finish(kProgram);
+}
+
+int Child(const std::string& mode) {
+  if (mode == "wine-dxgi") return WineDxgi();
   DxgiStandinApi api;
   if (!CHECK(api.Load(GetModuleHandleW(L"dxgi.dll")))) {
     std::printf("dxgi.dll here is not the stand-in\n");
@@ -334,13 +484,20 @@ int Child() {
   RunScenarios(api);
   RunUnusableKeywords(api);
   RunTheProgram();
+  RunHresultNames();
   return wincheck::Finish(kProgram);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--child") return Child();
+  if (argc > 1 && std::string(argv[1]) == "--child") return Child(argc > 2 ? argv[2] : "");
+  if (argc > 1 && std::string(argv[1]) == "wine-dxgi") {
+    probe::RunOptions options;
+    options.withStandin = false;
+    CHECK(probe::RunInFreshFolder(L"mirelprobe-wine-dxgi", L"wine-dxgi", options) == 0);
+    return wincheck::Finish(kProgram);
+  }
   CHECK(probe::RunInFreshFolder(L"mirelprobe", L"all") == 0);
   return wincheck::Finish(kProgram);
 }

@@ -34,9 +34,9 @@ std::string EncodingProblem(const std::string& b) {
     utf16 = "UTF-16 little-endian (byte-order mark FF FE)";
   } else if (at(0) == 0xFE && at(1) == 0xFF) {
     utf16 = "UTF-16 big-endian (byte-order mark FE FF)";
-  } else if (at(0) != 0 && at(0) < 0x80 && at(1) == 0) {
+  } else if (at(0) != 0 && at(0) < 0x80 && at(1) == 0 && at(2) != 0 && at(2) < 0x80 && at(3) == 0) {
     utf16 = "UTF-16 little-endian (a NUL byte after every ASCII character)";
-  } else if (at(0) == 0 && at(1) != 0 && at(1) < 0x80) {
+  } else if (at(0) == 0 && at(1) != 0 && at(1) < 0x80 && at(2) == 0 && at(3) != 0 && at(3) < 0x80) {
     utf16 = "UTF-16 big-endian (a NUL byte before every ASCII character)";
   }
   if (!utf16) return {};

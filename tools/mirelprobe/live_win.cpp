@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "diagnostics/text_convert.h"
+#include "gpu/com_ptr.h"
 #include "gpu/dxgi_enumeration.h"
 #include "gpu/windows_version.h"
 #include "live.h"
@@ -34,6 +36,117 @@ std::string SystemMessage(DWORD code) {
     message.pop_back();
   }
   return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
+}
+
+#ifndef MIRELPROBE_VERSION
+#define MIRELPROBE_VERSION "0"
+#endif
+
+// By value, so no GUID library needs linking: CheckInterfaceSupport reports the
+// user-mode driver version for IDXGIDevice.
+constexpr GUID kIidDxgiDevice = {0x54ec77fa, 0x1377, 0x44e6, {0x8c, 0x32, 0x88, 0xfd, 0x5f, 0x44, 0xc8, 0x4c}};
+
+// A proxy DXGI may never end its enumeration; the context pass stops here.
+constexpr UINT kMaxContextAdapters = 256;
+
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool OnSearchPath(const wchar_t* name) {
+  wchar_t found[MAX_PATH];
+  return SearchPathW(nullptr, name, nullptr, MAX_PATH, found, nullptr) != 0;
+}
+
+// Why LoadLibrary failed, as far as the files show it: the DLL itself, or one of
+// the imports it needs, neither beside it nor on the search path.
+std::string LoadFailure(const std::wstring& path, DWORD code) {
+  const std::string dll = Utf8(path.c_str());
+  const std::string system = SystemMessage(code);
+  if (!Exists(path)) return "cannot load " + dll + ": there is no such file (" + system + ")";
+  const std::wstring folder = FolderOf(path);
+  std::string missing;
+  for (const wchar_t* dependency : {L"MirelPlayer.dll", L"dxgi.dll"}) {
+    if (Exists(folder + dependency) || OnSearchPath(dependency)) continue;
+    missing += (missing.empty() ? "" : " and ") + Utf8(dependency);
+  }
+  if (!missing.empty()) {
+    return "cannot load " + dll + ": it needs " + missing + ", found neither beside it nor on the search path (" +
+           system + ")";
+  }
+  return "cannot load " + dll + " (" + system + "; MirelPlayer.dll and dxgi.dll are there, so a DLL they import "
+         "may be missing)";
+}
+
+// "1.0.0.0" from the version resource; empty when there is none.
+std::string FileVersionOf(HMODULE module) {
+  std::wstring path(MAX_PATH, L'\0');
+  const DWORD n = GetModuleFileNameW(module, &path[0], static_cast<DWORD>(path.size()));
+  if (n == 0 || n >= path.size()) return {};
+  path.resize(n);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (size == 0) return {};
+  std::string data(size, '\0');
+  if (!GetFileVersionInfoW(path.c_str(), 0, size, &data[0])) return {};
+  VS_FIXEDFILEINFO* info = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(&data[0], L"\\", reinterpret_cast<void**>(&info), &length) || !info ||
+      length < sizeof(VS_FIXEDFILEINFO)) {
+    return {};
+  }
+  return std::to_string(HIWORD(info->dwFileVersionMS)) + "." + std::to_string(LOWORD(info->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(info->dwFileVersionLS)) + "." + std::to_string(LOWORD(info->dwFileVersionLS));
+}
+
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  if (gmtime_s(&utc, &now) != 0) return {};
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return buf;
+}
+
+// A pass of its own for what the assessment does not read: memory sizes, LUID and
+// the driver version. Each is kept only for an adapter the enumeration described
+// alike, so a machine that changed in between gets no context rather than a wrong one.
+void GatherContext(const GUID& factoryInterface, Machine& m) {
+  mirel::ComPtr<IDXGIFactory1> factory;
+  if (CreateDXGIFactory1(factoryInterface, factory.OutVoid()) < 0 || !factory) return;
+  for (UINT index = 0; index < kMaxContextAdapters; ++index) {
+    mirel::ComPtr<IDXGIAdapter1> adapter;
+    if (factory->EnumAdapters1(index, adapter.Out()) != S_OK || !adapter) break;
+    DXGI_ADAPTER_DESC desc;
+    std::memset(&desc, 0, sizeof desc);
+    if (adapter->GetDesc(&desc) < 0) continue;
+    const AdapterRecord* record = nullptr;
+    for (const AdapterRecord& r : m.adapters) {
+      if (r.index == index) record = &r;
+    }
+    if (!record || record->vendorId != desc.VendorId || record->deviceId != desc.DeviceId) continue;
+    AdapterContext c;
+    c.index = index;
+    c.dedicatedVideoMemory = desc.DedicatedVideoMemory;
+    c.dedicatedSystemMemory = desc.DedicatedSystemMemory;
+    c.sharedSystemMemory = desc.SharedSystemMemory;
+    c.luidLow = desc.AdapterLuid.LowPart;
+    c.luidHigh = desc.AdapterLuid.HighPart;
+    LARGE_INTEGER version;
+    version.QuadPart = 0;
+    const HRESULT hr = adapter->CheckInterfaceSupport(kIidDxgiDevice, &version);
+    if (SUCCEEDED(hr)) {
+      c.hasDriverVersion = true;
+      c.driverVersion = static_cast<std::uint64_t>(version.QuadPart);
+    } else {
+      c.hasDriverResult = true;
+      c.driverResult = static_cast<std::int32_t>(hr);
+    }
+    m.context.push_back(c);
+  }
 }
 
 // The DLL that sits beside this program, not one found on the search path.
@@ -81,10 +194,13 @@ const char* InterfaceName(const GUID& id) {
 Machine Enumerate() {
   Machine m;
   mirel::EnumerationReport report;
+  const GUID* factoryInterface = nullptr;
   try {
-    const auto& factoryInterface = mirel::FactoryInterfaceFor(mirel::CurrentWindowsVersion());
-    m.factoryInterface = InterfaceName(factoryInterface);
-    mirel::EnumerateAdapters(factoryInterface, report, mirel::EnumerationLog::Off);
+    const mirel::SystemVersionInfo& system = mirel::TheSystemVersionInfo();
+    m.windows = {true, system.major, system.minor, system.build};
+    factoryInterface = &mirel::FactoryInterfaceFor(system.version);
+    m.factoryInterface = InterfaceName(*factoryInterface);
+    mirel::EnumerateAdapters(*factoryInterface, report, mirel::EnumerationLog::Off);
   } catch (...) {
     report.outcome = mirel::EnumerationOutcome::Interrupted;
   }
@@ -101,8 +217,11 @@ Machine Enumerate() {
       m.descFailures = std::move(report.descFailures);
       m.hasEndResult = true;
       m.endResult = report.endResult;
+      GatherContext(*factoryInterface, m);
       break;
   }
+  m.capturedAt = UtcNow();
+  m.toolVersion = MIRELPROBE_VERSION;
   return m;
 }
 
@@ -117,7 +236,7 @@ LiveRun RunLive(const std::string* keywordText) {
   // Its imports (MirelPlayer.dll) are looked up in its own folder too.
   Library dll(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!dll.get()) {
-    run.error = "cannot load " + run.dllPath + " (" + SystemMessage(GetLastError()) + ")";
+    run.error = LoadFailure(path, GetLastError());
     return run;
   }
   const auto probe = Export<GetDiscreteGraphicsInfoFn>(dll.get(), "GetDiscreteGraphicsInfo");
@@ -137,6 +256,7 @@ LiveRun RunLive(const std::string* keywordText) {
   run.verdict.nameWritten = !run.verdict.name.empty();
 
   run.machine = Enumerate();
+  run.machine.dllFileVersion = FileVersionOf(dll.get());
   run.ok = true;
   return run;
 }
@@ -166,6 +286,7 @@ void PrepareOutput() {
   if (g_consoleCodePage != 0 && g_consoleCodePage != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
     std::atexit(RestoreConsoleCodePage);
   }
+  _setmode(_fileno(stdin), _O_BINARY);  // a keyword file on standard input is read byte for byte
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }

@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "diagnostics/text_convert.h"
@@ -23,7 +24,8 @@ std::string MemoryText(std::uint64_t bytes) {
   if (bytes == 0) return "0";
   if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1u << 20));
+  // Cut, not rounded: 4294967295 bytes is not 4096 MiB.
+  std::snprintf(buf, sizeof buf, "%.1f MiB", std::floor(static_cast<double>(bytes) * 10 / (1u << 20)) / 10);
   return buf;
 }
 

@@ -46,7 +46,11 @@ void __cdecl DxgiStandinReset(void);
 /* Empties the record and keeps the adapters and failures. */
 void __cdecl DxgiStandinClearRecord(void);
 /* Appends an adapter (description cut to 127 units). GetDesc on it fills the
- * description and ids and then returns descResult. Returns its index. */
+ * description and ids and then returns descResult. Returns its index.
+ * Beside them GetDesc reports 256 MiB of dedicated video memory, none of dedicated
+ * system memory, 512 MiB of shared system memory and the LUID 0:0x1000 + index;
+ * CheckInterfaceSupport for IDXGIDevice reports the driver version
+ * 31.0.101.(4500 + index) (and counts as an unexpected call). */
 UINT __cdecl DxgiStandinAddAdapter(const WCHAR* description, UINT vendorId, UINT deviceId, HRESULT descResult);
 /* CreateDXGIFactory1 returns result; with leaveObject it also stores a live
  * factory in the out-pointer, which the caller then owns. */

@@ -17,6 +17,9 @@
 
 namespace {
 
+// 31.0.101.4500 for adapter 0, then one more in the last part per index.
+constexpr ULONGLONG kDriverVersionBase = 31ull << 48 | 0ull << 32 | 101ull << 16 | 4500ull;
+
 struct AdapterSetup {
   WCHAR description[128];
   UINT vendorId;
@@ -153,7 +156,17 @@ class Adapter final : public IDXGIAdapter1, public Counted {
   HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return Unexpected(); }
   HRESULT STDMETHODCALLTYPE GetParent(REFIID, void**) override { return Unexpected(); }
   HRESULT STDMETHODCALLTYPE EnumOutputs(UINT, IDXGIOutput**) override { return Unexpected(); }
-  HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID, LARGE_INTEGER*) override { return Unexpected(); }
+  // Reports a user-mode driver version for IDXGIDevice, as drivers do, and still
+  // counts as unexpected: the probe itself has no reason to ask.
+  HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID iid, LARGE_INTEGER* umdVersion) override {
+    Guard guard;
+    Unexpected();
+    if (!Usable()) return E_FAIL;
+    if (iid != __uuidof(IDXGIDevice)) return DXGI_ERROR_UNSUPPORTED;
+    if (!umdVersion) return E_INVALIDARG;
+    umdVersion->QuadPart = static_cast<LONGLONG>(kDriverVersionBase + index_);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1*) override { return Unexpected(); }
 
   // Fills the description also when the set result is a failure, so a caller
