@@ -299,6 +299,32 @@ void RunScenarios(DxgiStandinApi& api) {
   }
 }
 
+// A folder of snapshots replayed against an expect file: the verdicts kept, then
+// a keyword list that flips them.
+void RunBatchReplay(DxgiStandinApi& api) {
+  const std::wstring folder = probe::ExeDir() + L"batch\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  api.Reset();
+  api.AddAdapter(L"Intel(R) UHD Graphics 630", 0x8086, 0x3E92, S_OK);
+  CHECK(RunTool({"--capture", Utf8(folder + L"a.json"), "--summary"}).status == mirelprobe::kExitOk);
+  api.Reset();
+  api.AddAdapter(L"NVIDIA GeForce GTX 1650", 0x10DE, 0x1F82, S_OK);
+  CHECK(RunTool({"--capture", Utf8(folder + L"b.json"), "--summary"}).status == mirelprobe::kExitOk);
+  const std::string expect = Utf8(folder + L"list.expect.json");
+  const Output wrote = RunTool({"--replay", Utf8(folder), "--write-expect", expect});
+  CHECK(wrote.status == mirelprobe::kExitOk);
+  CHECK(Lines(wrote.out) == 2);
+  CHECK(Valid("expect", ReadText(folder + L"list.expect.json")));
+  CHECK(RunTool({"--replay", Utf8(folder), "--expect", expect}).status == mirelprobe::kExitOk);
+  CHECK(probe::WriteBytes(probe::ExeDir() + L"gtx.json", "[\"gtx\"]"));
+  const Output changed =
+      RunTool({"--replay", Utf8(folder), "--expect", expect, "--keywords", Folder() + "gtx.json", "--json"});
+  CHECK(changed.status == mirelprobe::kExitExpectDiffers);
+  CHECK(Valid("batch", changed.out));
+  CHECK(Has(changed.out, "\"unsupported yes, expected no\""));
+  probe::RemoveTree(folder);
+}
+
 void RunUnusableKeywords(DxgiStandinApi& api) {
   const struct {
     const char* name;
@@ -380,6 +406,10 @@ void RunTheProgram() {
       {"snapshot written over the keyword file", exe, L"--keywords keep.json --capture keep.json --force",
        mirelprobe::kExitCapture, "Keyword list (from keep.json, 1 entry)", "never replaced"},
       {"summary", exe, L"--summary", mirelprobe::kExitOk, "discrete no, unsupported yes, name (not written)\n", ""},
+      {"snapshot written over the DLL", exe, L"--capture mirelplayer_wrapper.dll", mirelprobe::kExitCapture,
+       "Keyword list (built-in", "mirelplayer_wrapper.dll: is a file this run reads; it is never replaced"},
+      {"snapshot written over the DLL, forced", exe, L"--capture mirelplayer_wrapper.dll --force",
+       mirelprobe::kExitCapture, "Keyword list (built-in", "never replaced, not even with --force"},
   };
   for (const auto& c : cases) {
     probe::ScopedCase scope(c.name);
@@ -483,6 +513,7 @@ int Child(const std::string& mode) {
   }
   RunScenarios(api);
   RunUnusableKeywords(api);
+  RunBatchReplay(api);
   RunTheProgram();
   RunHresultNames();
   return wincheck::Finish(kProgram);

@@ -74,7 +74,8 @@ unsigned long ProcessId() { return GetCurrentProcessId(); }
 
 bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& error) {
   WIN32_FIND_DATAW data;
-  const HANDLE h = FindFirstFileW(Wide(path + "\\*").c_str(), &data);
+  const bool separated = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  const HANDLE h = FindFirstFileW(Wide(path + (separated ? "*" : "\\*")).c_str(), &data);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_NOT_FOUND) return true;
