@@ -951,6 +951,14 @@ TEST(MirelprobeLive, CaptureNeverReplacesWhatItShouldNot) {
     EXPECT_EQ(RunWith(c.args, FakeLive, out, err), kExitCapture);
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(Lines(err), 1u) << err;
+    std::vector<std::string> json = c.args;
+    json.push_back("--json");
+    out = err = "sentinel";
+    EXPECT_EQ(RunWith(json, FakeLive, out, err), kExitCapture);
+    const rapidjson::Document doc = JsonReportOf({kExitCapture, out, err});
+    ASSERT_TRUE(doc.HasMember("capture"));
+    EXPECT_FALSE(doc["capture"]["written"].GetBool());
+    EXPECT_NE(std::string(doc["capture"]["error"].GetString()).find(c.says), std::string::npos);
     EXPECT_EQ(ReadAll(keywords), R"(["gtx"])");
     EXPECT_EQ(ReadAll(existing), "old");
     EXPECT_EQ(ReadAll(dll), "MZ");

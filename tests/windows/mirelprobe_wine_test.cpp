@@ -276,6 +276,7 @@ void RunScenarios(DxgiStandinApi& api) {
       continue;
     }
     CheckJsonReport(s, doc);
+    CHECK(doc.HasMember("capture") && doc["capture"]["written"].GetBool());
 
     SetUp(api, s);
     const Output human = RunTool(keywords);

@@ -396,6 +396,23 @@ std::string JsonReport(const ReportInput& in) {
   w.EndArray();
   w.EndObject();
 
+  if (!in.captureFile.empty()) {
+    w.Key("capture");
+    w.StartObject();
+    w.Key("file");
+    WriteString(w, CleanUtf8(in.captureFile));
+    w.Key("written");
+    w.Bool(in.captureWritten);
+    if (in.captureWritten) {
+      w.Key("bytes");
+      w.Uint64(in.captureBytes);
+    } else {
+      w.Key("error");
+      WriteString(w, CleanUtf8(in.captureError));
+    }
+    w.EndObject();
+  }
+
   w.Key("notes");
   w.StartArray();
   for (const std::vector<Note>* list : {&e.notes, &in.keywordNotes}) {

@@ -19,6 +19,11 @@ struct ReportInput {
   std::string keywordFile;  // empty: the built-in list
   const mirel::KeywordList* keywords = nullptr;
   std::vector<Note> keywordNotes;
+  // --capture: the file, and whether it was written (else why not).
+  std::string captureFile;
+  bool captureWritten = false;
+  std::size_t captureBytes = 0;
+  std::string captureError;
 };
 
 bool Agree(const ReportInput& in);

@@ -104,25 +104,30 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
   report.machine = &machine;
   report.explanation = &explanation;
   report.keywords = &keywords;
+
+  // Written before the report is made, so that a --json report can say how it went.
+  int status = kExitOk;
+  if (!o.captureFile.empty()) {
+    const std::string snapshot = WriteSnapshot(machine);
+    const WriteOutcome wrote = WriteFileSafely(o.captureFile, snapshot, o.force, keep);
+    report.captureFile = o.captureFile;
+    report.captureWritten = wrote.ok;
+    report.captureBytes = snapshot.size();
+    if (wrote.ok) {
+      err += Line("wrote a snapshot of " + std::to_string(machine.adapters.size()) + " adapter(s) to " +
+                  o.captureFile + " (" + std::to_string(snapshot.size()) + " bytes)");
+    } else {
+      report.captureError = wrote.error;
+      err += Line(o.captureFile + ": " + wrote.error);
+      status = kExitCapture;
+    }
+  }
   if (o.json) {
     out = JsonReport(report);
   } else if (o.summary) {
     out = SummaryLine(report.verdict);
   } else {
     out = HumanReport(report);
-  }
-
-  int status = kExitOk;
-  if (!o.captureFile.empty()) {
-    const std::string snapshot = WriteSnapshot(machine);
-    const WriteOutcome wrote = WriteFileSafely(o.captureFile, snapshot, o.force, keep);
-    if (wrote.ok) {
-      err += Line("wrote a snapshot of " + std::to_string(machine.adapters.size()) + " adapter(s) to " +
-                  o.captureFile + " (" + std::to_string(snapshot.size()) + " bytes)");
-    } else {
-      err += Line(o.captureFile + ": " + wrote.error);
-      status = kExitCapture;
-    }
   }
   if (!Agree(report)) {
     err += Line("the DLL's verdict and the assessment disagree");
