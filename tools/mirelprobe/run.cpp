@@ -73,6 +73,7 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     std::vector<std::string> files;
     std::string why;
     if (!ExpandReplayTargets(o.replayFiles, files, why)) return fail(kExitSnapshot, why);
+    if (files.empty()) return fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
     if (IsBatch(o, files)) {
       keep.insert(keep.end(), files.begin(), files.end());
       if (!o.expectFile.empty()) keep.push_back(o.expectFile);
