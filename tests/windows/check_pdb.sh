@@ -41,8 +41,8 @@ done < <(paste <(printf '%s\n' "$exports") <(printf '%s\n' "$rvas"))
 
 # Section start addresses, by the 1-based number the PDB uses.
 vmas=($("$objdump" -h "$dll" | awk '$1 ~ /^[0-9]+$/ {print $4}'))
-for spec in "$@"; do
-  folder=${spec%%:*} fn=${spec#*:}
+for wanted in "$@"; do
+  folder=${wanted%%:*} fn=${wanted#*:}
   addr=$(printf '%s\n' "$publics" | grep -A1 "S_PUB32 .* \`__ZN5mirel${#fn}${fn}[EB]" | sed -n 's/.*addr = \([0-9]*\):\([0-9]*\).*/\1 \2/p' | head -1)
   if [ -z "$addr" ]; then
     bad "mirel::$fn is not among the PDB's publics"
