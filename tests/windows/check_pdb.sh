@@ -5,9 +5,10 @@
 # Every export must resolve, through the PDB, to its own name in src/module with a
 # line number; each FOLDER:FUNCTION (a function in namespace mirel) must resolve to
 # a source file in src/FOLDER with a line number. The PDB's publics must list the
-# five exports.
+# five exports, and each function must have its procedure record under the name a
+# debugger shows (mirel::FUNCTION).
 set -uo pipefail
-dll=$1 objdump=$2 pdbutil=$3 symbolizer=$4
+dll=$(realpath "$1") objdump=$2 pdbutil=$3 symbolizer=$4
 shift 4
 pdb=${dll%.*}.pdb
 fail=0
@@ -17,6 +18,9 @@ bad() { echo "FAILED: $*"; fail=1; }
 dump=$("$objdump" -p "$dll")
 base=$((16#$(printf '%s\n' "$dump" | sed -n 's/^ImageBase[[:space:]]*//p')))
 publics=$("$pdbutil" dump --publics "$pdb")
+procedures=$("$pdbutil" dump --symbols "$pdb" | grep -E 'S_[GL]PROC32 ')
+
+has_procedure() { grep -qF "\`$1\`" <<< "$procedures" || bad "no procedure record for $1 in the PDB"; }
 
 # symbolize VA WANT_NAME WANT_FOLDER: the function and source line at VA.
 symbolize() {
@@ -36,6 +40,7 @@ rvas=$(printf '%s\n' "$dump" | sed -n '/^Export Address Table -- /,/^$/p' | sed 
 [ "$(printf '%s\n' "$exports" | grep -c .)" = 5 ] || bad "expected five exports, read: $(echo $exports)"
 while read -r name rva; do
   grep -q "S_PUB32 .* \`_$name\`" <<< "$publics" || bad "$name is not among the PDB's publics"
+  has_procedure "$name"
   symbolize $((base + 16#$rva)) "$name" module
 done < <(paste <(printf '%s\n' "$exports") <(printf '%s\n' "$rvas"))
 
@@ -48,6 +53,7 @@ for wanted in "$@"; do
     bad "mirel::$fn is not among the PDB's publics"
     continue
   fi
+  has_procedure "mirel::$fn"
   read -r sec off <<< "$addr"
   symbolize $((16#${vmas[$((10#$sec - 1))]} + 10#$off)) "$fn" "$folder"
 done
