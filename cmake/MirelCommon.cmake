@@ -22,6 +22,24 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
+if(MIREL_CODEVIEW)
+  # Same bytes from the same commit in any folder, with no build path in them:
+  # sources are named relative to the tree (build-tree files under build/), the PE
+  # time stamp and PDB GUID are hashes of the output, the image names its PDB by file
+  # name only, and the PDB's own paths start at a fixed folder.
+  set(_mirel_launcher ${CMAKE_CURRENT_LIST_DIR}/codeview-launcher)
+  set(CMAKE_C_COMPILER_LAUNCHER ${_mirel_launcher} compile --)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_mirel_launcher} compile --)
+  set(CMAKE_C_LINKER_LAUNCHER ${_mirel_launcher} link --strip ${CMAKE_STRIP} --)
+  set(CMAKE_CXX_LINKER_LAUNCHER ${_mirel_launcher} link --strip ${CMAKE_STRIP} --)
+  add_compile_options(
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/>"
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
+    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-compilation-dir=.>")
+  add_link_options(-Wl,--pdb= -Wl,--Xlink=-pdbaltpath:%_PDB% -Wl,--Xlink=-Brepro
+    -Wl,--Xlink=-pdbsourcepath:C:/mirelplayer_wrapper)
+endif()
+
 # Platform-free sources build everywhere; *_win.cpp only into Windows binaries,
 # *_native.cpp only into the native build (stand-ins for the Windows calls).
 function(mirel_collect_sources out dir)

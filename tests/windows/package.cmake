@@ -1,0 +1,46 @@
+# The release package as a host team receives it: installed into a fresh folder,
+# then checked file by file, read through its PDB, its import library linked by an
+# MSVC-mode host that runs under Wine against the installed DLL.
+find_program(MIREL_PDBUTIL llvm-pdbutil-14 REQUIRED)
+find_program(MIREL_READOBJ llvm-readobj-14 REQUIRED)
+find_program(MIREL_SYMBOLIZER llvm-symbolizer-14 REQUIRED)
+find_program(MIREL_CLANG_14 clang-14 REQUIRED)
+find_program(MIREL_LLD_LINK_14 lld-link-14 REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(_pkg ${CMAKE_BINARY_DIR}/package-test)
+add_test(NAME package_install
+  COMMAND bash -c "rm -rf \"$1\" && \"$2\" --install \"$3\" --prefix \"$1\"" _
+          ${_pkg}/root ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
+set_tests_properties(package_install PROPERTIES FIXTURES_SETUP package LABELS package)
+
+# Measured at 913,408 bytes; the bound leaves room for modest growth, not for a
+# run-time or debug information creeping back in.
+set(MIREL_DLL_SIZE_BOUND 983040)
+add_test(NAME package_files_check
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_package.sh ${_pkg}/root ${MIREL_DLL_SIZE_BOUND}
+          ${CMAKE_OBJDUMP} ${MIREL_READOBJ} ${MIREL_PDBUTIL} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+add_test(NAME package_pdb_check
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_pdb.sh ${_pkg}/root/bin/mirelplayer_wrapper.dll
+          ${CMAKE_OBJDUMP} ${MIREL_PDBUTIL} ${MIREL_SYMBOLIZER}
+          gpu:ProbeDiscreteGraphics player:CreatePlayerWrapper diagnostics:ConvertWideToUtf8)
+add_test(NAME package_import_lib_check
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_import_lib.py
+          ${_pkg}/root/lib/mirelplayer_wrapper.lib ${PROJECT_SOURCE_DIR}/src/module/mirelplayer_wrapper.def)
+set_tests_properties(package_files_check package_pdb_check package_import_lib_check PROPERTIES
+  FIXTURES_REQUIRED package LABELS package)
+
+mirel_add_wine_test(package_msvc_host NO_EXECUTABLE
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_package_host.sh ${_pkg}/root ${_pkg}/host
+          ${MIREL_CLANG_14} ${MIREL_LLD_LINK_14} ${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a ${CMAKE_OBJDUMP}
+          $<TARGET_FILE:mirelplayer_sdk> ${MIREL_WINE_RUN} ${CMAKE_CURRENT_LIST_DIR}/package_host/package_host.cpp)
+set_tests_properties(package_msvc_host PROPERTIES FIXTURES_REQUIRED "wine;package" LABELS "wine;package")
+
+mirel_add_wine_test(version_resource_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_resource_test.cpp LIBS version)
+target_compile_definitions(version_resource_test PRIVATE
+  MIREL_VERSION="${PROJECT_VERSION}"
+  MIREL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+  MIREL_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+  MIREL_VERSION_PATCH=${PROJECT_VERSION_PATCH}
+  MIREL_DESCRIPTION="${PROJECT_DESCRIPTION}")
+add_dependencies(version_resource_test mirelplayer_wrapper)

@@ -1,0 +1,99 @@
+// A host as a Windows team builds it against the release package: MSVC mode, no
+// C run-time, the installed header, the installed import library, no
+// GetProcAddress. It calls each export through its import table entry and checks
+// that the loader bound them to the installed DLL. Exit status 0 when every check
+// passed.
+#include "mirelplayer_wrapper.h"
+
+extern "C" {
+__declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
+__declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, unsigned long size, unsigned long* written,
+                                              void* overlapped);
+__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
+__declspec(dllimport) unsigned long __stdcall GetModuleFileNameA(void* module, char* path, unsigned long size);
+__declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(const char* name, char* value,
+                                                                      unsigned long size);
+__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
+}
+
+namespace {
+
+int g_failures;
+
+unsigned Length(const char* s) {
+  unsigned n = 0;
+  while (s[n]) ++n;
+  return n;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const char* a, const char* b) {
+  while (*a && Lower(*a) == Lower(*b)) ++a, ++b;
+  return *a == *b;
+}
+
+void Print(const char* s) {
+  unsigned long written = 0;
+  WriteFile(GetStdHandle(static_cast<unsigned long>(-11)), s, Length(s), &written, nullptr);
+}
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  ++g_failures;
+  Print("FAILED ");
+  Print(what);
+  Print("\n");
+}
+
+// Static, so zero without a run-time to clear them.
+char g_want[520];
+char g_loaded[520];
+char g_name[512];
+
+}  // namespace
+
+extern "C" void __cdecl HostMain() {
+  char* want = g_want;
+  char* loaded = g_loaded;
+  GetEnvironmentVariableA("MIREL_INSTALLED_DLL", want, sizeof g_want);
+  GetModuleFileNameA(GetModuleHandleA("mirelplayer_wrapper.dll"), loaded, sizeof g_loaded);
+  Check(want[0] != '\0', "MIREL_INSTALLED_DLL names the installed DLL");
+  Check(SameIgnoringCase(loaded, want), "the loader bound the imports to the installed DLL");
+  if (!SameIgnoringCase(loaded, want)) {
+    Print("  loaded: ");
+    Print(loaded);
+    Print("\n  want:   ");
+    Print(want);
+    Print("\n");
+  }
+
+  Check(GetHandleVerifier() == nullptr, "GetHandleVerifier gives null");
+
+  MirelPlayerWrapper* wrapper = CreateMirelPlayer();
+  Check(wrapper != nullptr, "CreateMirelPlayer gives a wrapper");
+  if (wrapper) {
+    Check(wrapper->GetPlayer() != nullptr, "the wrapper holds the SDK's player");
+    DestoryMirelPlayer(wrapper);
+  }
+  DestoryMirelPlayer(nullptr);
+
+  UpdateUnsupportVGA(nullptr);
+  UpdateUnsupportVGA("[\"no-such-adapter\"]");
+
+  // Sentinels: the call must write the flag (0 or 1) and leave the buffer's end alone.
+  char* name = g_name;
+  name[500] = '\0';
+  name[501] = '\x7f';
+  union {
+    MirelBool flag;
+    unsigned char raw;
+  } unsupported;
+  unsupported.raw = 0xCC;
+  GetDiscreteGraphicsInfo(name, &unsupported.flag);
+  Check(unsupported.raw == 0 || unsupported.raw == 1, "GetDiscreteGraphicsInfo writes the unsupported flag");
+  Check(name[500] == '\0' && name[501] == '\x7f', "GetDiscreteGraphicsInfo writes at most 500 name bytes");
+
+  Print(g_failures == 0 ? "package_msvc_host: all checks passed\n" : "package_msvc_host: checks failed\n");
+  ExitProcess(g_failures == 0 ? 0 : 1);
+}
