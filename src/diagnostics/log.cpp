@@ -221,6 +221,14 @@ LogLine::~LogLine() {
   platform.set_last_error(saved_error_);
 }
 
+void ReleaseKeptLogTexts() noexcept {
+  for (KeptText& kept : g_kept) {
+    if (!kept.made) continue;
+    kept.text()->~Text();
+    kept.made = false;
+  }
+}
+
 std::ostream& operator<<(std::ostream& out, const char16_t* text) {
   // Like any other insertion, running out of memory marks the stream bad instead of throwing.
   try {
