@@ -208,6 +208,10 @@ TEST(LogFile, OpensBesideExecutableElseInCurrentDirectory) {
     EXPECT_EQ(fake.files.size(), c.file.empty() ? 0u : 1u);
     if (!c.file.empty()) {
       EXPECT_EQ(fake.files[c.file], line);
+      // A later line goes to the same open file: nothing is opened or tried again.
+      MIREL_LOG(Severity::Info, "probe.cpp", 4) << "later";
+      EXPECT_EQ(fake.opens, c.opens);
+      EXPECT_EQ(fake.files[c.file], line + kStamp + "INFO:probe.cpp(4)] later\n");
     }
   }
 }
