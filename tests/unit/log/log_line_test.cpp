@@ -255,6 +255,19 @@ TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
   EXPECT_GT(failures, 0u);
 }
 
+// What the module frees when it is unloaded: the kept streams' memory goes, and
+// the next line makes a stream again.
+TEST(LogStatement, ReleasedStreamsAreMadeAgain) {
+  FakeLogSystem fake;
+  MIREL_LOG(Severity::Info, "a.cpp", 1) << std::string(2000, 'x');
+  const long live = mirel_test::LiveAllocations();
+  mirel::ReleaseKeptLogTexts();
+  EXPECT_LT(mirel_test::LiveAllocations(), live);
+  MIREL_LOG(Severity::Info, "a.cpp", 2) << "again";
+  EXPECT_EQ(fake.files[kExeLog].substr(fake.files[kExeLog].find('\n') + 1),
+            std::string(kStamp) + "INFO:a.cpp(2)] again\n");
+}
+
 TEST(LogThreads, FirstLinesAtOnceOpenOnceAndLoseNothing) {
   constexpr int kThreads = 8;
   constexpr int kLines = 100;
