@@ -101,6 +101,26 @@ char* PutSeverityName(char* out, std::int32_t value) {
   return PutDecimal(PutText(out, "VERBOSE"), -static_cast<long long>(value), 0);
 }
 
+// One write per output.
+void EmitLine(const LogPlatform& platform, Severity severity, const char* bytes, std::size_t count) {
+  if (static_cast<std::int32_t>(severity) >= static_cast<std::int32_t>(Severity::Error)) {
+    platform.write_stderr(bytes, count);
+  }
+  if (LogHandle file = OpenLogFile(platform)) platform.write_file(file, bytes, count);
+}
+
+// The line and its line feed from a copy on the stack, when there was no memory
+// for the line feed. Longer than any line of the module, a line is cut to fit.
+constexpr std::size_t kSpareLineBytes = 1024;
+
+void EmitWithLineFeed(const LogPlatform& platform, Severity severity, const char* bytes, std::size_t count) {
+  char line[kSpareLineBytes];
+  const std::size_t kept = count < kSpareLineBytes - 1 ? count : kSpareLineBytes - 1;
+  std::memcpy(line, bytes, kept);
+  line[kept] = '\n';
+  EmitLine(platform, severity, line, kept + 1);
+}
+
 }  // namespace
 
 const LogPlatform& DefaultLogPlatform() { return kDefaultPlatform; }
@@ -184,17 +204,29 @@ LogLine::LogLine(const char* file, int line, Severity severity)
 LogLine::~LogLine() {
   // Into the buffer itself: no width left over from an operand pads it, and a
   // stream an operand left failed still gets its line feed. (A string buffer has
-  // nothing to flush.)
-  text_->buffer.sputc('\n');
-  const char* bytes = text_->buffer.data();
-  const std::size_t count = text_->buffer.size();
-  const LogPlatform& platform = CurrentLogPlatform();
-  if (static_cast<std::int32_t>(severity_) >= static_cast<std::int32_t>(Severity::Error)) {
-    platform.write_stderr(bytes, count);
+  // nothing to flush.) An operand that failed for want of memory can leave the
+  // buffer full, and growing it for the line feed can fail the same way.
+  bool fed = false;
+  try {
+    fed = text_->buffer.sputc('\n') != std::char_traits<char>::eof();
+  } catch (...) {
   }
-  if (LogHandle file = OpenLogFile(platform)) platform.write_file(file, bytes, count);
+  const LogPlatform& platform = CurrentLogPlatform();
+  if (fed) {
+    EmitLine(platform, severity_, text_->buffer.data(), text_->buffer.size());
+  } else {
+    EmitWithLineFeed(platform, severity_, text_->buffer.data(), text_->buffer.size());
+  }
   if (slot_ >= 0) g_kept[slot_].busy.store(false, std::memory_order_release);
   platform.set_last_error(saved_error_);
+}
+
+void ReleaseKeptLogTexts() noexcept {
+  for (KeptText& kept : g_kept) {
+    if (!kept.made) continue;
+    kept.text()->~Text();
+    kept.made = false;
+  }
 }
 
 std::ostream& operator<<(std::ostream& out, const char16_t* text) {

@@ -54,6 +54,10 @@ struct LogVoidify {
   void operator&(std::ostream&) {}
 };
 
+// Frees the kept streams; the next line makes them again. Only while no log
+// statement runs (the module calls it when FreeLibrary unloads it).
+void ReleaseKeptLogTexts() noexcept;
+
 // Wide (UTF-16) text reaches the line as UTF-8.
 std::ostream& operator<<(std::ostream& out, const char16_t* text);
 

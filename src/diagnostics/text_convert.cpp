@@ -1,11 +1,13 @@
 #include "diagnostics/text_convert.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "diagnostics/text_convert_detail.h"
 
-// Block loops use SSE2 on x86. The 32-bit build does not enable it globally, so
-// only the functions marked here are compiled for it.
+// Block loops use SSE2 on x86 where the processor has it. The 32-bit build does
+// not enable it globally, so only the small block functions marked here are
+// compiled for it, and the loops that call them ask first.
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
 #define MIREL_TEXT_SSE2 1
@@ -52,6 +54,18 @@ std::uint64_t OrWords(const void* data, std::size_t bytes) {
 }
 
 #if MIREL_TEXT_SSE2
+// Asked once per process; 0 or 1 once known.
+std::atomic<int> g_sse2{-1};
+
+bool UseSse2() {
+  int known = g_sse2.load(std::memory_order_relaxed);
+  if (known < 0) {
+    known = ProcessorHasSse2() ? 1 : 0;
+    g_sse2.store(known, std::memory_order_relaxed);
+  }
+  return known != 0;
+}
+
 MIREL_INLINE __m128i LoadBlock(const void* p) MIREL_SSE2_TARGET;
 MIREL_INLINE __m128i LoadBlock(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
@@ -86,6 +100,66 @@ bool BlocksAreAscii16(const char16_t* units, std::size_t count) MIREL_SSE2_TARGE
 bool BlocksAreAscii16(const char16_t* units, std::size_t count) {
   const __m128i high = _mm_and_si128(OrBlocks(units, count * 2), _mm_set1_epi16(static_cast<short>(0xFF80)));
   return _mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Widens blocks of 16 bytes from `i` while 16 are left before `end`; of the
+// last block only the leading ASCII bytes count. Returns the new index.
+std::size_t WidenAsciiBlocks(const unsigned char* in, std::size_t i, std::size_t end, char16_t*& put)
+    MIREL_SSE2_TARGET;
+std::size_t WidenAsciiBlocks(const unsigned char* in, std::size_t i, std::size_t end, char16_t*& put) {
+  do {
+    const __m128i v = LoadBlock(in + i);
+    StoreBlock(put, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+    StoreBlock(put + 8, _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+    const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    const std::size_t ascii = high ? static_cast<std::size_t>(__builtin_ctz(high)) : 16;
+    i += ascii;
+    put += ascii;
+    if (high) break;
+  } while (end - i >= 16);
+  return i;
+}
+
+// Packs blocks of eight units from `i` while eight are left before `end`; of
+// the last eight only the leading ASCII ones count. Returns the new index.
+std::size_t NarrowAsciiBlocks(const char16_t* in, std::size_t i, std::size_t end, char*& put) MIREL_SSE2_TARGET;
+std::size_t NarrowAsciiBlocks(const char16_t* in, std::size_t i, std::size_t end, char*& put) {
+  do {
+    const __m128i v = LoadBlock(in + i);
+    _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(put)), _mm_packus_epi16(v, v));
+    const __m128i ascii_lanes =
+        _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
+    const unsigned high = ~static_cast<unsigned>(_mm_movemask_epi8(ascii_lanes)) & 0xFFFF;
+    const std::size_t ascii = high ? static_cast<std::size_t>(__builtin_ctz(high)) / 2 : 8;
+    i += ascii;
+    put += ascii;
+    if (high) break;
+  } while (end - i >= 8);
+  return i;
+}
+
+// Units below 0x80 plus units below 0x800 over whole blocks of eight from `i`,
+// which it leaves at the first unit not counted.
+std::size_t CountBelowBlocks(const char16_t* units, std::size_t count, std::size_t& i) MIREL_SSE2_TARGET;
+std::size_t CountBelowBlocks(const char16_t* units, std::size_t count, std::size_t& i) {
+  std::size_t below = 0;
+  const __m128i ascii_mask = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i two_mask = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i zero = _mm_setzero_si128();
+  while (count - i >= 8) {
+    // Each 16-bit lane falls by at most 2 per block; sum up before it can overflow.
+    const std::size_t stop = count - i >= 8 * 8192 ? i + 8 * 8192 : count - (count - i) % 8;
+    __m128i lanes = zero;
+    for (; i < stop; i += 8) {
+      const __m128i v = LoadBlock(units + i);
+      lanes = _mm_add_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(v, ascii_mask), zero));
+      lanes = _mm_add_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(v, two_mask), zero));
+    }
+    const __m128i sums = _mm_madd_epi16(lanes, _mm_set1_epi16(-1));
+    const __m128i pairs = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    below += static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 1))));
+  }
+  return below;
 }
 #endif
 
@@ -236,9 +310,10 @@ MIREL_INLINE void DecodeOne(const unsigned char* in, std::size_t length, std::si
 // Converts from `index` while the output has room before `limit`, leaving
 // `index` at the first byte not converted; returns the units written.
 std::size_t DecodeRun(const unsigned char* in, std::size_t length, std::size_t& index, char16_t* to,
-                      const char16_t* limit) MIREL_SSE2_TARGET;
-std::size_t DecodeRun(const unsigned char* in, std::size_t length, std::size_t& index, char16_t* to,
                       const char16_t* limit) {
+#if MIREL_TEXT_SSE2
+  const bool sse2 = UseSse2();
+#endif
   std::size_t i = index;
   char16_t* put = to;
   while (i < length) {
@@ -261,19 +336,9 @@ std::size_t DecodeRun(const unsigned char* in, std::size_t length, std::size_t& 
         continue;
       }
 #if MIREL_TEXT_SSE2
-      // Where eight ASCII bytes follow, blocks of 16 are widened whole; of the
-      // last block only the leading ASCII bytes count.
-      if (end - i >= 16 && (Load64(in + i) & 0x8080808080808080u) == 0) {
-        do {
-          const __m128i v = LoadBlock(in + i);
-          StoreBlock(put, _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-          StoreBlock(put + 8, _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-          const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-          const std::size_t ascii = high ? static_cast<std::size_t>(__builtin_ctz(high)) : 16;
-          i += ascii;
-          put += ascii;
-          if (high) break;
-        } while (end - i >= 16);
+      // Where eight ASCII bytes follow, blocks of 16 are widened whole.
+      if (sse2 && end - i >= 16 && (Load64(in + i) & 0x8080808080808080u) == 0) {
+        i = WidenAsciiBlocks(in, i, end, put);
         continue;
       }
 #endif
@@ -326,9 +391,10 @@ MIREL_INLINE void EncodeOne(const char16_t* in, std::size_t length, std::size_t&
 
 // Converts from `index` while the output has room before `limit`, leaving
 // `index` at the first unit not converted; returns the bytes written.
-std::size_t EncodeRun(const char16_t* in, std::size_t length, std::size_t& index, char* to,
-                      const char* limit) MIREL_SSE2_TARGET;
 std::size_t EncodeRun(const char16_t* in, std::size_t length, std::size_t& index, char* to, const char* limit) {
+#if MIREL_TEXT_SSE2
+  const bool sse2 = UseSse2();
+#endif
   // A local index: the byte stores below may alias anything, a reference included.
   std::size_t i = index;
   char* put = to;
@@ -359,20 +425,9 @@ std::size_t EncodeRun(const char16_t* in, std::size_t length, std::size_t& index
         continue;
       }
 #if MIREL_TEXT_SSE2
-      // Where four ASCII units follow, eight are packed at a time; of the last
-      // eight only the leading ASCII ones count.
-      if (end - i >= 8 && (Load64(in + i) & 0xFF80FF80FF80FF80u) == 0) {
-        do {
-          const __m128i v = LoadBlock(in + i);
-          _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(put)), _mm_packus_epi16(v, v));
-          const __m128i ascii_lanes =
-              _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF80))), _mm_setzero_si128());
-          const unsigned high = ~static_cast<unsigned>(_mm_movemask_epi8(ascii_lanes)) & 0xFFFF;
-          const std::size_t ascii = high ? static_cast<std::size_t>(__builtin_ctz(high)) / 2 : 8;
-          i += ascii;
-          put += ascii;
-          if (high) break;
-        } while (end - i >= 8);
+      // Where four ASCII units follow, eight are packed at a time.
+      if (sse2 && end - i >= 8 && (Load64(in + i) & 0xFF80FF80FF80FF80u) == 0) {
+        i = NarrowAsciiBlocks(in, i, end, put);
         continue;
       }
 #endif
@@ -408,27 +463,11 @@ Out ConvertInPlace(const In* in, std::size_t count, std::size_t capacity, Run ru
 
 // The most bytes the UTF-8 form can take: 1, 2 or 3 per unit by its value (a
 // surrogate pair, counted 6, takes 4; a lone surrogate becomes U+FFFD, 3 bytes).
-std::size_t Utf8Bound(const char16_t* units, std::size_t count) MIREL_SSE2_TARGET;
 std::size_t Utf8Bound(const char16_t* units, std::size_t count) {
   std::size_t below = 0;  // units below 0x80 plus units below 0x800
   std::size_t i = 0;
 #if MIREL_TEXT_SSE2
-  const __m128i ascii_mask = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i two_mask = _mm_set1_epi16(static_cast<short>(0xF800));
-  const __m128i zero = _mm_setzero_si128();
-  while (count - i >= 8) {
-    // Each 16-bit lane falls by at most 2 per block; sum up before it can overflow.
-    const std::size_t stop = count - i >= 8 * 8192 ? i + 8 * 8192 : count - (count - i) % 8;
-    __m128i lanes = zero;
-    for (; i < stop; i += 8) {
-      const __m128i v = LoadBlock(units + i);
-      lanes = _mm_add_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(v, ascii_mask), zero));
-      lanes = _mm_add_epi16(lanes, _mm_cmpeq_epi16(_mm_and_si128(v, two_mask), zero));
-    }
-    const __m128i sums = _mm_madd_epi16(lanes, _mm_set1_epi16(-1));
-    const __m128i pairs = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
-    below += static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 1))));
-  }
+  if (UseSse2()) below = CountBelowBlocks(units, count, i);
 #endif
   for (; i < count; ++i) below += (units[i] < 0x80) + (units[i] < 0x800);
   return 3 * count - below;
@@ -439,7 +478,7 @@ std::size_t Utf8Bound(const char16_t* units, std::size_t count) {
 // Every unit is ORed in; the bits above 0x7F are checked once at the end.
 bool IsAsciiOnly(const char* bytes, std::size_t count) {
 #if MIREL_TEXT_SSE2
-  if (count >= 16) return BlocksAreAscii8(bytes, count);
+  if (count >= 16 && UseSse2()) return BlocksAreAscii8(bytes, count);
 #endif
   if (count >= 8) return (OrWords(bytes, count) & 0x8080808080808080u) == 0;
   if (count >= 4) return ((Load32(bytes) | Load32(bytes + count - 4)) & 0x80808080u) == 0;
@@ -450,7 +489,7 @@ bool IsAsciiOnly(const char* bytes, std::size_t count) {
 
 bool IsAsciiOnly(const char16_t* units, std::size_t count) {
 #if MIREL_TEXT_SSE2
-  if (count >= 8) return BlocksAreAscii16(units, count);
+  if (count >= 8 && UseSse2()) return BlocksAreAscii16(units, count);
 #endif
   if (count >= 4) return (OrWords(units, count * 2) & 0xFF80FF80FF80FF80u) == 0;
   unsigned bits = 0;

@@ -15,6 +15,10 @@ constexpr bool IsScalarValue(std::int32_t code_point) {
   return (code_point >= 0 && code_point < 0xD800) || (code_point >= 0xE000 && code_point <= 0x10FFFF);
 }
 
+// Whether the processor runs SSE2 (x86 builds only; their own file, so that a
+// build can link another answer in its place).
+bool ProcessorHasSse2();
+
 // True when every unit is below 0x80 (and for an empty input).
 bool IsAsciiOnly(const char* bytes, std::size_t count);
 bool IsAsciiOnly(const char16_t* units, std::size_t count);

@@ -40,13 +40,20 @@ bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, 
     report.outcome = EnumerationOutcome::FactoryFailed;
     return false;
   }
+  if (!factory) {
+    // Success without a factory: a failed call in all but its code. The code is
+    // no error code, so there is no error line to write.
+    report.outcome = EnumerationOutcome::FactoryFailed;
+    return false;
+  }
 
-  for (std::uint32_t index = 0;; ++index) {
+  for (std::uint32_t index = 0; index < kMostAdapterRequests; ++index) {
     // Scoped to one request: each adapter is released before the next is asked for.
     ComPtr<IDXGIAdapter1> adapter;
     ++report.requests;
     const HRESULT found = factory->EnumAdapters1(index, adapter.Out());
-    if (found != S_OK) {
+    // S_OK without an adapter ends the walk like any other result.
+    if (found != S_OK || !adapter) {
       report.endResult = static_cast<std::int32_t>(found);
       break;
     }

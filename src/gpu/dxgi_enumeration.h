@@ -20,6 +20,11 @@ inline const GUID& FactoryInterfaceFor(WindowsVersion version) noexcept {
              : IID_IDXGIFactory2;
 }
 
+// The walk asks for indexes 0 to 63 at most. No machine carries that many
+// adapters; a DXGI that never runs out (an index that never ends, thousands of
+// adapters) is cut there and judged on what came before.
+inline constexpr std::uint32_t kMostAdapterRequests = 64;
+
 struct DescFailure {
   std::uint32_t index = 0;
   std::int32_t result = 0;  // GetDesc's HRESULT
@@ -27,8 +32,9 @@ struct DescFailure {
 
 enum class EnumerationOutcome {
   Interrupted,    // an exception left the enumeration; the report holds what came before
-  FactoryFailed,  // CreateDXGIFactory1 failed; see factoryResult
-  Completed,      // EnumAdapters1 returned something other than S_OK; see endResult
+  FactoryFailed,  // CreateDXGIFactory1 failed, or succeeded without a factory; see factoryResult
+  Completed,      // EnumAdapters1 returned something other than S_OK, S_OK without an
+                  // adapter, or the walk reached kMostAdapterRequests; see endResult
 };
 
 struct EnumerationReport {
@@ -38,7 +44,7 @@ struct EnumerationReport {
   std::vector<AdapterRecord> records;  // the adapters whose description could be read
   std::vector<DescFailure> descFailures;
   std::uint32_t requests = 0;  // EnumAdapters1 calls made
-  std::int32_t endResult = 0;  // the EnumAdapters1 result that ended the walk
+  std::int32_t endResult = 0;  // the EnumAdapters1 result that ended the walk (S_OK: no adapter, or the bound)
 };
 
 enum class EnumerationLog { On, Off };

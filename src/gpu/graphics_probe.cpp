@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "diagnostics/last_error.h"
 #include "diagnostics/log.h"
 #include "diagnostics/text_convert.h"
 #include "gpu/adapter_assessment.h"
@@ -15,12 +16,13 @@ namespace mirel {
 namespace {
 
 // Every failure, inside the enumeration or not, ends the same way.
-bool ReportFailure(char* nameOut, bool* unsupportedOut) noexcept {
+bool ReportFailure(char* nameOut, bool* unsupportedOut, const SavedLastError& callerError) noexcept {
   try {
     MIREL_LOG(Severity::Error, kProbeLogFile, 200) << "EnumAdapters error";
   } catch (...) {
     // Logging is what failed; the outputs below still say so.
   }
+  callerError.Restore();
   if (nameOut) std::memcpy(nameOut, kUnknownAdapterName, sizeof(kUnknownAdapterName) - 1);
   if (unsupportedOut) *unsupportedOut = true;
   return false;
@@ -29,18 +31,19 @@ bool ReportFailure(char* nameOut, bool* unsupportedOut) noexcept {
 }  // namespace
 
 bool ProbeDiscreteGraphics(char* nameOut, bool* unsupportedOut) noexcept {
+  const SavedLastError callerError;
   if (unsupportedOut) *unsupportedOut = false;
   try {
     MIREL_LOG(Severity::Info, kProbeLogFile, 159) << "GetDiscreteGraphicsInfo start";
   } catch (...) {
-    return ReportFailure(nameOut, unsupportedOut);
+    return ReportFailure(nameOut, unsupportedOut, callerError);
   }
 
   EnumerationReport report;
   try {
     if (!EnumerateAdapters(FactoryInterfaceFor(CurrentWindowsVersion()), report)) return false;
   } catch (...) {
-    return ReportFailure(nameOut, unsupportedOut);
+    return ReportFailure(nameOut, unsupportedOut, callerError);
   }
 
   try {
@@ -53,7 +56,7 @@ bool ProbeDiscreteGraphics(char* nameOut, bool* unsupportedOut) noexcept {
     if (nameOut && count != 0) std::memcpy(nameOut, name.data(), count);
     return verdict.discrete;
   } catch (...) {
-    return ReportFailure(nameOut, unsupportedOut);
+    return ReportFailure(nameOut, unsupportedOut, callerError);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "gpu/unsupported_vga_list.h"
 
+#include "diagnostics/last_error.h"
 #include "gpu/vga_list_json.h"
 
 namespace mirel {
@@ -14,12 +15,14 @@ KeywordList UnsupportedVgaList::Snapshot() const {
 void UnsupportedVgaList::Update(const char* json) noexcept { Apply(json); }
 
 VgaListUpdate UnsupportedVgaList::Apply(const char* json) noexcept {
+  const SavedLastError callerError;
   KeywordList fresh;
   try {
     const VgaListUpdate outcome = BuildKeywordList(json, fresh);
     if (outcome != VgaListUpdate::kReplaced) return outcome;
   } catch (...) {
     // Only allocation can throw on the way; the entries stay as they were.
+    callerError.Restore();
     return VgaListUpdate::kOutOfMemory;
   }
   {

@@ -30,4 +30,6 @@ const SystemVersionInfo& TheSystemVersionInfo() {
                      [] { return std::make_unique<SystemVersionInfo>(ReadSystemVersionNumbers()); });
 }
 
+void ReleaseSystemVersionInfo() noexcept { delete g_system_version.exchange(nullptr, std::memory_order_acq_rel); }
+
 }  // namespace mirel

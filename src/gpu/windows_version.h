@@ -62,6 +62,10 @@ T& PublishOnce(std::atomic<T*>& slot, Make&& make) {
 // The process-wide record, made on first use. Throws std::bad_alloc when it cannot be made.
 const SystemVersionInfo& TheSystemVersionInfo();
 
+// Frees the record; the next use makes it again. Only while no call runs (the
+// module calls it when FreeLibrary unloads it).
+void ReleaseSystemVersionInfo() noexcept;
+
 inline WindowsVersion CurrentWindowsVersion() { return TheSystemVersionInfo().version; }
 
 }  // namespace mirel

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "diagnostics/last_error.h"
 #include "player/player_wrapper_impl.h"
 
 namespace mirel {
@@ -11,9 +12,11 @@ MirelPlayerWrapper* CreatePlayerWrapper() noexcept {
   void* memory = ::operator new(sizeof(MirelPlayerWrapperImpl), std::nothrow);
   if (!memory) return nullptr;
   vantic_player::MirelPlayer* player = nullptr;
+  const SavedLastError callerError;
   try {
     player = vantic_player::MirelPlayer::CreatePlayer();
   } catch (...) {
+    callerError.Restore();
     ::operator delete(memory);
     return nullptr;
   }

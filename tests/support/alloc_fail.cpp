@@ -6,6 +6,7 @@
 
 namespace {
 std::atomic<std::size_t> g_fail_at{0};
+std::atomic<bool> g_exhaust{false};  // every allocation from g_fail_at on fails
 std::atomic<std::size_t> g_count{0};
 std::atomic<bool> g_failed{false};
 std::atomic<long> g_live{0};
@@ -13,7 +14,8 @@ std::atomic<long> g_live{0};
 void* Allocate(std::size_t size) {
   if (g_fail_at.load(std::memory_order_relaxed) != 0) {
     const std::size_t n = g_count.fetch_add(1) + 1;
-    if (n == g_fail_at.load()) {
+    const std::size_t at = g_fail_at.load();
+    if (n == at || (n > at && g_exhaust.load())) {
       g_failed = true;
       throw std::bad_alloc();
     }
@@ -33,8 +35,15 @@ void Free(void* p) {
 
 namespace mirel_test {
 void FailNthAllocation(std::size_t n) {
+  g_fail_at = 0;
   g_count = 0;
   g_failed = false;
+  g_exhaust = false;
+  g_fail_at = n;
+}
+void FailFromNthAllocation(std::size_t n) {
+  FailNthAllocation(0);
+  g_exhaust = true;
   g_fail_at = n;
 }
 std::size_t AllocationsSinceArm() { return g_count; }

@@ -98,6 +98,7 @@ int RunAsChild(const std::string& mode) {
     SetLastError(kCallerError);
     MIREL_LOG(Severity::Info, "f.cpp", 1) << "in the current directory";
     CHECK(GetLastError() == kCallerError);
+    MIREL_LOG(Severity::Info, "f.cpp", 2) << "and the next line too";
   } else if (mode == "neither") {
     UseFixedClock(false);
     SetLastError(kCallerError);
@@ -158,7 +159,8 @@ void CheckLinesAndAppend(const Folders& f) {
 }
 
 void CheckFallbacks(const Folders& f) {
-  const std::string line = Line("INFO", "f.cpp", 1, "in the current directory");
+  const std::string line =
+      Line("INFO", "f.cpp", 1, "in the current directory") + Line("INFO", "f.cpp", 2, "and the next line too");
   CHECK(CreateDirectoryW(f.ExeLog().c_str(), nullptr));
 
   Run(f, L"fallback", f.cwd);

@@ -6,3 +6,8 @@ add_dependencies(module_boundary_test mirelplayer_wrapper)
 add_test(NAME dll_tables_check
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_dll_tables.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:mirelplayer_wrapper> --exports)
 set_tests_properties(dll_tables_check PROPERTIES LABELS binary)
+
+# SSE2 only behind the processor check: no other code of the DLL uses SSE registers.
+add_test(NAME dll_sse2_confined
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_sse2_confined.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:mirelplayer_wrapper>)
+set_tests_properties(dll_sse2_confined PROPERTIES LABELS binary)

@@ -28,6 +28,13 @@ int Child() {
   DeleteFileW((dir + L"debug.log").c_str());
   DeleteFileW(cwd_log.c_str());
 
+  // Loaded and unloaded with no export called.
+  HMODULE untouched = LoadLibraryW(L"mirelplayer_wrapper.dll");
+  CHECK(untouched != nullptr);
+  CHECK(untouched == nullptr || FreeLibrary(untouched));
+  CHECK(!Exists(dir + L"debug.log"));
+  CHECK(!Exists(cwd_log));
+
   for (int round = 0; round < 2; ++round) {
     HMODULE dll = LoadLibraryW(L"mirelplayer_wrapper.dll");
     if (!CHECK(dll != nullptr)) return wincheck::Finish("module_boundary_test");

@@ -106,13 +106,16 @@ struct Scenario {
   std::string reported;  // bytes expected at the front of nameOut; empty: untouched
   std::vector<Line> log;
   std::vector<UINT> enumIndexes;
-  const char* keywords = kBuiltinKeywords;
+  const char* keywords = kBuiltinKeywords;  // null: no update before the call
   HRESULT factoryFailure = S_OK;
   bool leaveFactory = false;
   UINT endIndex = UINT_MAX;
   HRESULT endResult = S_OK;
   bool nullName = false;
   bool nullFlag = false;
+  // Contract breaches of the stand-in: {what, index, value} for DxgiStandinMisbehave.
+  std::vector<std::vector<UINT>> misbehave = {};
+  bool lastRequestDelivers = false;  // the walk was cut at its bound, not ended by DXGI
 };
 
 const Adapter kNvidia = {L"NVIDIA GeForce GTX 1650", 0x10DE, 0x1F82};
@@ -122,12 +125,28 @@ const char kNvidiaLow[] = "nvidia geforce gtx 1650";
 const char kIntelLow[] = "intel(r) uhd graphics 630";
 const char kEFail[] = "-2147467259";
 
+std::string LowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
 std::vector<Scenario> Scenarios() {
   const std::wstring longest(127, L'\u4E00');
   std::string longestUtf8;
   for (int i = 0; i < 127; ++i) longestUtf8 += "\xE4\xB8\x80";
 
   std::vector<Scenario> s = {
+      // First, so that it runs right after the module was loaded.
+      {"built-in keywords right after load",
+       {{L"AMD Radeon(TM) R5 Graphics", 0x1002, 0x9874}},
+       true,
+       true,
+       "amd radeon(tm) r5 graphics",
+       {Start(), Name("AMD Radeon(TM) R5 Graphics")},
+       {0, 1},
+       nullptr},
       {"NVIDIA first", {kNvidia}, true, false, kNvidiaLow, {Start(), Name("NVIDIA GeForce GTX 1650")}, {0, 1}},
       {"AMD",
        {{L"AMD Radeon(TM) Graphics", 0x1002, 0x1638}},
@@ -309,6 +328,56 @@ std::vector<Scenario> Scenarios() {
   const Scenario bothNull = like("no adapters", "both null, no adapters", true, true);
   const Scenario nullFactory = like("factory fails", "both null, factory fails", true, true);
   for (const Scenario& n : {nullName, nullFlag, bothNull, nullFactory}) s.push_back(n);
+
+  // A DXGI that breaks its contract (a proxy dxgi.dll, say).
+  auto breach = [](const char* name, std::vector<Adapter> adapters, std::vector<std::vector<UINT>> misbehave,
+                   bool result, bool unsupported, std::string reported, std::vector<Line> log,
+                   std::vector<UINT> enumIndexes) {
+    Scenario n{name, std::move(adapters), result, unsupported, std::move(reported), std::move(log),
+               std::move(enumIndexes)};
+    n.misbehave = std::move(misbehave);
+    return n;
+  };
+  s.push_back(breach("S_OK without an adapter at 0", {kNvidia}, {{DXGI_STANDIN_NULL_ADAPTER, 0, 0}}, false, true, "",
+                     {Start()}, {0}));
+  s.push_back(breach("S_OK without an adapter at 1", {kIntel, kG41, kNvidia}, {{DXGI_STANDIN_NULL_ADAPTER, 1, 0}},
+                     false, false, kIntelLow, {Start(), Name("Intel(R) UHD Graphics 630")}, {0, 1}));
+  for (const UINT code : {0u, 1u}) {
+    s.push_back(breach(code == 0 ? "S_OK without a factory" : "S_FALSE without a factory", {kNvidia},
+                       {{DXGI_STANDIN_NULL_FACTORY, 0, code}}, false, false, "", {Start()}, {}));
+  }
+  // 15 units of junk, repeated over the whole field with no terminator.
+  const wchar_t junk[] = L"\x01\x1B\t\xDC00\xD800\xFFFF GeForce\x7F";
+  const char* const junkUtf8[] = {"\x01", "\x1B", "\t", "\xEF\xBF\xBD", "\xEF\xBF\xBD", "\xEF\xBF\xBF", " ", "G",
+                                  "e",    "F",    "o",  "r",            "c",            "e",            "\x7F"};
+  std::string junkName;
+  std::string junkLow;
+  for (int i = 0; i < 128; ++i) {
+    const std::string piece = junkUtf8[i % 15];
+    junkName += piece;
+    junkLow += LowerAscii(piece);
+  }
+  s.push_back(breach("description without a terminator, full of junk", {{junk, 0xFFFFFFFF, 0xFFFFFFFF}},
+                     {{DXGI_STANDIN_FULL_DESC, 0, 0}}, true, false, junkLow, {Start(), Name(junkName)}, {0, 1}));
+  for (const UINT count : {0u, 7u, 0xFFFFFFFFu}) {
+    s.push_back(breach("odd Release counts", {kIntel, kNvidia}, {{DXGI_STANDIN_ODD_RELEASE, 0, count}}, false, false,
+                       kIntelLow, {Start(), Name("Intel(R) UHD Graphics 630"), Name("NVIDIA GeForce GTX 1650")},
+                       {0, 1, 2}));
+  }
+  // No end in sight: the module stops after 64 requests and judges the names it has.
+  std::vector<Line> bounded = {Start()};
+  std::vector<UINT> boundedIndexes;
+  std::vector<Adapter> thousands;
+  for (UINT i = 0; i < 64; ++i) {
+    bounded.push_back(Name(i % 2 ? "NVIDIA GeForce GTX 1650" : "Intel(R) UHD Graphics 630"));
+    boundedIndexes.push_back(i);
+  }
+  for (int i = 0; i < 3000; ++i) thousands.push_back(i % 2 ? kNvidia : kIntel);
+  s.push_back(breach("an index that never ends", {kIntel, kNvidia}, {{DXGI_STANDIN_ENDLESS, 0, 0}}, false, false,
+                     kIntelLow, bounded, boundedIndexes));
+  s.push_back(breach("thousands of adapters", thousands, {}, false, false, kIntelLow, bounded, boundedIndexes));
+  s[s.size() - 2].lastRequestDelivers = true;
+  s.back().lastRequestDelivers = true;
   return s;
 }
 
@@ -317,13 +386,14 @@ void SetUp(const DxgiStandinApi& dxgi, const Scenario& s) {
   for (const Adapter& a : s.adapters) dxgi.AddAdapter(a.name.c_str(), a.vendor, a.device, a.desc);
   if (FAILED(s.factoryFailure)) dxgi.FailFactory(s.factoryFailure, s.leaveFactory);
   if (s.endIndex != UINT_MAX) dxgi.EndEnumeration(s.endIndex, s.endResult);
+  for (const std::vector<UINT>& m : s.misbehave) dxgi.Misbehave(m[0], m[1], m[2]);
 }
 
 // Runs one scenario; returns the interface id the module asked for.
 GUID RunScenario(const Module& m, const Scenario& s, size_t& logOffset) {
   probe::ScopedCase trace(s.name);
   SetUp(m.standin, s);
-  m.update(s.keywords);
+  if (s.keywords) m.update(s.keywords);
 
   char name[600];
   std::memset(name, 'X', sizeof name);
@@ -343,10 +413,11 @@ GUID RunScenario(const Module& m, const Scenario& s, size_t& logOffset) {
 
   const DxgiStandinRecord r = m.standin.Record();
   CHECK(r.factoryCalls == 1);
+  CHECK(r.enumCalls == s.enumIndexes.size());
   CHECK(List(r.enumIndexes, r.enumCalls) == s.enumIndexes);
-  // Each delivered adapter (every request but the last) is described once.
+  // Each delivered adapter (every request but the last, unless the walk was cut) is described once.
   std::vector<UINT> described(s.enumIndexes);
-  if (!described.empty()) described.pop_back();
+  if (!described.empty() && !s.lastRequestDelivers) described.pop_back();
   CHECK(List(r.descIndexes, r.descCalls) == described);
   CheckReleased(r);
   return r.factoryIid;
@@ -402,13 +473,6 @@ int ChildVersion(const char* setting) {
   const Scenario s = Scenarios()[0];
   for (int call = 0; call < 2; ++call) CHECK(IsEqualGUID(RunScenario(m, s, logOffset), *v->iid));
   return wincheck::Finish(kProgram);
-}
-
-std::string LowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
 }
 
 std::string Utf8(const wchar_t* w) {

@@ -59,6 +59,16 @@ void __cdecl DxgiStandinFailFactory(HRESULT result, BOOL leaveObject);
 void __cdecl DxgiStandinEndEnumeration(UINT index, HRESULT result);
 void __cdecl DxgiStandinGetRecord(DxgiStandinRecord* out);
 
+/* Ways of breaking the DXGI contract, for DxgiStandinMisbehave(what, index, value). */
+#define DXGI_STANDIN_NULL_ADAPTER 1  /* EnumAdapters1 at index returns S_OK and no adapter */
+#define DXGI_STANDIN_NULL_FACTORY 2  /* CreateDXGIFactory1 returns value (a success code) and no factory */
+#define DXGI_STANDIN_FULL_DESC 3     /* GetDesc of adapter index fills all 128 units, its description
+                                        repeated, with no terminator, and succeeds */
+#define DXGI_STANDIN_ODD_RELEASE 4   /* every Release returns value instead of the count left */
+#define DXGI_STANDIN_ENDLESS 5       /* past the last adapter every index delivers one again (index mod count) */
+/* Sets one misbehaviour; DxgiStandinReset clears them all. */
+void __cdecl DxgiStandinMisbehave(UINT what, UINT index, UINT value);
+
 #ifdef __cplusplus
 }
 
@@ -70,6 +80,7 @@ struct DxgiStandinApi {
   decltype(&DxgiStandinFailFactory) FailFactory = nullptr;
   decltype(&DxgiStandinEndEnumeration) EndEnumeration = nullptr;
   decltype(&DxgiStandinGetRecord) GetRecord = nullptr;
+  decltype(&DxgiStandinMisbehave) Misbehave = nullptr;
 
   // False when the module lacks one of them: it is not the stand-in.
   bool Load(HMODULE module) {
@@ -80,7 +91,8 @@ struct DxgiStandinApi {
     Find(module, "DxgiStandinFailFactory", FailFactory);
     Find(module, "DxgiStandinEndEnumeration", EndEnumeration);
     Find(module, "DxgiStandinGetRecord", GetRecord);
-    return Reset && ClearRecord && AddAdapter && FailFactory && EndEnumeration && GetRecord;
+    Find(module, "DxgiStandinMisbehave", Misbehave);
+    return Reset && ClearRecord && AddAdapter && FailFactory && EndEnumeration && GetRecord && Misbehave;
   }
 
   DxgiStandinRecord Record() const {

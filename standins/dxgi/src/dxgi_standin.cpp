@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -25,6 +26,7 @@ struct AdapterSetup {
   UINT vendorId;
   UINT deviceId;
   HRESULT descResult;
+  bool fullField;  // GetDesc leaves no terminator
 };
 
 // Made while the stand-in loads, before any of its exports can be called.
@@ -52,6 +54,8 @@ class Guard {
 };
 
 DxgiStandinRecord& Rec();
+// What Release returns: the count left, or the made-up value a misbehaving DXGI answers with.
+ULONG ReleaseAnswer(ULONG left);
 
 void Append(UINT* list, UINT count, UINT value) {
   if (count < DXGI_STANDIN_MAX_RECORDED) list[count] = value;
@@ -82,7 +86,7 @@ class Counted {
       return 0;
     }
     if (--refs_ == 0) --Rec().objectsLive;
-    return refs_;
+    return ReleaseAnswer(refs_);
   }
   // True when the object may be used; a call on a released one is recorded.
   bool Usable() const {
@@ -108,6 +112,12 @@ struct State {
   bool hasEnumEnd = false;
   UINT enumEndIndex = 0;
   HRESULT enumEndResult = S_OK;
+  UINT nullAdapterIndex = UINT_MAX;
+  bool nullFactory = false;
+  HRESULT nullFactoryResult = S_OK;
+  bool oddRelease = false;
+  ULONG oddReleaseValue = 0;
+  bool endless = false;
   DxgiStandinRecord record = {};
   std::vector<std::unique_ptr<Counted>> objects;
 };
@@ -118,6 +128,8 @@ State& S() {
 }
 
 DxgiStandinRecord& Rec() { return S().record; }
+
+ULONG ReleaseAnswer(ULONG left) { return S().oddRelease ? S().oddReleaseValue : left; }
 
 template <class T>
 T* Make(UINT arg) {
@@ -179,9 +191,14 @@ class Adapter final : public IDXGIAdapter1, public Counted {
     if (!Usable()) return E_FAIL;
     if (!desc) return E_INVALIDARG;
     const State& s = S();
-    if (index_ >= s.adapters.size()) return E_FAIL;
-    const AdapterSetup& setup = s.adapters[index_];
+    if (s.adapters.empty() || (index_ >= s.adapters.size() && !s.endless)) return E_FAIL;
+    const AdapterSetup& setup = s.adapters[index_ % s.adapters.size()];
     std::copy(setup.description, setup.description + 128, desc->Description);
+    if (setup.fullField) {
+      UINT n = 0;
+      while (n < 127 && setup.description[n] != 0) ++n;
+      for (UINT i = 0; i < 128; ++i) desc->Description[i] = n == 0 ? L'Z' : setup.description[i % n];
+    }
     desc->VendorId = setup.vendorId;
     desc->DeviceId = setup.deviceId;
     desc->SubSysId = 0x5EED0000u | index_;
@@ -226,7 +243,8 @@ class Factory final : public IDXGIFactory2, public Counted {
     if (!Usable()) return E_FAIL;
     const State& s = S();
     if (s.hasEnumEnd && index == s.enumEndIndex) return s.enumEndResult;
-    if (index >= s.adapters.size()) return DXGI_ERROR_NOT_FOUND;
+    if (index == s.nullAdapterIndex) return S_OK;
+    if (s.adapters.empty() || (index >= s.adapters.size() && !s.endless)) return DXGI_ERROR_NOT_FOUND;
     try {
       *out = Make<Adapter>(index);
     } catch (const std::bad_alloc&) {
@@ -309,6 +327,7 @@ HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** out) {
     return s.factoryResult;
   }
   if (!Factory::Serves(riid)) return E_NOINTERFACE;
+  if (s.nullFactory) return s.nullFactoryResult;
   try {
     *out = static_cast<IDXGIFactory2*>(Make<Factory>(0));
   } catch (const std::bad_alloc&) {
@@ -324,6 +343,10 @@ void __cdecl DxgiStandinReset(void) {
   s.factoryResult = S_OK;
   s.leaveFactory = false;
   s.hasEnumEnd = false;
+  s.nullAdapterIndex = UINT_MAX;
+  s.nullFactory = false;
+  s.oddRelease = false;
+  s.endless = false;
   ClearRecord();
 }
 
@@ -362,6 +385,33 @@ void __cdecl DxgiStandinEndEnumeration(UINT index, HRESULT result) {
   S().hasEnumEnd = true;
   S().enumEndIndex = index;
   S().enumEndResult = result;
+}
+
+void __cdecl DxgiStandinMisbehave(UINT what, UINT index, UINT value) {
+  Guard guard;
+  State& s = S();
+  switch (what) {
+    case DXGI_STANDIN_NULL_ADAPTER:
+      s.nullAdapterIndex = index;
+      break;
+    case DXGI_STANDIN_NULL_FACTORY:
+      s.nullFactory = true;
+      s.nullFactoryResult = static_cast<HRESULT>(value);
+      break;
+    case DXGI_STANDIN_FULL_DESC:
+      if (index < s.adapters.size()) s.adapters[index].fullField = true;
+      break;
+    case DXGI_STANDIN_ODD_RELEASE:
+      s.oddRelease = true;
+      s.oddReleaseValue = value;
+      break;
+    case DXGI_STANDIN_ENDLESS:
+      s.endless = true;
+      break;
+    default:
+      ++s.record.unexpectedCalls;
+      break;
+  }
 }
 
 void __cdecl DxgiStandinGetRecord(DxgiStandinRecord* out) {

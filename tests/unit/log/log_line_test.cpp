@@ -208,6 +208,10 @@ TEST(LogFile, OpensBesideExecutableElseInCurrentDirectory) {
     EXPECT_EQ(fake.files.size(), c.file.empty() ? 0u : 1u);
     if (!c.file.empty()) {
       EXPECT_EQ(fake.files[c.file], line);
+      // A later line goes to the same open file: nothing is opened or tried again.
+      MIREL_LOG(Severity::Info, "probe.cpp", 4) << "later";
+      EXPECT_EQ(fake.opens, c.opens);
+      EXPECT_EQ(fake.files[c.file], line + kStamp + "INFO:probe.cpp(4)] later\n");
     }
   }
 }
@@ -249,6 +253,19 @@ TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
     ++failures;
   }
   EXPECT_GT(failures, 0u);
+}
+
+// What the module frees when it is unloaded: the kept streams' memory goes, and
+// the next line makes a stream again.
+TEST(LogStatement, ReleasedStreamsAreMadeAgain) {
+  FakeLogSystem fake;
+  MIREL_LOG(Severity::Info, "a.cpp", 1) << std::string(2000, 'x');
+  const long live = mirel_test::LiveAllocations();
+  mirel::ReleaseKeptLogTexts();
+  EXPECT_LT(mirel_test::LiveAllocations(), live);
+  MIREL_LOG(Severity::Info, "a.cpp", 2) << "again";
+  EXPECT_EQ(fake.files[kExeLog].substr(fake.files[kExeLog].find('\n') + 1),
+            std::string(kStamp) + "INFO:a.cpp(2)] again\n");
 }
 
 TEST(LogThreads, FirstLinesAtOnceOpenOnceAndLoseNothing) {

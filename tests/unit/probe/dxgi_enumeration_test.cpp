@@ -53,6 +53,12 @@ TEST(DxgiEnumeration, Reports) {
     HRESULT endResult;
   };
   const std::string eFailAt0 = "0:" + std::to_string(E_FAIL);
+  std::vector<std::string> bounded;
+  std::vector<UINT> boundedRequests;
+  for (UINT i = 0; i < mirel::kMostAdapterRequests; ++i) {
+    bounded.push_back(std::to_string(i) + (i % 2 ? ":B" : ":A"));
+    boundedRequests.push_back(i);
+  }
   const Case cases[] = {
       {"two adapters", {Named(u"A"), Named(u"B")}, nullptr, true, EnumerationOutcome::Completed, {"0:A", "1:B"}, {},
        {0, 1, 2}, DXGI_ERROR_NOT_FOUND},
@@ -69,6 +75,13 @@ TEST(DxgiEnumeration, Reports) {
          d.setup(0).deliverOnFailure = true;
        },
        true, EnumerationOutcome::Completed, {}, {}, {0}, E_FAIL},
+      {"S_OK without an adapter ends the walk", {Named(u"A"), Named(u"B"), Named(u"C")},
+       [](Dxgi& d) { d.setup(1).nullOnSuccess = true; }, true, EnumerationOutcome::Completed, {"0:A"}, {}, {0, 1},
+       S_OK},
+      {"odd Release counts change nothing", {Named(u"A"), Named(u"B")}, [](Dxgi& d) { d.oddReleaseCounts = true; },
+       true, EnumerationOutcome::Completed, {"0:A", "1:B"}, {}, {0, 1, 2}, DXGI_ERROR_NOT_FOUND},
+      {"an index that never ends stops at the bound", {Named(u"A"), Named(u"B")}, [](Dxgi& d) { d.endless = true; },
+       true, EnumerationOutcome::Completed, bounded, {}, boundedRequests, S_OK},
       {"factory failure", {Named(u"A")}, [](Dxgi& d) { d.createResult = E_FAIL; }, false,
        EnumerationOutcome::FactoryFailed, {}, {}, {}, 0},
   };
@@ -88,6 +101,21 @@ TEST(DxgiEnumeration, Reports) {
     EXPECT_EQ(report.factoryResult, c.returned ? S_OK : E_FAIL);
     EXPECT_TRUE(dxgi.AllReleased());
     EXPECT_EQ(dxgi.liveAdaptersAtRequest, 0);
+  }
+}
+
+TEST(DxgiEnumeration, SuccessWithoutAFactoryIsAFailedFactory) {
+  for (const HRESULT code : {S_OK, S_FALSE}) {
+    SCOPED_TRACE(code);
+    Dxgi dxgi({Named(u"A")});
+    dxgi.createResult = code;
+    dxgi.nullFactory = true;
+    mirel::EnumerationReport report;
+    EXPECT_FALSE(mirel::EnumerateAdapters(mirel::IID_IDXGIFactory2, report, mirel::EnumerationLog::Off));
+    EXPECT_EQ(report.outcome, EnumerationOutcome::FactoryFailed);
+    EXPECT_EQ(report.factoryResult, code);
+    EXPECT_EQ(report.requests, 0u);
+    EXPECT_TRUE(dxgi.AllReleased());
   }
 }
 

@@ -29,9 +29,11 @@ struct Counted {
     ++refs;
     ++handed;
   }
-  ULONG Drop() {
+  // With `odd`, Release answers with a made-up count.
+  ULONG Drop(bool odd) {
     ++released;
-    return static_cast<ULONG>(--refs);
+    --refs;
+    return odd ? 0xFFFFFFFFu - static_cast<ULONG>(released) : static_cast<ULONG>(refs);
   }
   bool Balanced() const { return refs == 0 && released == handed; }
 };
@@ -42,6 +44,7 @@ struct AdapterSetup {
   UINT deviceId = 0x3e92;
   HRESULT enumResult = S_OK;    // what EnumAdapters1 returns for this index
   bool deliverOnFailure = false;  // with a result other than S_OK, still hand the adapter out
+  bool nullOnSuccess = false;     // S_OK with no adapter
   bool throwOnEnum = false;
   HRESULT descResult = S_OK;
   bool throwOnDesc = false;
@@ -63,7 +66,7 @@ class Adapter final : public IDXGIAdapter1 {
 class Factory final : public IDXGIFactory1 {
  public:
   explicit Factory(Dxgi& owner) : owner_(owner) {}
-  ULONG Release() override { return count.Drop(); }
+  ULONG Release() override;
   HRESULT EnumAdapters1(UINT index, IDXGIAdapter1** out) override;
 
   Dxgi& owner_;
@@ -87,6 +90,9 @@ class Dxgi {
   HRESULT createResult = S_OK;
   bool leaveFactoryOnFailure = false;  // a failed (or throwing) create still writes the pointer
   bool throwOnCreate = false;
+  bool nullFactory = false;  // success without a factory
+  bool endless = false;      // past the last adapter, every index hands out the adapters again
+  bool oddReleaseCounts = false;  // Release returns counts that mean nothing
   HRESULT endResult = DXGI_ERROR_NOT_FOUND;  // past the last adapter
 
   // Objects and what happened to them.
@@ -128,7 +134,7 @@ class Dxgi {
     Dxgi& self = *static_cast<Dxgi*>(context);
     self.interfacesAsked.push_back(riid);
     const bool fails = self.throwOnCreate || self.createResult < 0;
-    if (!fails || self.leaveFactoryOnFailure) {
+    if ((!fails && !self.nullFactory) || (fails && self.leaveFactoryOnFailure)) {
       self.factory.count.Hand();
       *out = static_cast<IDXGIFactory1*>(&self.factory);
     } else {
@@ -139,7 +145,8 @@ class Dxgi {
   }
 };
 
-inline ULONG Adapter::Release() { return count.Drop(); }
+inline ULONG Adapter::Release() { return count.Drop(owner_.oddReleaseCounts); }
+inline ULONG Factory::Release() { return count.Drop(owner_.oddReleaseCounts); }
 
 inline HRESULT Adapter::GetDesc(DXGI_ADAPTER_DESC* desc) {
   ++owner_.descCalls;
@@ -168,10 +175,10 @@ inline HRESULT Factory::EnumAdapters1(UINT index, IDXGIAdapter1** out) {
   const int live = d.LiveAdapters();
   if (live > d.liveAdaptersAtRequest) d.liveAdaptersAtRequest = live;
   *out = nullptr;
-  if (index >= d.adapters.size()) return d.endResult;
-  Adapter& a = *d.adapters[index];
+  if (d.adapters.empty() || (index >= d.adapters.size() && !d.endless)) return d.endResult;
+  Adapter& a = *d.adapters[index % d.adapters.size()];
   if (a.setup.throwOnEnum) throw Thrown();
-  if (a.setup.enumResult == S_OK || a.setup.deliverOnFailure) {
+  if ((a.setup.enumResult == S_OK && !a.setup.nullOnSuccess) || a.setup.deliverOnFailure) {
     a.count.Hand();
     *out = &a;
   }

@@ -11,6 +11,7 @@
 #include "alloc_fail.h"
 #include "diagnostics/log_platform.h"
 #include "fake_dxgi.h"
+#include "gpu/dxgi_enumeration.h"
 #include "gpu/dxgi_platform.h"
 
 namespace {
@@ -120,6 +121,13 @@ std::vector<Scenario> Scenarios() {
   for (int i = 0; i < 127; ++i) utf8_127 += "\xE4\xB8\xAD";
   const std::string nvidia = "NVIDIA GeForce GTX 1650";
   const std::string intel = "Intel(R) UHD Graphics 630";
+  // A DXGI that never runs out: the walk stops at its bound, and the names seen decide.
+  std::vector<std::string> boundedNames;
+  for (std::uint32_t i = 0; i < mirel::kMostAdapterRequests; ++i) boundedNames.push_back(NameLine(i % 2 ? nvidia : intel));
+  std::vector<AdapterSetup> thousands;
+  for (int i = 0; i < 3000; ++i) thousands.push_back(i % 2 ? Nvidia() : Intel());
+  // Junk a proxy may leave in a field that claims success: controls, lone and reversed surrogates, noncharacters.
+  const std::u16string junk = std::u16string(u"\x01\r\t\xDC00\xD800\xFFFF\xFFFEGeForce\x7F", 16);
   return {
       {"nvidia first", {Nvidia()}, nullptr, true, false, "nvidia geforce gtx 1650", {NameLine(nvidia)}},
       {"intel then nvidia", {Intel(), Nvidia()}, nullptr, false, false, "intel(r) uhd graphics 630",
@@ -161,6 +169,26 @@ std::vector<Scenario> Scenarios() {
       {"127 three-byte units", {Named(wide127)}, nullptr, false, false, utf8_127, {NameLine(utf8_127)}},
       {"description field without a terminator", {Named(std::u16string(200, u'Q'))}, nullptr, false, false,
        std::string(128, 'q'), {NameLine(std::string(128, 'Q'))}},
+      {"S_OK without an adapter at 0 ends the walk", {Nvidia()}, [](Dxgi& d) { d.setup(0).nullOnSuccess = true; },
+       false, true, std::nullopt, {}},
+      {"S_OK without an adapter at 1 ends the walk", {Intel(), Named(u"Card with r5"), Nvidia()},
+       [](Dxgi& d) { d.setup(1).nullOnSuccess = true; }, false, false, "intel(r) uhd graphics 630", {NameLine(intel)}},
+      {"success without a factory", {Nvidia()}, [](Dxgi& d) { d.nullFactory = true; }, false, false, std::nullopt,
+       {}},
+      {"success code other than S_OK without a factory", {Nvidia()},
+       [](Dxgi& d) {
+         d.createResult = S_FALSE;
+         d.nullFactory = true;
+       },
+       false, false, std::nullopt, {}},
+      {"junk description with a success code", {Named(junk, 0xFFFFFFFF, 0xFFFFFFFF)}, nullptr, true, false,
+       "\x01\r\t\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBF\xEF\xBF\xBEgeforce\x7F",
+       {NameLine("\x01\r\t\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBF\xEF\xBF\xBEGeForce\x7F")}},
+      {"odd Release counts", {Intel(), Nvidia()}, [](Dxgi& d) { d.oddReleaseCounts = true; }, false, false,
+       "intel(r) uhd graphics 630", {NameLine(intel), NameLine(nvidia)}},
+      {"an index that never ends", {Intel(), Nvidia()}, [](Dxgi& d) { d.endless = true; }, false, false,
+       "intel(r) uhd graphics 630", boundedNames},
+      {"thousands of adapters", thousands, nullptr, false, false, "intel(r) uhd graphics 630", boundedNames},
       {"throw in CreateDXGIFactory1", {Nvidia()}, [](Dxgi& d) { d.throwOnCreate = true; }, false, true, kUnknown,
        {kEnumError}},
       {"throw in CreateDXGIFactory1 after writing the pointer", {Nvidia()},

@@ -253,6 +253,16 @@ TEST(AsciiFastPath, CopiesEveryLengthAndAlignment) {
   }
 }
 
+// This binary runs the loops it was built for: the block loops on x86, the scalar
+// ones where the processor check was replaced (MIREL_SCALAR_TEXT).
+TEST(ProcessorCheck, ChoosesTheLoopsOfThisBuild) {
+#if defined(MIREL_SCALAR_TEXT)
+  EXPECT_FALSE(detail::ProcessorHasSse2());
+#elif defined(__x86_64__) || defined(__i386__)
+  EXPECT_TRUE(detail::ProcessorHasSse2());
+#endif
+}
+
 TEST(Conversion, AcceptsANullPointerWithNoUnits) {
   EXPECT_EQ(ConvertUtf8ToWide(nullptr, 0), u"");
   EXPECT_EQ(ConvertWideToUtf8(nullptr, 0), "");
