@@ -56,6 +56,7 @@ function(mirel_msvc_binary)
       list(APPEND _link_deps ${item})
     else()
       list(APPEND _link_files ${item})
+      list(APPEND _link_deps ${item})
     endif()
   endforeach()
   add_custom_command(OUTPUT ${_outputs}

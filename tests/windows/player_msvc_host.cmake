@@ -10,3 +10,25 @@ mirel_msvc_binary(TARGET player_msvc_host
   DEPENDS mirelplayer_sdk)
 mirel_add_wine_test(player_msvc_host NO_EXECUTABLE
   COMMAND ${MIREL_WINE_RUN} --timeout 120 -- ${_msvc_host_exe})
+
+# An MSVC-built host with C++ exceptions (vcruntime140's frame handler, through an
+# import library made here) against MSVC C++ exceptions thrown by the stand-in SDK.
+find_program(MIREL_LLVM_DLLTOOL_14 llvm-dlltool-14 REQUIRED)
+set(_vcruntime_def ${CMAKE_CURRENT_BINARY_DIR}/vcruntime140.def)
+set(_vcruntime_lib ${CMAKE_CURRENT_BINARY_DIR}/vcruntime140.lib)
+file(WRITE ${_vcruntime_def} "LIBRARY vcruntime140.dll\nEXPORTS\n    __CxxFrameHandler3\n")
+add_custom_command(OUTPUT ${_vcruntime_lib}
+  COMMAND ${MIREL_LLVM_DLLTOOL_14} -m i386 -d ${_vcruntime_def} -l ${_vcruntime_lib}
+  DEPENDS ${_vcruntime_def}
+  VERBATIM)
+set(_exception_host_exe ${CMAKE_BINARY_DIR}/bin/player_exception_host.exe)
+mirel_msvc_binary(TARGET player_exception_host
+  OUTPUT ${_exception_host_exe}
+  ENTRY HostMain
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/msvc_host/exception_host.cpp
+  INCLUDES ${PROJECT_SOURCE_DIR}/include
+  FLAGS -fexceptions -fcxx-exceptions
+  LINK mirelplayer_wrapper ${_vcruntime_lib}
+  DEPENDS mirelplayer_sdk)
+mirel_add_wine_test(player_exception_host NO_EXECUTABLE
+  COMMAND ${MIREL_WINE_RUN} --timeout 120 -- ${_exception_host_exe})
