@@ -1,3 +1,8 @@
+# Against another SDK (MIREL_PLAYER_SDK_DLL) only one with the stand-in's journal serves.
+if(NOT TARGET mirelplayer_standin_hooks AND NOT MIREL_SDK_HAS_STANDIN_JOURNAL)
+  return()
+endif()
+
 # A host with MSVC's object layout: clang in MSVC mode without a C run-time,
 # linked by lld-link against mingw's KERNEL32 and the module's import library.
 set(_msvc_host_exe ${CMAKE_BINARY_DIR}/bin/player_msvc_host.exe)
@@ -10,6 +15,10 @@ mirel_msvc_binary(TARGET player_msvc_host
   DEPENDS mirelplayer_sdk)
 mirel_add_wine_test(player_msvc_host NO_EXECUTABLE
   COMMAND ${MIREL_WINE_RUN} --timeout 120 -- ${_msvc_host_exe})
+
+if(NOT TARGET mirelplayer_standin_hooks)
+  return()
+endif()
 
 # An MSVC-built host with C++ exceptions (vcruntime140's frame handler, through an
 # import library made here) against MSVC C++ exceptions thrown by the stand-in SDK.

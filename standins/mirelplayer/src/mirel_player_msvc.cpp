@@ -313,6 +313,7 @@ QRTUrlSource::~QRTUrlSource() {
   operator delete(long_url_);
 }
 
+#if !defined(MIREL_STANDIN_WITHOUT_SET_URL)  // a stand-in that lacks an entry
 void QRTUrlSource::setUrl(const char* url) {
   SourceAccess::Check(this, "setUrl");
   char* copy = nullptr;
@@ -329,6 +330,7 @@ void QRTUrlSource::setUrl(const char* url) {
   url_length_ = static_cast<unsigned>(size);
   RecordText(nullptr, "setUrl ", TextOrNull(url));
 }
+#endif
 
 MirelPlayer::MirelPlayer() {}
 MirelPlayer::~MirelPlayer() {}
