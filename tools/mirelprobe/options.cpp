@@ -99,6 +99,7 @@ std::string HelpText(bool liveSupported) {
   std::string text =
       "Usage: mirelprobe [--keywords FILE] [--json] [--capture FILE]\n"
       "       mirelprobe --replay FILE [--keywords FILE] [--json]\n"
+      "       mirelprobe --check-sdk [FILE]\n"
       "\n"
       "Explains why GetDiscreteGraphicsInfo calls this machine's graphics discrete or\n"
       "unsupported. Without --replay it loads mirelplayer_wrapper.dll from its own\n"
@@ -113,12 +114,19 @@ std::string HelpText(bool liveSupported) {
       "  --json           the report as one JSON object\n"
       "  --capture FILE   also write the enumerated adapters as a snapshot\n"
       "  --replay FILE    assess the adapters of a snapshot instead (no DLL needed)\n"
+      "  --check-sdk [FILE]  check a MirelPlayer.dll (default: the one beside this\n"
+      "                   program) for the six entries mirelplayer_wrapper.dll imports:\n"
+      "                   ok, missing (with the closest exports) or another spelling;\n"
+      "                   on Windows also how much of the room the wrapper reserves\n"
+      "                   for a QRTUrlSource the SDK touches\n"
       "  --version        print the version\n"
       "  -h, --help       print this help\n"
       "\n"
       "Exit status: 0 success, 1 internal failure, 2 bad usage, 3 unusable keyword\n"
       "file, 4 unreadable snapshot, 5 missing DLL or export, 6 the DLL's verdict and\n"
-      "the assessment disagree, 7 the capture file cannot be written.\n";
+      "the assessment disagree, 7 the capture file cannot be written; for --check-sdk\n"
+      "8 an entry missing or spelt otherwise (or the source does not fit), 9 unreadable\n"
+      "file, 10 not a 32-bit PE file, 11 a 64-bit PE file, 12 a truncated PE file.\n";
   if (!liveSupported) {
     text += "\nThis build has no DLL to load: it supports --replay only.\n";
   }

@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include "check_sdk.h"
 #include "exit_status.h"
 #include "keyword_check.h"
 #include "live.h"
@@ -22,6 +23,9 @@ constexpr std::size_t kMaxKeywordBytes = 16u << 20;
 std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n"; }
 
 int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
+  if (!args.empty() && args[0] == "--check-sdk") {
+    return RunCheckSdk(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+  }
   const ParsedOptions parsed = ParseOptions(args);
   const Options& o = parsed.options;
   if (!parsed.error.empty()) {
