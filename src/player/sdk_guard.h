@@ -4,6 +4,8 @@
 // module's own C++ unwinding never sees on 32-bit Windows.
 namespace mirel {
 
+// On Windows a body must not throw a C++ exception of this module's own: the
+// guard's frame is not one DWARF unwinding can pass.
 using GuardedFn = void (*)(void* context);
 
 // Runs body(context). When an exception leaves body, cleanup(context) runs while

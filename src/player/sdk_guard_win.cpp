@@ -63,6 +63,7 @@ void DestroyThrownObject(const EXCEPTION_RECORD& record) {
 extern "C" {
 int MirelGuardedCall(mirel::Guard* guard) __asm__("mirel_guarded_call");
 [[noreturn]] void MirelGuardResume(mirel::Registration* frame) __asm__("mirel_guard_resume");
+void MirelGlobalUnwind(void* frame, EXCEPTION_RECORD* record) __asm__("mirel_global_unwind");
 EXCEPTION_DISPOSITION MirelGuardHandler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context, void* dispatcher)
     __asm__("mirel_guard_handler");
 }
@@ -81,7 +82,7 @@ EXCEPTION_DISPOSITION MirelGuardHandler(EXCEPTION_RECORD* record, void* frame, C
   if (!guard.catchSdk || !mirel::IsMsvcCppException(*record)) return ExceptionContinueSearch;
   // Take it: unwind the SDK's frames inside ours, destroy the thrown object as
   // MSVC's catch would, and resume in mirel_guarded_call, which returns 1.
-  RtlUnwind(frame, nullptr, record, nullptr);
+  MirelGlobalUnwind(frame, record);
   mirel::DestroyThrownObject(*record);
   MirelGuardResume(registration);
 }
@@ -89,6 +90,9 @@ EXCEPTION_DISPOSITION MirelGuardHandler(EXCEPTION_RECORD* record, void* frame, C
 // int mirel_guarded_call(Guard*): registers the frame, calls guard->body(context),
 // unregisters; 0 on return, 1 when the handler took an exception.
 // void mirel_guard_resume(Registration*): back into that frame, on its stack.
+// void mirel_global_unwind(frame, record): RtlUnwind up to frame. x86 RtlUnwind
+// need not keep EBX, ESI, EDI or EBP, so they are kept here, as MSVC's run-time
+// does around it.
 __asm__(
     ".text\n"
     ".p2align 4\n"
@@ -127,12 +131,29 @@ __asm__(
     "  movl %ecx, %fs:0\n"
     "  movl $1, %eax\n"
     "  jmp mirel_guarded_call_out\n"
-#if defined(__clang__)
-    // A linker that builds a SafeSEH table must list the handler (GNU as has no
-    // such directive, and GNU ld builds no table).
-    ".safeseh mirel_guard_handler\n"
-#endif
-);
+    ".p2align 4\n"
+    "mirel_global_unwind:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  pushl %ebx\n"
+    "  pushl %esi\n"
+    "  pushl %edi\n"
+    "  pushl %ebp\n"
+    "  pushl $0\n"
+    "  pushl 12(%ebp)\n"
+    "  pushl $mirel_global_unwind_back\n"
+    "  pushl 8(%ebp)\n"
+    "  call *\"__imp__RtlUnwind@16\"\n"
+    "mirel_global_unwind_back:\n"
+    "  popl %ebp\n"
+    "  popl %edi\n"
+    "  popl %esi\n"
+    "  popl %ebx\n"
+    "  movl %ebp, %esp\n"
+    "  popl %ebp\n"
+    "  ret\n");
+// No .safeseh entry for the handler: a mingw image has no load configuration, so
+// the loader checks no SafeSEH table, and GNU ld cannot place an .sxdata section.
 
 namespace mirel {
 

@@ -58,11 +58,9 @@ class StandinState {
   }
 
   ~StandinState() {
-    // No virtual destructor, and the object is exactly a MirelPlayer.
-    for (PlayerCalls& p : players_) {
-      p.player->~MirelPlayer();
-      ::operator delete(p.player);
-    }
+    // A player holds nothing to destroy (and has no virtual destructor to call):
+    // its memory is all there is.
+    for (PlayerCalls& p : players_) ::operator delete(static_cast<void*>(p.player));
   }
 
   // Appends line to the journal (and to player's calls), reports it to a
