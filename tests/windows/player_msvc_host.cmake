@@ -21,7 +21,8 @@ if(NOT TARGET mirelplayer_standin_hooks)
 endif()
 
 # An MSVC-built host with C++ exceptions (vcruntime140's frame handler, through an
-# import library made here) against MSVC C++ exceptions thrown by the stand-in SDK.
+# import library made here) and SEH (msvcrt's _except_handler3) against MSVC C++
+# exceptions and faults raised by the stand-in SDK.
 find_program(MIREL_LLVM_DLLTOOL_14 llvm-dlltool-14 REQUIRED)
 set(_vcruntime_def ${CMAKE_CURRENT_BINARY_DIR}/vcruntime140.def)
 set(_vcruntime_lib ${CMAKE_CURRENT_BINARY_DIR}/vcruntime140.lib)
@@ -37,7 +38,7 @@ mirel_msvc_binary(TARGET player_exception_host
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/msvc_host/exception_host.cpp
   INCLUDES ${PROJECT_SOURCE_DIR}/include
   FLAGS -fexceptions -fcxx-exceptions
-  LINK mirelplayer_wrapper ${_vcruntime_lib}
+  LINK mirelplayer_wrapper ${_vcruntime_lib} ${CMAKE_FIND_ROOT_PATH}/lib/libmsvcrt.a
   DEPENDS mirelplayer_sdk)
 mirel_add_wine_test(player_exception_host NO_EXECUTABLE
   COMMAND ${MIREL_WINE_RUN} --timeout 120 -- ${_exception_host_exe})

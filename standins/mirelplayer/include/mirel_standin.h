@@ -41,6 +41,12 @@ MIRELPLAYER_SDK_API const char* MirelStandinPlayerJournal(const void* player);
  * disarms. */
 MIRELPLAYER_SDK_API void MirelStandinThrowOn(const char* linePrefix);
 
+/* As MirelStandinThrowOn, but the MSVC-built DLL raises an SEH exception that is
+ * no C++ exception (code MIREL_STANDIN_FAULT_CODE), as a fault in the SDK would.
+ * Natively the same as MirelStandinThrowOn. */
+#define MIREL_STANDIN_FAULT_CODE 0xE0000001u
+MIRELPLAYER_SDK_API void MirelStandinFaultOn(const char* linePrefix);
+
 /* What the SDK saw of the URL sources since the last reset: "" when every call
  * on a source (setUrl, position 4, the destructor) found the object where its
  * constructor made it, carrying the SDK's own virtual table (compared with one

@@ -153,6 +153,7 @@ struct State {
   int level;
   char throw_prefix[64];
   bool armed;
+  bool fault;  // raise a plain SEH exception rather than a C++ one
   const void* own_table;
   const void* last_source;
   bool making_reference;
@@ -223,6 +224,7 @@ void Record(const MirelPlayer* player, const Text& line, bool may_throw = true) 
   void* user_data = nullptr;
   int level = 0;
   bool fail = false;
+  bool fault = false;
   {
     Locked locked(g.lock);
     g.journal.Add(line).Add("\n");
@@ -230,12 +232,14 @@ void Record(const MirelPlayer* player, const Text& line, bool may_throw = true) 
     if (may_throw && g.armed && StartsWith(line.Data(), g.throw_prefix)) {
       g.armed = false;
       fail = true;
+      fault = g.fault;
     }
     callback = g.callback;
     user_data = g.user_data;
     level = g.level;
   }
   if (callback && level != 0) callback(user_data, level, line.Data());
+  if (fail && fault) RaiseException(MIREL_STANDIN_FAULT_CODE, 1u /* non-continuable */, 0, nullptr);
   if (fail) ThrowFailure("MirelPlayer stand-in failure");
 }
 
@@ -451,7 +455,8 @@ const char* MirelStandinPlayerJournal(const void* player) {
   return g.player_snapshot.Data();
 }
 
-void MirelStandinThrowOn(const char* linePrefix) {
+namespace {
+void Arm(const char* linePrefix, bool fault) {
   vantic_player::Locked locked(g.lock);
   g.armed = false;
   if (!linePrefix) return;
@@ -459,7 +464,13 @@ void MirelStandinThrowOn(const char* linePrefix) {
   if (n >= sizeof g.throw_prefix) return;
   memcpy(g.throw_prefix, linePrefix, n + 1);
   g.armed = true;
+  g.fault = fault;
 }
+}  // namespace
+
+void MirelStandinThrowOn(const char* linePrefix) { Arm(linePrefix, false); }
+
+void MirelStandinFaultOn(const char* linePrefix) { Arm(linePrefix, true); }
 
 const char* MirelStandinSourceFaults(const void** lastSource) {
   vantic_player::Locked locked(g.lock);

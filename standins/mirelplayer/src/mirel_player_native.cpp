@@ -347,6 +347,8 @@ const char* MirelStandinSourceFaults(const void** lastSource) {
 
 int MirelStandinLiveExceptions(void) { return 0; }
 
+void MirelStandinFaultOn(const char* linePrefix) { MirelStandinThrowOn(linePrefix); }
+
 void MirelStandinThrowOn(const char* linePrefix) {
   try {
     vantic_player::StandinState::Get().ThrowOn(linePrefix);

@@ -3,7 +3,9 @@
 // exceptions: from setUrl and from player position 4 they must reach the host's
 // catch with the URL source destroyed and the host's stack and SEH chain as they
 // were; from the SDK's factory CreateMirelPlayer gives null and the exception is
-// destroyed. Exit status 0 when every check passed.
+// destroyed. An SEH exception that is no C++ one (a fault) reaches the host's
+// __except from all three, the source destroyed on the way.
+// Exit status 0 when every check passed.
 #include "mirelplayer_wrapper.h"
 
 extern "C" {
@@ -55,11 +57,13 @@ void CheckText(const char* got, const char* want, const char* what) {
 using JournalFn = const char*(__cdecl*)();
 using ResetFn = void(__cdecl*)(int);
 using ThrowOnFn = void(__cdecl*)(const char*);
+using FaultOnFn = void(__cdecl*)(const char*);
 using LiveFn = int(__cdecl*)();
 using SourceFaultsFn = const char*(__cdecl*)(const void**);
 JournalFn g_journal;
 ResetFn g_reset;
 ThrowOnFn g_throw_on;
+FaultOnFn g_fault_on;
 LiveFn g_live_exceptions;
 SourceFaultsFn g_source_faults;
 
@@ -168,6 +172,73 @@ void FromTheFactory() {
   DestoryMirelPlayer(w);
 }
 
+constexpr unsigned long kFaultCode = 0xE0000001u;  // the stand-in's MIREL_STANDIN_FAULT_CODE
+
+int TakeFault(unsigned long code, unsigned long* seen) {
+  *seen = code;
+  return code == kFaultCode ? 1 : 0;  // EXCEPTION_EXECUTE_HANDLER for the fault only
+}
+
+// The host's own SEH handler around one call.
+__attribute__((noinline)) bool SetUrlUnderExcept(MirelPlayerWrapper* w, const char* url, unsigned long* code) {
+  bool caught = false;
+  __try {
+    w->SetUrl(url);
+  } __except (TakeFault(_exception_code(), code)) {
+    caught = true;
+  }
+  return caught;
+}
+
+__attribute__((noinline)) bool CreateUnderExcept(MirelPlayerWrapper** made, unsigned long* code) {
+  bool caught = false;
+  __try {
+    *made = CreateMirelPlayer();
+  } __except (TakeFault(_exception_code(), code)) {
+    caught = true;
+  }
+  return caught;
+}
+
+void FaultsPassThrough() {
+  g_reset(0);
+  MirelPlayerWrapper* w = CreateMirelPlayer();
+  Check(w != nullptr, "a wrapper");
+  if (!w) return;
+  const struct {
+    const char* failing_call;
+    const char* journal;
+  } cases[] = {
+      {"setUrl", "QRTUrlSource()\nsetUrl https://media.example/clip.mp4\n~QRTUrlSource()\n"},
+      {"call 4", "QRTUrlSource()\nsetUrl https://media.example/clip.mp4\ncall 4 https://media.example/clip.mp4\n"
+                 "~QRTUrlSource()\n"},
+  };
+  for (const auto& c : cases) {
+    g_reset(0);
+    g_fault_on(c.failing_call);
+    unsigned long code = 0;
+    const unsigned chain = SehChainHead();
+    Check(SetUrlUnderExcept(w, kUrl, &code), "a fault in SetUrl reaches the host's __except");
+    Check(code == kFaultCode, "with its own code");
+    Check(SehChainHead() == chain, "the host's SEH chain is as before");
+    CheckText(g_journal(), c.journal, "the source is destroyed on the way out of a fault");
+  }
+  g_reset(0);
+  DestoryMirelPlayer(w);
+
+  // Not a C++ exception: CreateMirelPlayer does not take it.
+  g_reset(0);
+  g_fault_on("CreatePlayer");
+  MirelPlayerWrapper* made = reinterpret_cast<MirelPlayerWrapper*>(1);
+  unsigned long code = 0;
+  const unsigned chain = SehChainHead();
+  Check(CreateUnderExcept(&made, &code), "a fault in the factory reaches the host's __except");
+  Check(code == kFaultCode, "with its own code");
+  Check(made == reinterpret_cast<MirelPlayerWrapper*>(1), "CreateMirelPlayer did not return");
+  Check(SehChainHead() == chain, "the host's SEH chain is as before");
+  CheckText(g_journal(), "CreatePlayer\n", "the factory was asked once");
+}
+
 struct Scenario {
   const char* name;
   void (*run)();
@@ -176,6 +247,7 @@ const Scenario kScenarios[] = {
     {"an exception from setUrl", FromSetUrl},
     {"an exception from position 4", FromPosition4},
     {"an exception from the factory", FromTheFactory},
+    {"faults that are no C++ exception", FaultsPassThrough},
 };
 
 template <class F>
@@ -192,9 +264,10 @@ extern "C" void __cdecl HostMain() {
   g_journal = Hook<JournalFn>(sdk, "MirelStandinJournal");
   g_reset = Hook<ResetFn>(sdk, "MirelStandinReset");
   g_throw_on = Hook<ThrowOnFn>(sdk, "MirelStandinThrowOn");
+  g_fault_on = Hook<FaultOnFn>(sdk, "MirelStandinFaultOn");
   g_live_exceptions = Hook<LiveFn>(sdk, "MirelStandinLiveExceptions");
   g_source_faults = Hook<SourceFaultsFn>(sdk, "MirelStandinSourceFaults");
-  if (!sdk || !g_journal || !g_reset || !g_throw_on || !g_live_exceptions || !g_source_faults) {
+  if (!sdk || !g_journal || !g_reset || !g_throw_on || !g_fault_on || !g_live_exceptions || !g_source_faults) {
     Print("FAILED the stand-in SDK's hooks are missing\n");
     ExitProcess(2);
   }
