@@ -13,12 +13,12 @@ target_link_options(mirelplayer_wrapper PRIVATE -Wl,--image-base=0x62480000)
 
 # MSVC's linker wants a .lib: made from the module's .def, so it names the five
 # exports (undecorated, C calling convention) with their ordinals.
-find_program(MIREL_DLLTOOL llvm-dlltool-14 REQUIRED)
+find_program(MIREL_LLVM_DLLTOOL llvm-dlltool-14 REQUIRED)
 set(MIREL_DEF_FILE ${PROJECT_SOURCE_DIR}/src/module/mirelplayer_wrapper.def)
 set(MIREL_IMPORT_LIB ${CMAKE_BINARY_DIR}/lib/mirelplayer_wrapper.lib)
 add_custom_command(OUTPUT ${MIREL_IMPORT_LIB}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
-  COMMAND ${MIREL_DLLTOOL} -m i386 -d ${MIREL_DEF_FILE} -l ${MIREL_IMPORT_LIB}
+  COMMAND ${MIREL_LLVM_DLLTOOL} -m i386 -d ${MIREL_DEF_FILE} -l ${MIREL_IMPORT_LIB}
   DEPENDS ${MIREL_DEF_FILE}
   COMMENT "Making the MSVC import library"
   VERBATIM)

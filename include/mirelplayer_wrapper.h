@@ -39,8 +39,11 @@ typedef bool MirelBool;
 /* Makes a player wrapper around a new SDK player object. When the SDK's factory
  * gives no player the wrapper is made anyway: its forwarding slots do nothing and
  * GetPlayer gives null. Returns null only when memory runs out or the SDK's
- * factory throws. The wrapper lives on the DLL's heap: free it only through
- * DestoryMirelPlayer, never with delete or free. */
+ * factory throws a C++ exception (MSVC's: SEH code 0xE06D7363), which is then
+ * destroyed here. Any other SEH exception from the factory (an access violation,
+ * say) goes on to the caller's handlers; the wrapper's memory is freed on the way.
+ * The wrapper lives on the DLL's heap: free it only through DestoryMirelPlayer,
+ * never with delete or free. */
 MIRELPLAYER_WRAPPER_API MirelPlayerWrapper* MIRELPLAYER_WRAPPER_CALL CreateMirelPlayer(void);
 
 /* Destroys a wrapper made by CreateMirelPlayer (the name is spelled "Destory"):

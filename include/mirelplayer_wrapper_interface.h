@@ -54,7 +54,12 @@ class MirelPlayerWrapper {
    * destroys the wrapper, frees it when bit 0 of flags is set, and returns this. */
   virtual void* MIRELPLAYER_WRAPPER_THISCALL DeletingDestructor(unsigned int flags) = 0;
 #endif
-  /* Hands the SDK player a URL source holding url (passed on unchecked). */
+  /* Hands the SDK player a URL source holding url (passed on unchecked). The
+   * source is the SDK's vantic_player::QRTUrlSource, made on the wrapper's stack
+   * in 1024 bytes aligned to 16 that the wrapper reserves: an SDK whose
+   * QRTUrlSource is larger does not fit. An exception the SDK throws from setUrl
+   * or from the player call (an MSVC C++ exception or any SEH exception) goes on
+   * to the caller's handler; the source is destroyed while it unwinds. */
   virtual void MIRELPLAYER_WRAPPER_THISCALL SetUrl(const char* url) = 0;
   virtual void MIRELPLAYER_WRAPPER_THISCALL Forward5() = 0;
   virtual void MIRELPLAYER_WRAPPER_THISCALL Forward6() = 0;

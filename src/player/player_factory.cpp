@@ -4,23 +4,38 @@
 
 #include "diagnostics/last_error.h"
 #include "player/player_wrapper_impl.h"
+#include "player/sdk_binding.h"
+#include "player/sdk_guard.h"
 
 namespace mirel {
 
+namespace {
+
+struct Creation {
+  void* memory;
+  vantic_player::MirelPlayer* player;
+};
+
+void AskFactory(void* context) { static_cast<Creation*>(context)->player = MirelSdkCreatePlayer(); }
+
+void FreeMemory(void* context) {
+  Creation& creation = *static_cast<Creation*>(context);
+  ::operator delete(creation.memory);
+  creation.memory = nullptr;
+}
+
+}  // namespace
+
 MirelPlayerWrapper* CreatePlayerWrapper() noexcept {
   // The host cannot catch a C++ exception from this module: failures give null.
-  void* memory = ::operator new(sizeof(MirelPlayerWrapperImpl), std::nothrow);
-  if (!memory) return nullptr;
-  vantic_player::MirelPlayer* player = nullptr;
+  Creation creation{::operator new(sizeof(MirelPlayerWrapperImpl), std::nothrow), nullptr};
+  if (!creation.memory) return nullptr;
   const SavedLastError callerError;
-  try {
-    player = vantic_player::MirelPlayer::CreatePlayer();
-  } catch (...) {
+  if (!CallCatchingSdkException(&AskFactory, &FreeMemory, &creation)) {
     callerError.Restore();
-    ::operator delete(memory);
     return nullptr;
   }
-  return new (memory) MirelPlayerWrapperImpl(player);
+  return new (creation.memory) MirelPlayerWrapperImpl(creation.player);
 }
 
 void DestroyPlayerWrapper(MirelPlayerWrapper* wrapper) noexcept {

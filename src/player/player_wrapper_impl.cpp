@@ -1,5 +1,7 @@
 #include "player/player_wrapper_impl.h"
 
+#include "player/sdk_binding.h"
+#include "player/sdk_guard.h"
 #include "player/virtual_call.h"
 
 namespace mirel {
@@ -13,6 +15,22 @@ constexpr unsigned kSetSourcePosition = 4;
 constexpr unsigned kStopPosition = 10;
 
 static_assert(sizeof(unsigned int) == 4, "slots 9 to 14 carry one 32-bit value");
+
+vantic_player::_QRTLogLevel LogLevel(int level) { return static_cast<vantic_player::_QRTLogLevel>(level); }
+
+struct UrlSourceCall {
+  void* source;
+  const char* url;
+  vantic_player::MirelPlayer* player;
+};
+
+void SetUrlAndHandOver(void* context) {
+  const UrlSourceCall& call = *static_cast<const UrlSourceCall*>(context);
+  MirelSdkSetUrl(call.source, call.url);
+  CallVirtualAt(call.player, kSetSourcePosition, call.source);
+}
+
+void DestroySource(void* context) { MirelSdkDestroyUrlSource(static_cast<UrlSourceCall*>(context)->source); }
 }  // namespace
 
 template <unsigned Position, class... Args>
@@ -25,7 +43,7 @@ void MirelPlayerWrapperImpl::ReleasePlayer() {
     CallVirtualAt(player, kStopPosition);
     player = nullptr;
   }
-  vantic_player::MirelPlayer::enableLog(static_cast<vantic_player::_QRTLogLevel>(kLogLevelOff));
+  MirelSdkEnableLog(LogLevel(kLogLevelOff));
 }
 
 #if !defined(_MSC_VER)
@@ -39,11 +57,14 @@ void* MirelPlayerWrapperImpl::DeletingDestructor(unsigned int flags) {
 
 void MirelPlayerWrapperImpl::SetUrl(const char* url) {
   if (!player) return;
-  // The SDK reads the source during the call only; it dies with this frame, also
-  // when setUrl or the SDK call throws.
-  vantic_player::QRTUrlSource source;
-  source.setUrl(url);
-  CallVirtualAt(player, kSetSourcePosition, &source);
+  // The SDK reads the source during the call only. Its size is the SDK's secret, so
+  // it is made in room reserved here, never moved, and destroyed right after the
+  // call, also when setUrl or the SDK call throws.
+  sdk::UrlSourceStorage storage;
+  MirelSdkConstructUrlSource(&storage);
+  UrlSourceCall call{&storage, url, player};
+  CallWithCleanup(&SetUrlAndHandOver, &DestroySource, &call);
+  MirelSdkDestroyUrlSource(&storage);
 }
 
 void MirelPlayerWrapperImpl::Forward5() { Forward<5>(); }
@@ -64,8 +85,8 @@ vantic_player::MirelPlayer* MirelPlayerWrapperImpl::GetPlayer() { return player;
 
 void MirelPlayerWrapperImpl::SetLogCallback(MirelPlayerLogCallback callback, void* userData) {
   if (!callback) return;
-  vantic_player::MirelPlayer::enableLog(static_cast<vantic_player::_QRTLogLevel>(kLogLevelWithCallback));
-  vantic_player::MirelPlayer::setLogCallback(callback, userData);
+  MirelSdkEnableLog(LogLevel(kLogLevelWithCallback));
+  MirelSdkSetLogCallback(callback, userData);
 }
 
 }  // namespace mirel

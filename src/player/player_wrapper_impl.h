@@ -1,7 +1,7 @@
 #pragma once
 // The one implementation of the host's player wrapper: each slot forwards to one
 // virtual operation of the SDK player, or does nothing without a player.
-#include "MirelPlayer.h"
+#include "player/sdk/MirelPlayer.h"
 #include "mirelplayer_wrapper_interface.h"
 
 namespace mirel {

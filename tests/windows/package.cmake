@@ -33,7 +33,7 @@ set_tests_properties(package_files_check package_pdb_check package_import_lib_ch
 mirel_add_wine_test(package_msvc_host NO_EXECUTABLE
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_package_host.sh ${_pkg}/root ${_pkg}/host
           ${MIREL_CLANG_14} ${MIREL_LLD_LINK_14} ${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a ${CMAKE_OBJDUMP}
-          $<TARGET_FILE:mirelplayer_sdk> ${MIREL_WINE_RUN} ${CMAKE_CURRENT_LIST_DIR}/package_host/package_host.cpp)
+          ${MIREL_STANDIN_SDK_DLL} ${MIREL_WINE_RUN} ${CMAKE_CURRENT_LIST_DIR}/package_host/package_host.cpp)
 set_tests_properties(package_msvc_host PROPERTIES FIXTURES_REQUIRED "wine;package" LABELS "wine;package")
 
 mirel_add_wine_test(version_resource_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_resource_test.cpp LIBS version)

@@ -3,6 +3,7 @@
 // journal, line for line, with what each scenario must produce.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,6 +54,20 @@ std::string ForwardingJournal(unsigned value, bool source_lines = true) {
   return j;
 }
 
+// The last URL source: made by the SDK's own constructor (its virtual table and
+// inline data intact at every call), in the wrapper's frame below this one,
+// aligned, never moved.
+void ExpectSourceInWrapperFrame() {
+  const void* source = nullptr;
+  Expect(MirelStandinSourceFaults(&source), "", "what the SDK saw of the source");
+  const char here = 0;
+  const auto at = reinterpret_cast<std::uintptr_t>(source);
+  const auto frame = reinterpret_cast<std::uintptr_t>(&here);
+  CHECK(source != nullptr);
+  CHECK(at < frame && frame - at < 16 * 1024);
+  CHECK(at % 16 == 0);
+}
+
 void NormalWrapper() {
   MirelPlayerWrapper* w = CreateMirelPlayer();
   if (!CHECK(w != nullptr)) return;
@@ -60,6 +75,7 @@ void NormalWrapper() {
   MirelStandinReset(0);
 
   DriveForwardingSlots(w, kUrl, 0x00C0FFEEu);
+  ExpectSourceInWrapperFrame();
   vantic_player::MirelPlayer* player = w->GetPlayer();
   CHECK(player != nullptr);
   LogSink sink;
@@ -143,6 +159,17 @@ void ValuesBitForBit() {
   DestoryMirelPlayer(w);
 }
 
+void LongUrl() {
+  MirelPlayerWrapper* w = CreateMirelPlayer();
+  if (!CHECK(w != nullptr)) return;
+  const std::string url = "https://media.example/" + std::string(3000, 'x');
+  MirelStandinReset(0);
+  w->SetUrl(url.c_str());
+  Expect(Journal(), "QRTUrlSource()\nsetUrl " + url + "\ncall 4 " + url + "\n~QRTUrlSource()\n", "a long URL");
+  ExpectSourceInWrapperFrame();
+  DestoryMirelPlayer(w);
+}
+
 void DestroyNull() {
   DestoryMirelPlayer(nullptr);
   Expect(Journal(), "", "destroying null calls nothing");
@@ -157,7 +184,8 @@ int main() {
   } scenarios[] = {
       {"normal wrapper", NormalWrapper},   {"null factory", NullFactory},
       {"null callback", NullCallback},     {"several wrappers", SeveralWrappers},
-      {"values bit for bit", ValuesBitForBit}, {"destroying null", DestroyNull},
+      {"values bit for bit", ValuesBitForBit}, {"a long URL", LongUrl},
+      {"destroying null", DestroyNull},
   };
   for (const auto& s : scenarios) {
     const int before = wincheck::Failures();

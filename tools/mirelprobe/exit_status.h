@@ -13,6 +13,12 @@ enum ExitStatus : int {
   kExitCapture = 7,        // an output file cannot be written, or exists and --force is missing
   kExitExpectDiffers = 8,  // a replayed verdict differs from the --expect file
   kExitExpectFile = 9,     // the --expect file cannot be read
+  // --check-sdk
+  kExitSdkMismatch = 10,   // the SDK lacks an entry as this build imports it, or its source does not fit
+  kExitSdkUnreadable = 11, // the file cannot be read
+  kExitSdkNotPe = 12,      // not a 32-bit x86 PE file
+  kExitSdkPe64 = 13,       // a 64-bit PE file
+  kExitSdkTruncated = 14,  // a PE file whose headers or export tables are cut off or damaged
 };
 
 // The short name the --json error object carries beside the status.
@@ -28,6 +34,11 @@ inline const char* ExitStatusName(int status) {
     case kExitCapture: return "output-file";
     case kExitExpectDiffers: return "expect-differs";
     case kExitExpectFile: return "expect-file";
+    case kExitSdkMismatch: return "sdk-mismatch";
+    case kExitSdkUnreadable: return "sdk-unreadable";
+    case kExitSdkNotPe: return "sdk-not-pe";
+    case kExitSdkPe64: return "sdk-pe64";
+    case kExitSdkTruncated: return "sdk-truncated";
   }
   return "internal";
 }

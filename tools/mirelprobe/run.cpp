@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "batch.h"
+#include "check_sdk.h"
 #include "exit_status.h"
 #include "keyword_check.h"
 #include "live.h"
@@ -23,6 +24,9 @@ constexpr std::size_t kMaxKeywordBytes = 16u << 20;
 std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n"; }
 
 int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
+  if (!args.empty() && args[0] == "--check-sdk") {
+    return RunCheckSdk(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+  }
   const ParsedOptions parsed = ParseOptions(args);
   const Options& o = parsed.options;
   // Every failure: one line on standard error, and under --json an object on standard output.

@@ -10,7 +10,15 @@
 #ifndef MIREL_STANDIN_H
 #define MIREL_STANDIN_H
 
-#include "MirelPlayer.h"
+#if defined(_WIN32)
+#  if defined(MIRELPLAYER_SDK_BUILD)
+#    define MIRELPLAYER_SDK_API __declspec(dllexport)
+#  else
+#    define MIRELPLAYER_SDK_API __declspec(dllimport)
+#  endif
+#else
+#  define MIRELPLAYER_SDK_API
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,10 +36,28 @@ MIRELPLAYER_SDK_API void MirelStandinReset(int nullPlayer);
 MIRELPLAYER_SDK_API const char* MirelStandinPlayerJournal(const void* player);
 
 /* Arms a one-shot failure: the next SDK call whose journal line starts with
- * linePrefix is recorded and then throws std::runtime_error. Null disarms. The
- * exception reaches the caller only where one C++ run-time unwinds both sides
- * (the static native build). */
+ * linePrefix is recorded and then throws (std::runtime_error natively; in the
+ * MSVC-built DLL an MSVC C++ exception, see MirelStandinLiveExceptions). Null
+ * disarms. */
 MIRELPLAYER_SDK_API void MirelStandinThrowOn(const char* linePrefix);
+
+/* As MirelStandinThrowOn, but the MSVC-built DLL raises an SEH exception that is
+ * no C++ exception (code MIREL_STANDIN_FAULT_CODE), as a fault in the SDK would.
+ * Natively the same as MirelStandinThrowOn. */
+#define MIREL_STANDIN_FAULT_CODE 0xE0000001u
+MIRELPLAYER_SDK_API void MirelStandinFaultOn(const char* linePrefix);
+
+/* What the SDK saw of the URL sources since the last reset: "" when every call
+ * on a source (setUrl, position 4, the destructor) found the object where its
+ * constructor made it, carrying the SDK's own virtual table (compared with one
+ * the SDK made itself) and with its inline data intact; else one line per fault.
+ * *lastSource (when not null) receives the address of the last source made.
+ * Valid until the next call of a hook. */
+MIRELPLAYER_SDK_API const char* MirelStandinSourceFaults(const void** lastSource);
+
+/* MSVC C++ exceptions the stand-in threw that no handler has destroyed yet
+ * (always 0 natively, where the C++ run-time owns them). */
+MIRELPLAYER_SDK_API int MirelStandinLiveExceptions(void);
 
 #ifdef __cplusplus
 }

@@ -103,6 +103,7 @@ TEST_F(PlayerWrapperTest, EachSlotReachesItsSdkPositionOrNothingWithoutAPlayer) 
       ASSERT_NE(w, nullptr);
       c.drive(w);
       EXPECT_EQ(Journal(), with_player ? c.with_player : c.without_player);
+      EXPECT_STREQ(MirelStandinSourceFaults(nullptr), "");
       const std::string player_calls = with_player ? c.with_player : "";
       if (player_calls.rfind("call", 0) == 0) {
         EXPECT_EQ(PlayerJournal(w->GetPlayer()), player_calls);

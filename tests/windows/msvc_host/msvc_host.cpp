@@ -87,7 +87,9 @@ void CheckText(const char* got, const char* want, const char* what) {
 using JournalFn = const char*(__cdecl*)();
 using ResetFn = void(__cdecl*)(int);
 using PlayerJournalFn = const char*(__cdecl*)(const void*);
+using SourceFaultsFn = const char*(__cdecl*)(const void**);
 JournalFn g_journal;
+SourceFaultsFn g_source_faults;
 ResetFn g_reset;
 PlayerJournalFn g_player_journal;
 
@@ -140,6 +142,14 @@ void EverySlot() {
   if (!w) return;
   DriveForwardingSlots(w, kUrl, 0x89ABCDEFu);
   CheckJournal(ForwardingJournal(0x89ABCDEFu, true), "slots 1 to 14");
+  // The source: the SDK's own class, made in the wrapper's frame below this one.
+  const void* source = nullptr;
+  CheckText(g_source_faults(&source), "", "what the SDK saw of the source");
+  const char here = 0;
+  const unsigned at = reinterpret_cast<unsigned>(source);
+  const unsigned frame = reinterpret_cast<unsigned>(&here);
+  Check(source != nullptr && at < frame && frame - at < 16 * 1024 && at % 16 == 0,
+        "the source lies in the wrapper's frame, aligned");
   vantic_player::MirelPlayer* player = w->GetPlayer();
   Check(player != nullptr, "slot 15 gives the SDK player");
   CheckText(g_player_journal(player), ForwardingJournal(0x89ABCDEFu, false), "the player received every call");
@@ -251,7 +261,8 @@ extern "C" void __cdecl HostMain() {
   g_journal = reinterpret_cast<JournalFn>(GetProcAddress(sdk, "MirelStandinJournal"));
   g_reset = reinterpret_cast<ResetFn>(GetProcAddress(sdk, "MirelStandinReset"));
   g_player_journal = reinterpret_cast<PlayerJournalFn>(GetProcAddress(sdk, "MirelStandinPlayerJournal"));
-  if (!sdk || !g_journal || !g_reset || !g_player_journal) {
+  g_source_faults = reinterpret_cast<SourceFaultsFn>(GetProcAddress(sdk, "MirelStandinSourceFaults"));
+  if (!sdk || !g_journal || !g_reset || !g_player_journal || !g_source_faults) {
     Print("FAILED the stand-in SDK's hooks are missing\n");
     ExitProcess(2);
   }

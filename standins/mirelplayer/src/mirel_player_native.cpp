@@ -1,14 +1,16 @@
-// The stand-in player SDK: every call is written to a journal that tests read
-// back through the C hooks of mirel_standin.h.
+// The stand-in player SDK of the native build (a static library for the unit
+// tests): every call is written to a journal that tests read back through the C
+// hooks of mirel_standin.h. The MSVC-built MirelPlayer.dll keeps the same journal.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "MirelPlayer.h"
 #include "mirel_standin.h"
+#include "standin_sdk.h"
 
 namespace vantic_player {
 
@@ -39,7 +41,12 @@ class Guard {
   SpinLock& lock_;
 };
 
+using QRTLogCallback = void (*)(void* userData, int level, const char* message);
+
 const char* TextOrNull(const char* text) { return text ? text : "(null)"; }
+
+constexpr unsigned kFrontGuard = 0x51A7F00Du;
+constexpr unsigned kBackGuard = 0xB0A710ADu;
 
 }  // namespace
 
@@ -51,7 +58,9 @@ class StandinState {
   }
 
   ~StandinState() {
-    for (PlayerCalls& p : players_) delete p.player;
+    // A player holds nothing to destroy (and has no virtual destructor to call):
+    // its memory is all there is.
+    for (PlayerCalls& p : players_) ::operator delete(static_cast<void*>(p.player));
   }
 
   // Appends line to the journal (and to player's calls), reports it to a
@@ -116,6 +125,25 @@ class StandinState {
     user_data_ = nullptr;
     level_ = 0;
     armed_ = false;
+    source_faults_.clear();
+    last_source_ = nullptr;
+  }
+
+  void AddSourceFault(const std::string& fault) {
+    Guard guard(lock_);
+    source_faults_.append(fault).push_back('\n');
+  }
+
+  void SetLastSource(const void* source) {
+    Guard guard(lock_);
+    last_source_ = source;
+  }
+
+  const char* SourceFaults(const void** last_source) {
+    Guard guard(lock_);
+    if (last_source) *last_source = last_source_;
+    faults_snapshot_ = source_faults_;
+    return faults_snapshot_.c_str();
   }
 
   void ThrowOn(const char* prefix) {
@@ -164,6 +192,46 @@ class StandinState {
   int level_ = 0;
   std::string throw_prefix_;
   bool armed_ = false;
+  std::string source_faults_;
+  std::string faults_snapshot_;
+  const void* last_source_ = nullptr;
+};
+
+struct SourceAccess {
+  static const void* Table(const QRTUrlSource* source) {
+    const void* table = nullptr;
+    std::memcpy(&table, static_cast<const void*>(source), sizeof table);
+    return table;
+  }
+
+  // The table of a source this SDK made itself, quietly.
+  static const void* OwnTable() {
+    static const void* const table = [] {
+      making_reference = true;
+      alignas(QRTUrlSource) unsigned char room[sizeof(QRTUrlSource)];
+      const QRTUrlSource* reference = ::new (room) QRTUrlSource;
+      const void* own = Table(reference);
+      reference->~QRTUrlSource();
+      making_reference = false;
+      return own;
+    }();
+    return table;
+  }
+
+  static inline bool making_reference = false;
+
+  static void Check(const QRTUrlSource* source, const char* call) {
+    std::string fault;
+    if (Table(source) != OwnTable()) fault += " foreign virtual table";
+    if (source->constructed_at_ != source) fault += " moved or never constructed";
+    if (source->front_guard_ != kFrontGuard || source->back_guard_ != kBackGuard) fault += " inline data overwritten";
+    if (!fault.empty()) StandinState::Get().AddSourceFault(std::string(call) + ":" + fault);
+  }
+
+  static const char* Url(const QRTUrlSource* source) {
+    if (!source->has_url_) return nullptr;
+    return source->long_url_ ? source->long_url_ : source->inline_url_;
+  }
 };
 
 namespace {
@@ -172,42 +240,60 @@ void Record(const MirelPlayer* player, const std::string& line) { StandinState::
 
 void RecordCall(const MirelPlayer* player, int position) { Record(player, "call " + std::to_string(position)); }
 
-void RecordCall(const MirelPlayer* player, int position, std::uint32_t value) {
+void RecordCall(const MirelPlayer* player, int position, unsigned int value) {
   char hex[16];
   std::snprintf(hex, sizeof hex, " %08x", static_cast<unsigned>(value));
   Record(player, "call " + std::to_string(position) + hex);
 }
 
 void RecordCall(const MirelPlayer* player, int position, const QRTUrlSource* source) {
-  Record(player, "call " + std::to_string(position) + " " + TextOrNull(source ? source->url() : nullptr));
+  if (source) SourceAccess::Check(source, "call 4");
+  Record(player, "call " + std::to_string(position) + " " + TextOrNull(source ? SourceAccess::Url(source) : nullptr));
 }
 
 }  // namespace
 
-QRTUrlSource::QRTUrlSource() : url_(nullptr) { Record(nullptr, "QRTUrlSource()"); }
+QRTUrlSource::QRTUrlSource()
+    : front_guard_(kFrontGuard),
+      constructed_at_(this),
+      long_url_(nullptr),
+      url_length_(0),
+      has_url_(false),
+      inline_url_(),
+      back_guard_(kBackGuard) {
+  if (SourceAccess::making_reference) return;
+  Record(nullptr, "QRTUrlSource()");
+  StandinState::Get().SetLastSource(this);
+}
 
 QRTUrlSource::~QRTUrlSource() {
-  delete[] url_;
-  try {
-    StandinState::Get().Record(nullptr, "~QRTUrlSource()", false);
-  } catch (...) {
-    // Out of memory while destroying: the line is lost, the object is not.
+  if (!SourceAccess::making_reference) {
+    try {
+      SourceAccess::Check(this, "~QRTUrlSource()");
+      StandinState::Get().Record(nullptr, "~QRTUrlSource()", false);
+    } catch (...) {
+      // Out of memory while destroying: the line is lost, the object is not.
+    }
   }
+  delete[] long_url_;
 }
 
 void QRTUrlSource::setUrl(const char* url) {
+  SourceAccess::Check(this, "setUrl");
   char* copy = nullptr;
-  if (url) {
-    const std::size_t size = std::strlen(url) + 1;
+  const std::size_t size = url ? std::strlen(url) + 1 : 0;
+  if (size > sizeof inline_url_) {
     copy = new char[size];
     std::memcpy(copy, url, size);
+  } else if (url) {
+    std::memcpy(inline_url_, url, size);
   }
-  delete[] url_;
-  url_ = copy;
+  delete[] long_url_;
+  long_url_ = copy;
+  has_url_ = url != nullptr;
+  url_length_ = static_cast<unsigned>(size);
   Record(nullptr, std::string("setUrl ") + TextOrNull(url));
 }
-
-const char* QRTUrlSource::url() const { return url_; }
 
 MirelPlayer::MirelPlayer() = default;
 MirelPlayer::~MirelPlayer() = default;
@@ -223,7 +309,7 @@ void MirelPlayer::setLogCallback(QRTLogCallback callback, void* userData) {
 #define VANTIC_PLAYER_DEFINE_NOARG(n) \
   void MirelPlayer::op##n() { RecordCall(this, n); }
 #define VANTIC_PLAYER_DEFINE_VALUE(n) \
-  void MirelPlayer::op##n(std::uint32_t value) { RecordCall(this, n, value); }
+  void MirelPlayer::op##n(unsigned int value) { RecordCall(this, n, value); }
 #define VANTIC_PLAYER_DEFINE_SOURCE(n) \
   void MirelPlayer::op##n(QRTUrlSource* source) { RecordCall(this, n, source); }
 
@@ -250,6 +336,18 @@ const char* MirelStandinPlayerJournal(const void* player) {
     return "";
   }
 }
+
+const char* MirelStandinSourceFaults(const void** lastSource) {
+  try {
+    return vantic_player::StandinState::Get().SourceFaults(lastSource);
+  } catch (...) {
+    return "out of memory";
+  }
+}
+
+int MirelStandinLiveExceptions(void) { return 0; }
+
+void MirelStandinFaultOn(const char* linePrefix) { MirelStandinThrowOn(linePrefix); }
 
 void MirelStandinThrowOn(const char* linePrefix) {
   try {

@@ -1,0 +1,101 @@
+# The player SDK entries the module imports, read from src/player/sdk_entries.txt:
+#   MIREL_SDK_KEYS, MIREL_SDK_NAME_<key>  the table's keys and decorated names
+#   ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_names.h  the names for C++ (module, tools)
+# and on Windows the target mirel_sdk_imports: the import library for MirelPlayer.dll
+# made at build time from a .def of those names.
+set(MIREL_SDK_ENTRIES_FILE ${PROJECT_SOURCE_DIR}/src/player/sdk_entries.txt)
+set(MIREL_SDK_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated/sdk)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MIREL_SDK_ENTRIES_FILE})
+
+# mirel_read_sdk_entries(FILE prefix): sets <prefix>KEYS and <prefix>NAME_<key>.
+function(mirel_read_sdk_entries file prefix)
+  file(STRINGS ${file} _lines REGEX "^[A-Za-z]")
+  set(_keys)
+  foreach(line IN LISTS _lines)
+    if(NOT line MATCHES "^([A-Za-z]+)[ \t]+([^ \t]+)[ \t]*$")
+      message(FATAL_ERROR "${file}: bad line '${line}'")
+    endif()
+    list(APPEND _keys ${CMAKE_MATCH_1})
+    set(${prefix}NAME_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  endforeach()
+  list(LENGTH _keys _count)
+  if(NOT _count EQUAL 6)
+    message(FATAL_ERROR "${file}: ${_count} entries, want the six the module imports")
+  endif()
+  set(${prefix}KEYS ${_keys} PARENT_SCOPE)
+endfunction()
+
+mirel_read_sdk_entries(${MIREL_SDK_ENTRIES_FILE} MIREL_SDK_DEFAULT_)
+set(MIREL_SDK_KEYS ${MIREL_SDK_DEFAULT_KEYS})
+foreach(key IN LISTS MIREL_SDK_KEYS)
+  set(MIREL_SDK_NAME_${key} "${MIREL_SDK_DEFAULT_NAME_${key}}")
+endforeach()
+
+include(MirelSdkChoice)
+
+# The header and the .def, rewritten only when their text changes.
+set(_header "// Made by the build from src/player/sdk_entries.txt: the decorated names of the\n")
+string(APPEND _header "// player SDK entries this module imports from MirelPlayer.dll.\n#pragma once\n\n")
+set(_list "#define MIREL_SDK_ENTRIES(X)")
+set(_def "LIBRARY MirelPlayer.dll\nEXPORTS\n")
+set(_table "# The spellings this build imports (the default table, or those chosen for MIREL_PLAYER_SDK_DLL).\n")
+foreach(key IN LISTS MIREL_SDK_KEYS)
+  string(APPEND _header "#define MIREL_SDK_NAME_${key} \"${MIREL_SDK_NAME_${key}}\"\n")
+  string(APPEND _list " \\\n  X(${key}, \"${MIREL_SDK_NAME_${key}}\")")
+  string(APPEND _def "    ${MIREL_SDK_NAME_${key}}\n")
+  string(APPEND _table "${key} ${MIREL_SDK_NAME_${key}}\n")
+endforeach()
+string(APPEND _header "\n// X(key, decorated name) for each entry, in the table's order.\n${_list}\n")
+# Decorated names are full of '@': written as they are, and only when changed.
+function(mirel_write_if_changed file text)
+  if(EXISTS ${file})
+    file(READ ${file} _old)
+    if(_old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${text}")
+endfunction()
+mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/mirel_sdk_names.h "${_header}")
+mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/MirelPlayer.def "${_def}")
+# The plausible spellings, for mirelprobe --check-sdk.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/player/sdk_variants.txt _variant_lines REGEX "^[A-Za-z]")
+set(_variants "// Made by the build from src/player/sdk_variants.txt.\n#pragma once\n\n")
+string(APPEND _variants "// X(key, whether the module can bind to it, declaration, decorated name)\n#define MIREL_SDK_VARIANTS(X)")
+foreach(line IN LISTS _variant_lines)
+  string(REPLACE "\t" ";" _fields "${line}")
+  list(GET _fields 0 _key)
+  list(GET _fields 1 _binds)
+  list(GET _fields 2 _declaration)
+  list(GET _fields 3 _name)
+  set(_bool false)
+  if(_binds STREQUAL "binds")
+    set(_bool true)
+  endif()
+  string(APPEND _variants " \\\n  X(\"${_key}\", ${_bool}, \"${_declaration}\", \"${_name}\")")
+endforeach()
+mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/mirel_sdk_variants.h "${_variants}\n")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/src/player/sdk_variants.txt)
+
+set(MIREL_SDK_CHOSEN_ENTRIES_FILE ${MIREL_SDK_GENERATED_DIR}/sdk_entries.txt)
+mirel_write_if_changed(${MIREL_SDK_CHOSEN_ENTRIES_FILE} "${_table}")
+
+if(WIN32)
+  find_program(MIREL_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
+  set(MIREL_SDK_IMPORT_LIB ${MIREL_SDK_GENERATED_DIR}/libMirelPlayer_imports.a)
+  add_custom_command(OUTPUT ${MIREL_SDK_IMPORT_LIB}
+    COMMAND ${MIREL_DLLTOOL} -d ${MIREL_SDK_GENERATED_DIR}/MirelPlayer.def -D MirelPlayer.dll -l ${MIREL_SDK_IMPORT_LIB}
+    DEPENDS ${MIREL_SDK_GENERATED_DIR}/MirelPlayer.def
+    COMMENT "Making the import library of MirelPlayer.dll"
+    VERBATIM)
+  add_custom_target(mirel_sdk_import_lib DEPENDS ${MIREL_SDK_IMPORT_LIB})
+  add_library(mirel_sdk_imports INTERFACE)
+  if(MIREL_PLAYER_SDK_IMPORT_LIB)
+    # The SDK's own import library provides the chosen names.
+    target_link_libraries(mirel_sdk_imports INTERFACE ${MIREL_PLAYER_SDK_IMPORT_LIB})
+  else()
+    target_link_libraries(mirel_sdk_imports INTERFACE ${MIREL_SDK_IMPORT_LIB})
+    add_dependencies(mirel_sdk_imports mirel_sdk_import_lib)
+  endif()
+endif()

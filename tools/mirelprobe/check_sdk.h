@@ -1,0 +1,30 @@
+#pragma once
+// mirelprobe --check-sdk [FILE]: does a MirelPlayer.dll export the six entries
+// mirelplayer_wrapper.dll imports, under which spellings, and (where the DLL can
+// be loaded) how much of the room the wrapper reserves for a QRTUrlSource the
+// SDK's own code touches.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace mirelprobe {
+
+// args: what follows --check-sdk (at most one FILE). Returns the exit status.
+int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::string& err);
+
+// The platform seam (check_sdk_win.cpp, check_sdk_native.cpp).
+// The MirelPlayer.dll beside this program (UTF-8).
+std::string SdkBesideProgram();
+
+struct SourceUse {
+  bool measured = false;
+  std::string problem;     // when not measured on a platform that can: why
+  std::size_t bytes = 0;   // the highest byte touched, plus one
+};
+
+// Loads the DLL and runs the source's constructor, setUrl and destructor, by
+// these names, over memory filled with a pattern; compares afterwards.
+SourceUse MeasureUrlSource(const std::string& dllPath, const std::string& constructor, const std::string& setUrl,
+                           const std::string& destructor);
+
+}  // namespace mirelprobe
