@@ -23,6 +23,10 @@ __attribute__((noinline)) void ThrowThrough(int depth) {
 
 __attribute__((noinline)) char LibraryThrows(const std::string& s) { return s.at(s.size() + 1); }
 
+// Grown by libstdc++'s own instantiations (std::string is an extern template): the
+// exception leaves through its inline and template functions.
+__attribute__((noinline)) void Reserve(std::string& s, std::size_t size) { s.reserve(size); }
+
 __attribute__((noinline)) void* HugeAllocation(std::size_t size) { return ::operator new(size); }
 
 bool Deep() {
@@ -55,6 +59,16 @@ bool OutOfMemory() {
   return false;
 }
 
+bool TooLongForTheLibrary() {
+  std::string s;
+  try {
+    Reserve(s, s.max_size() + 1);
+  } catch (const std::length_error&) {
+    return true;
+  }
+  return false;
+}
+
 bool Rethrown() {
   try {
     try {
@@ -78,6 +92,7 @@ int RunExceptionCases(const char* image) {
       {"thrown five frames deep, destructors run, caught by base class", Deep},
       {"thrown by libstdc++ (std::string::at), caught in our code", FromTheLibrary},
       {"std::bad_alloc from operator new", OutOfMemory},
+      {"std::length_error thrown inside libstdc++'s string templates", TooLongForTheLibrary},
       {"caught with catch (...), rethrown, caught again", Rethrown},
   };
   int failures = 0;
