@@ -85,7 +85,10 @@ if(WIN32)
   find_program(MIREL_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
   set(MIREL_SDK_IMPORT_LIB ${MIREL_SDK_GENERATED_DIR}/libMirelPlayer_imports.a)
   add_custom_command(OUTPUT ${MIREL_SDK_IMPORT_LIB}
-    COMMAND ${MIREL_DLLTOOL} -d ${MIREL_SDK_GENERATED_DIR}/MirelPlayer.def -D MirelPlayer.dll -l ${MIREL_SDK_IMPORT_LIB}
+    # dlltool names the library's symbols after the output path: a relative one keeps
+    # the build folder out of them, so every folder gives the same bytes.
+    COMMAND ${MIREL_DLLTOOL} -d MirelPlayer.def -D MirelPlayer.dll -l libMirelPlayer_imports.a
+    WORKING_DIRECTORY ${MIREL_SDK_GENERATED_DIR}
     DEPENDS ${MIREL_SDK_GENERATED_DIR}/MirelPlayer.def
     COMMENT "Making the import library of MirelPlayer.dll"
     VERBATIM)
