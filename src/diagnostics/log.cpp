@@ -200,7 +200,8 @@ LogLine::~LogLine() {
 std::ostream& operator<<(std::ostream& out, const char16_t* text) {
   // Like any other insertion, running out of memory marks the stream bad instead of throwing.
   try {
-    return out << ConvertWideToUtf8(text, std::char_traits<char16_t>::length(text));
+    // An adapter name converts on the stack; a field width applies to the converted bytes.
+    return out << Utf8Text(text, std::char_traits<char16_t>::length(text)).view();
   } catch (...) {
     out.setstate(std::ios_base::badbit);
   }

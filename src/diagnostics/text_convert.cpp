@@ -512,4 +512,30 @@ std::string ConvertWideToUtf8(const char16_t* units, std::size_t count) {
   return text_detail::ConvertInPlace<std::string>(units, count, capacity, text_detail::EncodeRun);
 }
 
+std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* out) noexcept {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+  if (text_detail::IsAsciiOnly(bytes, count)) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
+    return count;
+  }
+  // No character takes more units than bytes, so count units always suffice; the
+  // run stops short only of a last character it cannot prove fits.
+  std::size_t i = 0;
+  char16_t* put = out + text_detail::DecodeRun(in, count, i, out, out + count);
+  while (i < count) text_detail::DecodeOne(in, count, i, put);
+  return static_cast<std::size_t>(put - out);
+}
+
+std::size_t ConvertWideToUtf8(const char16_t* units, std::size_t count, char* out) noexcept {
+  if (text_detail::IsAsciiOnly(units, count)) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(units[i]);
+    return count;
+  }
+  // No unit takes more than three bytes (a pair takes four for its two units).
+  std::size_t i = 0;
+  char* put = out + text_detail::EncodeRun(units, count, i, out, out + 3 * count);
+  while (i < count) text_detail::EncodeOne(units, count, i, put);
+  return static_cast<std::size_t>(put - out);
+}
+
 }  // namespace mirel

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "diagnostics/text_convert.h"
-#include "diagnostics/text_convert_detail.h"
 
 namespace mirel {
 
@@ -31,20 +30,20 @@ void ParseUpdateText(char* text, JsonDocument& document) { document.ParseInsitu<
 namespace {
 
 // Converts each entry as it is extracted, straight into the list's one block of
-// units: ASCII keywords (nearly all of them) are widened in place, others go
-// through the full conversion.
+// units: the block grows by the entry's bytes (never more units than bytes), the
+// entry is converted into that room and the block cut to what it took. With the
+// room reserved before the walk no keyword allocates.
 class ConvertingSink {
  public:
   explicit ConvertingSink(KeywordList& out) : out_(out) {}
   void clear() { out_.clear(); }
   void reserve(std::size_t) {}  // done once for words and units before the walk
   void push_back(std::string_view bytes) {
-    if (text_detail::IsAsciiOnly(bytes.data(), bytes.size())) {
-      out_.units().append(bytes.begin(), bytes.end());
-      out_.EndKeyword();
-    } else {
-      out_.push_back(ConvertUtf8ToWide(bytes.data(), bytes.size()));
-    }
+    std::u16string& units = out_.units();
+    const std::size_t start = units.size();
+    units.resize(start + bytes.size());
+    units.resize(start + ConvertUtf8ToWide(bytes.data(), bytes.size(), &units[0] + start));
+    out_.EndKeyword();
   }
 
  private:

@@ -231,6 +231,8 @@ TEST(LogFile, RetriesFromStoredPathAndKeepsTheOpenFile) {
 TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
   FakeLogSystem fake;
   const std::string long_text(300, 'x');
+  // Longer than an adapter name, so its conversion needs the heap.
+  const std::u16string long_wide = u"GeForce \u00e9 " + std::u16string(200, u'\u00e9');
   std::size_t failures = 0;
   for (std::size_t n = 1;; ++n) {
     SCOPED_TRACE(n);
@@ -239,8 +241,7 @@ TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
     {
       LogLine line("probe.cpp", 5, Severity::Error);
       mirel_test::FailNthAllocation(n);
-      EXPECT_NO_THROW(line.stream() << "adapter " << u"GeForce \u00e9 with a name too long for small buffers"
-                                    << long_text);
+      EXPECT_NO_THROW(line.stream() << "adapter " << long_wide.c_str() << long_text);
       failed = mirel_test::AllocationFailed();
       mirel_test::FailNthAllocation(0);
     }
