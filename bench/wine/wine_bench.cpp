@@ -3,7 +3,9 @@
 // same text (built with the module's own compiler flags), the probe over the
 // stand-in dxgi.dll against the same enumeration plus one raw append per log
 // line, one log line against one raw WriteFile and against spdlog's file sink,
-// and loading plus unloading the DLL against a minimal DLL.
+// and loading plus unloading the DLL against a minimal DLL. The DLL exports no
+// log call, so the log line runs the facility linked from the same library the
+// DLL is made of, with the same compiler and flags.
 //
 // Google Benchmark has no build for this target, so the program times itself:
 // each side's batch is grown until it takes the batch time, then the two sides
@@ -162,6 +164,11 @@ void UpdateCases(UpdateFn update) {
               {{"rapidjson Document::Parse", [&] {
                   rapidjson::Document document;
                   document.Parse(text.c_str());
+                  if (document.HasParseError()) std::printf("unexpected parse error\n");
+                }},
+               {"the same, the module's parse flags", [&] {
+                  rapidjson::Document document;
+                  document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
                   if (document.HasParseError()) std::printf("unexpected parse error\n");
                 }}});
     }

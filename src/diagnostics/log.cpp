@@ -14,8 +14,11 @@
 namespace mirel {
 namespace {
 
-// Enough for the prefix up to the base name with every field at its widest.
+// Enough for the prefix up to the base name with every field at its widest
+// (kStampUnits), a base name of ordinary length, and "(line)] " (kLineUnits).
 constexpr std::size_t kStampUnits = 128;
+constexpr std::size_t kLineUnits = 16;
+constexpr std::size_t kPrefixUnits = kStampUnits + 256 + kLineUnits;
 
 void WriteStandardError(const char* bytes, std::size_t count) {
   std::fwrite(bytes, count, 1, stderr);
@@ -211,8 +214,9 @@ const char* SourceBaseName(const char* path) {
 void WriteLogPrefix(std::ostream& out, const std::tm& local, Severity severity, const char* file, int line) {
   // Later operands with a field width pad with '0' too.
   out.fill('0');
-  char stamp[kStampUnits];
-  char* p = stamp;
+  // The whole prefix in one write; only a base name too long for the buffer goes on its own.
+  char prefix[kPrefixUnits];
+  char* p = prefix;
   *p++ = '[';
   p = PutDecimal(p, 1900LL + local.tm_year, 0);
   *p++ = '/';
@@ -228,16 +232,20 @@ void WriteLogPrefix(std::ostream& out, const std::tm& local, Severity severity, 
   *p++ = ':';
   p = PutSeverityName(p, static_cast<std::int32_t>(severity));
   *p++ = ':';
-  out.write(stamp, p - stamp);
 
   const char* base = SourceBaseName(file);
-  out.write(base, static_cast<std::streamsize>(std::strlen(base)));
+  const char* const room_end = prefix + sizeof(prefix) - kLineUnits;
+  while (*base != '\0' && p < room_end) *p++ = *base++;
+  if (*base != '\0') {
+    out.write(prefix, p - prefix);
+    out.write(base, static_cast<std::streamsize>(std::strlen(base)));
+    p = prefix;
+  }
 
-  p = stamp;
   *p++ = '(';
   p = PutDecimal(p, line, 0);
   p = PutText(p, ")] ");
-  out.write(stamp, p - stamp);
+  out.write(prefix, p - prefix);
 }
 
 LogLine::LogLine(const char* file, int line, Severity severity)

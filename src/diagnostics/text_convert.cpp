@@ -18,6 +18,8 @@
 #define MIREL_SSE2_TARGET
 #endif
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are widened as little-endian units");
+
 // The per-character steps are inlined into the conversion loops.
 #define MIREL_INLINE inline __attribute__((always_inline))
 
@@ -514,13 +516,27 @@ std::string ConvertWideToUtf8(const char16_t* units, std::size_t count) {
 
 std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* out) noexcept {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
-  if (text_detail::IsAsciiOnly(bytes, count)) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = in[i];
-    return count;
+  // Short texts, keywords and names, are widened while their bits are gathered,
+  // four bytes at a time in plain registers; only one that turns out not to be
+  // ASCII is converted again from the start.
+  std::uint32_t bits = 0;
+  std::size_t i = 0;
+  for (; count - i >= 4; i += 4) {
+    const std::uint32_t word = text_detail::Load32(in + i);
+    bits |= word;
+    const std::uint32_t low = (word & 0xFFu) | ((word & 0xFF00u) << 8);
+    const std::uint32_t high = ((word >> 16) & 0xFFu) | ((word >> 8) & 0xFF0000u);
+    std::memcpy(out + i, &low, sizeof low);
+    std::memcpy(out + i + 2, &high, sizeof high);
   }
+  for (; i < count; ++i) {
+    bits |= in[i];
+    out[i] = in[i];
+  }
+  if ((bits & 0x80808080u) == 0) return count;
   // No character takes more units than bytes, so count units always suffice; the
   // run stops short only of a last character it cannot prove fits.
-  std::size_t i = 0;
+  i = 0;
   char16_t* put = out + text_detail::DecodeRun(in, count, i, out, out + count);
   while (i < count) text_detail::DecodeOne(in, count, i, put);
   return static_cast<std::size_t>(put - out);

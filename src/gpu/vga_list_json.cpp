@@ -30,24 +30,29 @@ void ParseUpdateText(char* text, JsonDocument& document) { document.ParseInsitu<
 namespace {
 
 // Converts each entry as it is extracted, straight into the list's one block of
-// units: the block grows by the entry's bytes (never more units than bytes), the
-// entry is converted into that room and the block cut to what it took. With the
-// room reserved before the walk no keyword allocates.
+// units: room for the bound on all units is made once, each entry is converted
+// into it after the one before (never more units than bytes), and what is left
+// over is given back at the end. No keyword allocates.
 class ConvertingSink {
  public:
-  explicit ConvertingSink(KeywordList& out) : out_(out) {}
-  void clear() { out_.clear(); }
+  ConvertingSink(KeywordList& out, std::size_t units) : out_(out), units_(units) {}
+  void clear() {
+    out_.clear();
+    room_ = out_.Room(units_);
+    used_ = 0;
+  }
   void reserve(std::size_t) {}  // done once for words and units before the walk
   void push_back(std::string_view bytes) {
-    std::u16string& units = out_.units();
-    const std::size_t start = units.size();
-    units.resize(start + bytes.size());
-    units.resize(start + ConvertUtf8ToWide(bytes.data(), bytes.size(), &units[0] + start));
-    out_.EndKeyword();
+    used_ += ConvertUtf8ToWide(bytes.data(), bytes.size(), room_ + used_);
+    out_.EndKeywordAt(used_);
   }
+  void Finish() { out_.EndFill(used_); }
 
  private:
   KeywordList& out_;
+  std::size_t units_;
+  char16_t* room_ = nullptr;
+  std::size_t used_ = 0;
 };
 
 }  // namespace
@@ -66,9 +71,10 @@ VgaListUpdate BuildKeywordList(const char* json, KeywordList& out) {
     for (const JsonValue& element : document.GetArray()) {
       if (element.IsString()) units += element.GetStringLength();
     }
-    converted.reserve(document.Size(), units);
-    ConvertingSink sink(converted);
+    converted.reserve(document.Size(), 0);
+    ConvertingSink sink(converted, units);
     ReadJsonStringArray(document, sink);
+    sink.Finish();
   }
   if (converted.empty()) return VgaListUpdate::kEmptyArray;
   out.swap(converted);
