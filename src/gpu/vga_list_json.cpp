@@ -62,7 +62,9 @@ VgaListUpdate BuildKeywordList(const char* json, KeywordList& out) {
   std::string text(json);
   KeywordList converted;
   {
-    JsonDocument document;
+    // The parse stack holds every element of the array until its end; sized by
+    // the text from the start it does not grow (and copy) a dozen times.
+    JsonDocument document(nullptr, std::max<std::size_t>(text.size(), 1024));
     ParseUpdateText(text.data(), document);
     if (document.HasParseError()) return VgaListUpdate::kParseError;
     if (!document.IsArray()) return VgaListUpdate::kNotArray;
