@@ -520,8 +520,17 @@ constexpr std::size_t kShortText = 128;
 
 std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* out) noexcept {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
-  // Leading ASCII is widened four bytes at a time in plain registers.
+  // Leading ASCII is widened sixteen bytes at a time where SSE2 is there for
+  // the whole build, then four at a time in plain registers.
   std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; count - i >= 16; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (_mm_movemask_epi8(block) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(block, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(block, _mm_setzero_si128()));
+  }
+#endif
   for (; count - i >= 4; i += 4) {
     const std::uint32_t word = text_detail::Load32(in + i);
     if ((word & 0x80808080u) != 0) break;

@@ -27,6 +27,27 @@ void JsonHeapAllocator::Free(void* block) noexcept { ::operator delete(block); }
 
 void ParseUpdateText(char* text, JsonDocument& document) { document.ParseInsitu<kUpdateParseFlags>(text); }
 
+bool MayHoldEscapedNul(std::string_view text) {
+  // Backslashes are looked for eight bytes at a time; keyword lists rarely have any.
+  const char* const p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      const std::uint64_t x = word ^ 0x5C5C5C5C5C5C5C5Cu;  // a zero byte where a backslash was
+      if (((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (p[i] == '\\' && text.compare(i, 6, "\\u0000") == 0) return true;
+    ++i;
+  }
+  return false;
+}
+
 namespace {
 
 // Converts each entry as it is extracted, straight into the list's one block of
@@ -60,6 +81,7 @@ class ConvertingSink {
 VgaListUpdate BuildKeywordList(const char* json, KeywordList& out) {
   if (!json) return VgaListUpdate::kNullText;
   std::string text(json);
+  const bool may_hold_nul = MayHoldEscapedNul(text);
   KeywordList converted;
   {
     // The parse stack holds every element of the array until its end; sized by
@@ -75,7 +97,7 @@ VgaListUpdate BuildKeywordList(const char* json, KeywordList& out) {
     }
     converted.reserve(document.Size(), 0);
     ConvertingSink sink(converted, units);
-    ReadJsonStringArray(document, sink);
+    ReadJsonStringArray(document, sink, may_hold_nul);
     sink.Finish();
   }
   if (converted.empty()) return VgaListUpdate::kEmptyArray;

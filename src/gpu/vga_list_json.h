@@ -53,18 +53,27 @@ inline std::size_t LengthToNul(const char* text, std::size_t length) {
 // to its first NUL, an empty entry for anything else. Any other value leaves
 // `out` alone. The entries refer to the strings' storage (the parsed text).
 // Out: clear(), reserve(n), push_back(std::string_view).
+// A caller that knows no string holds a NUL (see MayHoldEscapedNul) spares the search.
 template <class Out>
-void ReadJsonStringArray(const JsonValue& value, Out& out) {
+void ReadJsonStringArray(const JsonValue& value, Out& out, bool strings_may_hold_nul = true) {
   if (!value.IsArray()) return;
   out.clear();
   out.reserve(value.Size());
   for (const JsonValue& element : value.GetArray()) {
+    if (!element.IsString()) {
+      out.push_back(std::string_view());
+      continue;
+    }
     // Up to the first NUL, which cuts a string holding an escaped U+0000.
-    out.push_back(element.IsString()
-                      ? std::string_view(element.GetString(), LengthToNul(element.GetString(), element.GetStringLength()))
-                      : std::string_view());
+    const char* text = element.GetString();
+    const std::size_t length = element.GetStringLength();
+    out.push_back(std::string_view(text, strings_may_hold_nul ? LengthToNul(text, length) : length));
   }
 }
+
+// Whether a string parsed from `text` can hold a NUL: only the escape \u0000
+// puts one there (a raw NUL ends the text), so without that sequence none can.
+bool MayHoldEscapedNul(std::string_view text);
 
 // Everything an update does short of touching a list: on kReplaced `out` holds
 // the new entries, otherwise it is left as it was. May throw std::bad_alloc.
