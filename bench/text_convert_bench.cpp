@@ -1,6 +1,7 @@
 // UTF-8 <-> UTF-16 conversion against ICU and glibc iconv, in one run, on the
 // texts the module meets (short adapter names) and on long ones. Every peer
-// returns a new std::u16string / std::string, as the module's conversions do.
+// returns a new std::u16string / std::string, as the module's conversions do;
+// the *_stored cases convert short texts into the caller's storage on both sides.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <unicode/ustring.h>
@@ -162,6 +163,48 @@ void ToUtf8(benchmark::State& state, int which) {
   Measure<std::u16string, std::string, WideInput, Fn>(state, which);
 }
 
+// Short texts into the caller's storage, as the module converts adapter names,
+// log operands and keywords: no result string is made on either side.
+void ToWideStored(benchmark::State& state, int which, bool icu) {
+  const std::string& input = Utf8Input(which);
+  char16_t out[512];
+  for (auto _ : state) {
+    std::size_t length;
+    if (icu) {
+      int32_t written = 0;
+      UErrorCode status = U_ZERO_ERROR;
+      u_strFromUTF8WithSub(out, 512, &written, input.data(), static_cast<int32_t>(input.size()), 0xFFFD, nullptr,
+                           &status);
+      length = static_cast<std::size_t>(written);
+    } else {
+      length = mirel::ConvertUtf8ToWide(input.data(), input.size(), out);
+    }
+    benchmark::DoNotOptimize(length);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+void ToUtf8Stored(benchmark::State& state, int which, bool icu) {
+  const std::u16string& input = WideInput(which);
+  char out[3 * 512];
+  for (auto _ : state) {
+    std::size_t length;
+    if (icu) {
+      int32_t written = 0;
+      UErrorCode status = U_ZERO_ERROR;
+      u_strToUTF8WithSub(out, 3 * 512, &written, input.data(), static_cast<int32_t>(input.size()), 0xFFFD, nullptr,
+                         &status);
+      length = static_cast<std::size_t>(written);
+    } else {
+      length = mirel::ConvertWideToUtf8(input.data(), input.size(), out);
+    }
+    benchmark::DoNotOptimize(length);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size() * 2));
+}
+
 // The fastest of the repetitions: on a shared machine the least disturbed run.
 double Fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 
@@ -183,6 +226,17 @@ const bool kRegistered = [] {
     Register(narrow + "/mirel", ToUtf8<MirelToUtf8>, which);
     Register(narrow + "/icu", ToUtf8<IcuToUtf8>, which);
     Register(narrow + "/iconv", ToUtf8<IconvToUtf8>, which);
+  }
+  for (int which = 0; which < 2; ++which) {
+    for (bool icu : {false, true}) {
+      const std::string side = icu ? "/icu" : "/mirel";
+      benchmark::RegisterBenchmark((std::string("to_utf16_stored/") + inputs[which] + side).c_str(), ToWideStored,
+                                   which, icu)
+          ->ComputeStatistics("min", Fastest);
+      benchmark::RegisterBenchmark((std::string("to_utf8_stored/") + inputs[which] + side).c_str(), ToUtf8Stored,
+                                   which, icu)
+          ->ComputeStatistics("min", Fastest);
+    }
   }
   return true;
 }();

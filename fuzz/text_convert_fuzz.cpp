@@ -138,6 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string back = mirel::ConvertWideToUtf8(wide);
   ORACLE(IsValidUtf8(back));
   ORACLE(mirel::ConvertUtf8ToWide(back.data(), back.size()) == wide);
+  {
+    // Into the caller's storage, exactly as large as promised: the same units.
+    std::vector<char16_t> room(size);
+    const std::size_t written = mirel::ConvertUtf8ToWide(bytes, size, room.data());
+    ORACLE(std::u16string(room.data(), written) == wide);
+  }
   if (valid) {
     ORACLE(wide == icu);
     ORACLE(back == std::string(bytes, size));
@@ -148,6 +154,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);
   const std::string narrow = mirel::ConvertWideToUtf8(units.data(), units.size());
   ORACLE(narrow == IcuToUtf8(units.data(), units.size()));
+  {
+    std::vector<char> room(3 * units.size());
+    const std::size_t written = mirel::ConvertWideToUtf8(units.data(), units.size(), room.data());
+    ORACLE(std::string(room.data(), written) == narrow);
+  }
   ORACLE(IsValidUtf8(narrow));
   const std::u16string again = mirel::ConvertUtf8ToWide(narrow.data(), narrow.size());
   ORACLE(IsValidUtf16(again));

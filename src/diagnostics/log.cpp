@@ -14,8 +14,11 @@
 namespace mirel {
 namespace {
 
-// Enough for the prefix up to the base name with every field at its widest.
+// Enough for the prefix up to the base name with every field at its widest
+// (kStampUnits), a base name of ordinary length, and "(line)] " (kLineUnits).
 constexpr std::size_t kStampUnits = 128;
+constexpr std::size_t kLineUnits = 16;
+constexpr std::size_t kPrefixUnits = kStampUnits + 256 + kLineUnits;
 
 void WriteStandardError(const char* bytes, std::size_t count) {
   std::fwrite(bytes, count, 1, stderr);
@@ -23,9 +26,9 @@ void WriteStandardError(const char* bytes, std::size_t count) {
 }
 
 constexpr LogPlatform kDefaultPlatform = {
-    &platform::GetLastErrorCode, &platform::SetLastErrorCode, &platform::LocalTimeNow,
-    &platform::ExecutablePath,   &platform::CurrentDirectory, &platform::OpenAppend,
-    &platform::AppendToFile,     &WriteStandardError,
+    &platform::GetLastErrorCode, &platform::SetLastErrorCode, &platform::ClockSeconds,
+    &platform::LocalTimeAt,      &platform::ExecutablePath,   &platform::CurrentDirectory,
+    &platform::OpenAppend,       &platform::AppendToFile,     &WriteStandardError,
 };
 
 std::atomic<const LogPlatform*> g_platform{nullptr};
@@ -60,6 +63,85 @@ void ResetText(LogLine::Text& text) {
   text.stream.flags(std::ios_base::skipws | std::ios_base::dec);
   text.stream.width(0);
   text.stream.precision(6);
+}
+
+// The local time of the second the last line was stamped in, shared by every
+// thread: a line converts only when the second has changed. A sequence number,
+// odd while one thread rewrites the fields, lets lines read the entry without a
+// lock; a reader that sees it change in between takes nothing from it. Every
+// field is an atomic of its own (release stores, acquire loads), so no reading
+// is a data race, and the reader's closing look at the number is a
+// read-modify-write, which cannot move before the reads of the fields.
+class StampCache {
+ public:
+  bool Find(std::int64_t seconds, std::tm& out) const noexcept {
+    const std::uint32_t before = sequence_.load(std::memory_order_acquire);
+    if (before == 0 || (before & 1) != 0) return false;  // empty, or being written
+    const std::uint64_t key = (std::uint64_t{high_.load(std::memory_order_acquire)} << 32) |
+                              low_.load(std::memory_order_acquire);
+    std::tm found{};
+    found.tm_year = fields_[0].load(std::memory_order_acquire);
+    found.tm_mon = fields_[1].load(std::memory_order_acquire);
+    found.tm_mday = fields_[2].load(std::memory_order_acquire);
+    found.tm_hour = fields_[3].load(std::memory_order_acquire);
+    found.tm_min = fields_[4].load(std::memory_order_acquire);
+    found.tm_sec = fields_[5].load(std::memory_order_acquire);
+    if (sequence_.fetch_add(0, std::memory_order_acq_rel) != before) return false;
+    if (key != static_cast<std::uint64_t>(seconds)) return false;
+    out = found;
+    return true;
+  }
+
+  // One writer at a time; a line that finds another one writing keeps its own result.
+  void Store(std::int64_t seconds, const std::tm& local) noexcept {
+    std::uint32_t current = sequence_.load(std::memory_order_relaxed);
+    if ((current & 1) != 0 ||
+        !sequence_.compare_exchange_strong(current, current + 1, std::memory_order_acq_rel,
+                                           std::memory_order_relaxed)) {
+      return;
+    }
+    const auto key = static_cast<std::uint64_t>(seconds);
+    low_.store(static_cast<std::uint32_t>(key), std::memory_order_release);
+    high_.store(static_cast<std::uint32_t>(key >> 32), std::memory_order_release);
+    fields_[0].store(local.tm_year, std::memory_order_release);
+    fields_[1].store(local.tm_mon, std::memory_order_release);
+    fields_[2].store(local.tm_mday, std::memory_order_release);
+    fields_[3].store(local.tm_hour, std::memory_order_release);
+    fields_[4].store(local.tm_min, std::memory_order_release);
+    fields_[5].store(local.tm_sec, std::memory_order_release);
+    // Never back to 0, which means empty.
+    const std::uint32_t next = current + 2 == 0 ? 2 : current + 2;
+    sequence_.store(next, std::memory_order_release);
+  }
+
+  void Forget() noexcept {
+    std::uint32_t current = sequence_.load(std::memory_order_relaxed);
+    while ((current & 1) != 0 || !sequence_.compare_exchange_weak(current, 0, std::memory_order_acq_rel,
+                                                                  std::memory_order_relaxed)) {
+      current = sequence_.load(std::memory_order_relaxed);
+    }
+  }
+
+ private:
+  mutable std::atomic<std::uint32_t> sequence_{0};
+  // The second as two halves: 64-bit atomics are not plain loads on every 32-bit target.
+  std::atomic<std::uint32_t> low_{0};
+  std::atomic<std::uint32_t> high_{0};
+  std::atomic<int> fields_[6] = {};  // year, month, day, hour, minute, second as in std::tm
+};
+
+StampCache g_stamp;
+
+// Local time now: one clock reading, and a conversion only for a new second.
+// Both failures give the zero time, as before; a failed conversion is not kept.
+std::tm LocalTimeNow(const LogPlatform& platform) {
+  std::tm local{};
+  std::int64_t seconds = 0;
+  if (!platform.clock_seconds(&seconds)) return local;
+  if (g_stamp.Find(seconds, local)) return local;
+  if (!platform.local_time_at(seconds, &local)) return std::tm{};
+  g_stamp.Store(seconds, local);
+  return local;
 }
 
 // Decimal text of `value`, padded on the left with '0' to `width` like a stream field.
@@ -133,6 +215,7 @@ const LogPlatform& CurrentLogPlatform() {
 void SetLogPlatformForTest(const LogPlatform* platform) {
   g_platform.store(platform, std::memory_order_release);
   ForgetLogFileState();
+  g_stamp.Forget();
 }
 
 void WriteSeverityName(std::ostream& out, Severity severity) {
@@ -151,8 +234,9 @@ const char* SourceBaseName(const char* path) {
 void WriteLogPrefix(std::ostream& out, const std::tm& local, Severity severity, const char* file, int line) {
   // Later operands with a field width pad with '0' too.
   out.fill('0');
-  char stamp[kStampUnits];
-  char* p = stamp;
+  // The whole prefix in one write; only a base name too long for the buffer goes on its own.
+  char prefix[kPrefixUnits];
+  char* p = prefix;
   *p++ = '[';
   p = PutDecimal(p, 1900LL + local.tm_year, 0);
   *p++ = '/';
@@ -168,16 +252,20 @@ void WriteLogPrefix(std::ostream& out, const std::tm& local, Severity severity, 
   *p++ = ':';
   p = PutSeverityName(p, static_cast<std::int32_t>(severity));
   *p++ = ':';
-  out.write(stamp, p - stamp);
 
   const char* base = SourceBaseName(file);
-  out.write(base, static_cast<std::streamsize>(std::strlen(base)));
+  const char* const room_end = prefix + sizeof(prefix) - kLineUnits;
+  while (*base != '\0' && p < room_end) *p++ = *base++;
+  if (*base != '\0') {
+    out.write(prefix, p - prefix);
+    out.write(base, static_cast<std::streamsize>(std::strlen(base)));
+    p = prefix;
+  }
 
-  p = stamp;
   *p++ = '(';
   p = PutDecimal(p, line, 0);
   p = PutText(p, ")] ");
-  out.write(stamp, p - stamp);
+  out.write(prefix, p - prefix);
 }
 
 LogLine::LogLine(const char* file, int line, Severity severity)
@@ -196,9 +284,7 @@ LogLine::LogLine(const char* file, int line, Severity severity)
     }
     text_ = kept.text();
   }
-  std::tm local{};
-  if (!platform.local_time(&local)) local = std::tm{};
-  WriteLogPrefix(text_->stream, local, severity_, file_, line_);
+  WriteLogPrefix(text_->stream, LocalTimeNow(platform), severity_, file_, line_);
 }
 
 LogLine::~LogLine() {
@@ -232,7 +318,8 @@ void ReleaseKeptLogTexts() noexcept {
 std::ostream& operator<<(std::ostream& out, const char16_t* text) {
   // Like any other insertion, running out of memory marks the stream bad instead of throwing.
   try {
-    return out << ConvertWideToUtf8(text, std::char_traits<char16_t>::length(text));
+    // An adapter name converts on the stack; a field width applies to the converted bytes.
+    return out << Utf8Text(text, std::char_traits<char16_t>::length(text)).view();
   } catch (...) {
     out.setstate(std::ios_base::badbit);
   }

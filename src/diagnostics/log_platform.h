@@ -14,8 +14,10 @@ using LogHandle = void*;
 struct LogPlatform {
   std::uint32_t (*get_last_error)();
   void (*set_last_error)(std::uint32_t code);
-  // Local calendar time now; false when the clock or the conversion fails.
-  bool (*local_time)(std::tm* out);
+  // Whole seconds since 1970-01-01 UTC now; false when the clock cannot be read.
+  bool (*clock_seconds)(std::int64_t* out);
+  // The local calendar time of such a second; false when the conversion fails.
+  bool (*local_time_at)(std::int64_t seconds, std::tm* out);
   // Like GetModuleFileNameW(NULL, ...): units written without the terminator,
   // 0 on failure, `capacity` when the path did not fit and came back cut.
   std::uint32_t (*executable_path)(char16_t* buffer, std::uint32_t capacity);
@@ -35,7 +37,8 @@ const LogPlatform& DefaultLogPlatform();
 const LogPlatform& CurrentLogPlatform();
 
 // Tests only, with no statement running: use `platform` (null: the default)
-// and forget the log file state, so that the next line opens afresh.
+// and forget the log file state and the last time stamp, so that the next line
+// opens afresh and reads its clock.
 // Open handles are left to whoever made them.
 void SetLogPlatformForTest(const LogPlatform* platform);
 
@@ -47,7 +50,8 @@ void UnlockLogFileSetup();
 namespace platform {
 std::uint32_t GetLastErrorCode();
 void SetLastErrorCode(std::uint32_t code);
-bool LocalTimeNow(std::tm* out);
+bool ClockSeconds(std::int64_t* out);
+bool LocalTimeAt(std::int64_t seconds, std::tm* out);
 std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity);
 std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity);
 LogHandle OpenAppend(const char16_t* path);

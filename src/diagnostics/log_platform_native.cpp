@@ -49,9 +49,16 @@ namespace platform {
 std::uint32_t GetLastErrorCode() { return t_last_error; }
 void SetLastErrorCode(std::uint32_t code) { t_last_error = code; }
 
-bool LocalTimeNow(std::tm* out) {
+bool ClockSeconds(std::int64_t* out) {
   const std::time_t now = std::time(nullptr);
-  return now != static_cast<std::time_t>(-1) && localtime_r(&now, out) != nullptr;
+  if (now == static_cast<std::time_t>(-1)) return false;
+  *out = static_cast<std::int64_t>(now);
+  return true;
+}
+
+bool LocalTimeAt(std::int64_t seconds, std::tm* out) {
+  const std::time_t at = static_cast<std::time_t>(seconds);
+  return localtime_r(&at, out) != nullptr;
 }
 
 std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity) {

@@ -26,9 +26,22 @@ namespace platform {
 std::uint32_t GetLastErrorCode() { return ::GetLastError(); }
 void SetLastErrorCode(std::uint32_t code) { ::SetLastError(code); }
 
-bool LocalTimeNow(std::tm* out) {
-  const __time64_t now = _time64(nullptr);
-  return now != -1 && _localtime64_s(out, &now) == 0;
+// The clock _time64 reads too, without the time-zone lookup it makes on every
+// call: 100 ns ticks since 1601, whole seconds since 1970 cut off the same way.
+bool ClockSeconds(std::int64_t* out) {
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t kSeconds1601To1970 = 11644473600;
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  const std::int64_t ticks =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  *out = ticks / kTicksPerSecond - kSeconds1601To1970;
+  return true;
+}
+
+bool LocalTimeAt(std::int64_t seconds, std::tm* out) {
+  const __time64_t at = seconds;
+  return _localtime64_s(out, &at) == 0;
 }
 
 std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity) {

@@ -20,6 +20,8 @@
 #define MIREL_SSE2_TARGET
 #endif
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "words are widened as little-endian units");
+
 // The per-character steps are inlined into the conversion loops.
 #define MIREL_INLINE inline __attribute__((always_inline))
 
@@ -549,6 +551,102 @@ std::string ConvertWideToUtf8(const char16_t* units, std::size_t count) {
     capacity = three_per_unit ? 3 * count : text_detail::Utf8Bound(units, count);
   }
   return text_detail::ConvertInPlace<std::string>(units, count, capacity, text_detail::EncodeRun);
+}
+
+// Up to this length a text is converted character by character in one loop;
+// longer ones go through the block loops.
+constexpr std::size_t kShortText = 128;
+
+std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* out) noexcept {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+  // Leading ASCII is widened sixteen bytes at a time where SSE2 is there for
+  // the whole build, then four at a time in plain registers.
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; count - i >= 16; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    if (_mm_movemask_epi8(block) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(block, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(block, _mm_setzero_si128()));
+  }
+#endif
+  for (; count - i >= 4; i += 4) {
+    const std::uint32_t word = text_detail::Load32(in + i);
+    if ((word & 0x80808080u) != 0) break;
+    const std::uint32_t low = (word & 0xFFu) | ((word & 0xFF00u) << 8);
+    const std::uint32_t high = ((word >> 16) & 0xFFu) | ((word >> 8) & 0xFF0000u);
+    std::memcpy(out + i, &low, sizeof low);
+    std::memcpy(out + i + 2, &high, sizeof high);
+  }
+  char16_t* put = out + i;
+  if (count - i > kShortText) {
+    // No character takes more units than bytes, so count units always suffice;
+    // the run stops short only of a last character it cannot prove fits.
+    put += text_detail::DecodeRun(in, count, i, put, out + count);
+  } else {
+    // Names and keywords: ASCII and valid two-byte forms straight away, the rest
+    // (three-byte forms, four-byte ones, anything malformed) one by one.
+    while (i < count) {
+      const unsigned char lead = in[i];
+      if (lead < 0x80) {
+        *put++ = lead;
+        ++i;
+        continue;
+      }
+      if (lead >= 0xC2 && lead < 0xE0 && count - i >= 2 && (in[i + 1] & 0xC0) == 0x80) {
+        *put++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+        i += 2;
+        continue;
+      }
+      text_detail::DecodeOne(in, count, i, put);
+    }
+  }
+  while (i < count) text_detail::DecodeOne(in, count, i, put);
+  return static_cast<std::size_t>(put - out);
+}
+
+std::size_t ConvertWideToUtf8(const char16_t* units, std::size_t count, char* out) noexcept {
+  if (count > kShortText) {
+    if (text_detail::IsAsciiOnly(units, count)) {
+      for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(units[i]);
+      return count;
+    }
+    // No unit takes more than three bytes (a pair takes four for its two units).
+    std::size_t i = 0;
+    char* put = out + text_detail::EncodeRun(units, count, i, out, out + 3 * count);
+    while (i < count) text_detail::EncodeOne(units, count, i, put);
+    return static_cast<std::size_t>(put - out);
+  }
+  // Names and log operands: four ASCII units at a time, else each character.
+  std::size_t i = 0;
+  char* put = out;
+  while (i < count) {
+    if (count - i >= 4) {
+      const std::uint64_t four = text_detail::Load64(units + i);
+      if ((four & 0xFF80FF80FF80FF80u) == 0) {
+        put[0] = static_cast<char>(four);
+        put[1] = static_cast<char>(four >> 16);
+        put[2] = static_cast<char>(four >> 32);
+        put[3] = static_cast<char>(four >> 48);
+        put += 4;
+        i += 4;
+        continue;
+      }
+    }
+    const char16_t unit = units[i];
+    if (unit < 0x80) {
+      *put++ = static_cast<char>(unit);
+      ++i;
+    } else if (unit < 0x800) {
+      put[0] = static_cast<char>(0xC0 | (unit >> 6));
+      put[1] = static_cast<char>(0x80 | (unit & 0x3F));
+      put += 2;
+      ++i;
+    } else {
+      text_detail::EncodeOne(units, count, i, put);
+    }
+  }
+  return static_cast<std::size_t>(put - out);
 }
 
 }  // namespace mirel

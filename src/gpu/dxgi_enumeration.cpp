@@ -47,6 +47,8 @@ bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, 
     return false;
   }
 
+  // Machines have a few adapters: one block for their records, not one per growth.
+  report.records.reserve(8);
   for (std::uint32_t index = 0; index < kMostAdapterRequests; ++index) {
     // Scoped to one request: each adapter is released before the next is asked for.
     ComPtr<IDXGIAdapter1> adapter;

@@ -1,7 +1,7 @@
 #include "gpu/graphics_probe.h"
 
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "diagnostics/last_error.h"
 #include "diagnostics/log.h"
@@ -49,7 +49,8 @@ bool ProbeDiscreteGraphics(char* nameOut, bool* unsupportedOut) noexcept {
   try {
     const AdapterAssessment verdict = TheUnsupportedVgaList().Read(
         [&](const KeywordList& keywords) { return AssessAdapters(report.records, keywords); });
-    const std::string name = ConvertWideToUtf8(verdict.loweredFirstName);
+    const Utf8Text converted(verdict.loweredFirstName);
+    const std::string_view name = converted.view();
     if (verdict.unsupported && unsupportedOut) *unsupportedOut = true;
     // strncpy over min(length, 500): the name holds no NUL, so exactly those bytes, no terminator.
     const std::size_t count = name.size() < kLongestReportedName ? name.size() : kLongestReportedName;

@@ -76,8 +76,18 @@ class KeywordList {
     units_.append(word);
     ends_.push_back(units_.size());
   }
-  // Closes a keyword whose units the caller appended to units() since the last one.
-  void EndKeyword() { ends_.push_back(units_.size()); }
+  // Filling in place, for a caller that knows a bound on the units to come:
+  // Room(n) makes n more units past the current ones and returns where they start;
+  // the caller writes keywords there one after another, closes each with
+  // EndKeywordAt (its end, counted from the first unit of the list) and the
+  // fill with EndFill (the end of the last one), which gives back the rest.
+  char16_t* Room(std::size_t units) {
+    const std::size_t start = units_.size();
+    units_.resize(start + units);
+    return &units_[0] + start;
+  }
+  void EndKeywordAt(std::size_t end) { ends_.push_back(end); }
+  void EndFill(std::size_t end) { units_.resize(end); }
   std::u16string& units() noexcept { return units_; }
 
   void swap(KeywordList& other) noexcept {

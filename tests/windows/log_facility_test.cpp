@@ -28,7 +28,7 @@ constexpr int kLinesPerThread = 200;
 
 // ---- child side ----
 
-bool FixedTime(std::tm* out) {
+bool FixedTime(std::int64_t, std::tm* out) {
   *out = std::tm{};
   out->tm_year = 2024 - 1900;
   out->tm_mon = 2;
@@ -51,7 +51,7 @@ mirel::LogPlatform g_platform;
 
 void UseFixedClock(bool count_opens) {
   g_platform = mirel::DefaultLogPlatform();
-  g_platform.local_time = &FixedTime;
+  g_platform.local_time_at = &FixedTime;
   if (count_opens) g_platform.open_append = &CountedSlowOpen;
   mirel::SetLogPlatformForTest(&g_platform);
 }
@@ -80,13 +80,42 @@ void LogFromThreads() {
   CHECK(g_opens == 1);
 }
 
+// "[Y/MM/DD hh:mm:ss:" as _time64 and _localtime64_s give it for `now`.
+std::string CrtStamp(__time64_t now) {
+  std::tm local{};
+  if (_localtime64_s(&local, &now) != 0) return "no local time";
+  char text[64];
+  std::snprintf(text, sizeof text, "[%d/%02d/%02d %02d:%02d:%02d:", 1900 + local.tm_year, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+// The clock the facility reads agrees with _time64 to the second, and a real line
+// carries the stamp the C run-time gives for a second around it.
+void CheckRealClock() {
+  for (int i = 0; i < 2000; ++i) {
+    const __time64_t before = _time64(nullptr);
+    std::int64_t seconds = -1;
+    const bool read = mirel::platform::ClockSeconds(&seconds);
+    const __time64_t after = _time64(nullptr);
+    if (!CHECK(read && before <= seconds && seconds <= after)) break;
+  }
+  const std::wstring log = logtest::FolderOf(logtest::ThisExe()) + L"\\debug.log";
+  const std::size_t old_size = logtest::ReadBytes(log).size();
+  const __time64_t before = _time64(nullptr);
+  SetLastError(kCallerError);
+  MIREL_LOG(Severity::Info, "C:\\src\\diagnostics\\log_facility_test.cpp", 10) << "real clock";
+  CHECK(GetLastError() == kCallerError);
+  const __time64_t after = _time64(nullptr);
+  const std::string stamp = logtest::ReadBytes(log).substr(old_size, CrtStamp(before).size());
+  CHECK(stamp == CrtStamp(before) || stamp == CrtStamp(after));
+}
+
 int RunAsChild(const std::string& mode) {
   // The host's choice: a binary standard error shows the bytes the facility wrote.
   _setmode(_fileno(stderr), _O_BINARY);
   if (mode == "lines") {
-    SetLastError(kCallerError);
-    MIREL_LOG(Severity::Info, "C:\\src\\diagnostics\\log_facility_test.cpp", 10) << "real clock";
-    CHECK(GetLastError() == kCallerError);
+    CheckRealClock();
     UseFixedClock(false);
     SetLastError(kCallerError);
     MIREL_LOG(Severity::Info, "src/x/log_facility_test.cpp", 11) << "wide " << u"Gr\u00e4fik \u20ac";

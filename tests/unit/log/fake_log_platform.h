@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -39,8 +40,15 @@ class FakeLogSystem {
   FakeLogSystem(const FakeLogSystem&) = delete;
   FakeLogSystem& operator=(const FakeLogSystem&) = delete;
 
-  // Script (set before logging).
+  // Script (set before logging). The clock reads `seconds` (or this thread's
+  // thread_seconds, when set); their local time is `time`, or with derive_time one
+  // made from the second itself, so that a stamp shows which second it is of.
+  std::int64_t seconds = 1709352306;
   std::tm time{};
+  bool derive_time = false;
+  bool clock_fails = false;
+  bool conversion_fails = false;
+  static thread_local std::optional<std::int64_t> thread_seconds;
   std::u16string exe = u"C:\\Host\\app.exe";
   std::uint32_t exe_result = 0;  // 0: the length of `exe`; kReadFails: 0 written
   std::u16string cwd = u"D:\\Work";
@@ -56,6 +64,19 @@ class FakeLogSystem {
   int stderr_writes = 0;
   int file_writes = 0;
   int platform_calls = 0;
+  int conversions = 0;  // local-time conversions asked for
+
+  // The local time derive_time gives a second: every field from the second.
+  static std::tm DerivedTime(std::int64_t seconds) {
+    std::tm t{};
+    t.tm_year = 100 + static_cast<int>(seconds % 100);
+    t.tm_mon = static_cast<int>(seconds % 12);
+    t.tm_mday = 1 + static_cast<int>(seconds % 28);
+    t.tm_hour = static_cast<int>(seconds % 24);
+    t.tm_min = static_cast<int>(seconds / 60 % 60);
+    t.tm_sec = static_cast<int>(seconds % 60);
+    return t;
+  }
 
   static thread_local std::uint32_t last_error;
 
@@ -83,11 +104,23 @@ class FakeLogSystem {
     Current().Count();
     last_error = code;
   }
-  static bool LocalTime(std::tm* out) {
-    Current().Count();
+  static bool ClockSeconds(std::int64_t* out) {
+    FakeLogSystem& fake = Current();
+    fake.Count();
     last_error = kScribbledError;
-    *out = Current().time;
-    return true;
+    *out = thread_seconds ? *thread_seconds : fake.seconds;
+    return !fake.clock_fails;
+  }
+  static bool LocalTimeAt(std::int64_t seconds, std::tm* out) {
+    FakeLogSystem& fake = Current();
+    last_error = kScribbledError;
+    {
+      std::lock_guard<std::mutex> lock(fake.mutex);
+      ++fake.platform_calls;
+      ++fake.conversions;
+    }
+    *out = fake.derive_time ? DerivedTime(seconds) : fake.time;
+    return !fake.conversion_fails;
   }
   static std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity) {
     FakeLogSystem& fake = Current();
@@ -132,11 +165,12 @@ class FakeLogSystem {
 
   std::vector<std::u16string> handles_;  // handle n names handles_[n - 1]
   static inline FakeLogSystem* current_ = nullptr;
-  static constexpr mirel::LogPlatform kPlatform = {&GetLastError, &SetLastError,  &LocalTime,
-                                                  &ExecutablePath, &CurrentDirectory, &OpenAppend,
-                                                  &WriteFile,    &WriteStderr};
+  static constexpr mirel::LogPlatform kPlatform = {&GetLastError,     &SetLastError, &ClockSeconds,
+                                                  &LocalTimeAt,      &ExecutablePath, &CurrentDirectory,
+                                                  &OpenAppend,       &WriteFile,    &WriteStderr};
 };
 
 inline thread_local std::uint32_t FakeLogSystem::last_error = 0;
+inline thread_local std::optional<std::int64_t> FakeLogSystem::thread_seconds;
 
 }  // namespace mirel_test

@@ -69,13 +69,20 @@ TEST(LogFormat, SourceBaseNames) {
 }
 
 TEST(LogFormat, Prefix) {
+  // Base names around the length the prefix is built in one piece for.
+  const std::string long_base(600, 'n');
+  const std::string longest_in_one(256, 'n');
+  const std::string long_path = "C:\\src\\" + long_base + ".cpp";
+  const std::string longest_path = "src/" + longest_in_one;
+  const std::string extreme_prefix = "[-2147481748/00/00 00:00:00:VERBOSE2147483648:" + longest_in_one + "(-2147483648)] ";
+  const std::string long_prefix = "[2024/03/02 04:05:06:INFO:" + long_base + ".cpp(159)] ";
   struct Case {
     const char* name;
     std::tm time;
     Severity severity;
     const char* file;
     int line;
-    const char* prefix;
+    std::string prefix;
   } cases[] = {
       {"two-digit fields padded", Time(2024, 3, 2, 4, 5, 6), Severity::Info, "mirelplayer_wrapper.cpp", 159,
        "[2024/03/02 04:05:06:INFO:mirelplayer_wrapper.cpp(159)] "},
@@ -87,6 +94,9 @@ TEST(LogFormat, Prefix) {
        "[987/06/07 08:09:10:WARNING:x.cpp(7)] "},
       {"negative line and verbose", Time(2024, 3, 2, 4, 5, 6), static_cast<Severity>(-2), "x.cpp", -5,
        "[2024/03/02 04:05:06:VERBOSE2:x.cpp(-5)] "},
+      {"long base name", Time(2024, 3, 2, 4, 5, 6), Severity::Info, long_path.c_str(), 159, long_prefix},
+      {"every field at its widest", Time(INT_MIN + 1900, 0, 0, 0, 0, 0), static_cast<Severity>(INT32_MIN),
+       longest_path.c_str(), INT_MIN, extreme_prefix},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

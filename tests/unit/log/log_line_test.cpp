@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -132,6 +133,54 @@ TEST(LogStatement, ManyLinesAliveAtOnceKeepTheirOwnText) {
   EXPECT_EQ(fake.files[kExeLog], expected);
 }
 
+// "[Y/MM/DD hh:mm:ss:" of a local time.
+std::string StampOf(const std::tm& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "[%d/%02d/%02d %02d:%02d:%02d:", 1900 + t.tm_year, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
+  return text;
+}
+
+// Lines are stamped by the second the clock reads; only a second unlike the last
+// one stamped is converted, and a failed reading or conversion stamps the zero
+// time without being kept.
+TEST(LogStatement, TimeStampConvertsOnlyANewSecond) {
+  constexpr std::int64_t kSecond = 1709352306;
+  const std::string zero = StampOf(std::tm{});
+  struct Step {
+    const char* name;
+    std::int64_t seconds;
+    bool clock_fails;
+    bool conversion_fails;
+    int conversions;  // so far
+    bool zero_stamp;
+  } steps[] = {
+      {"first line", kSecond, false, false, 1, false},
+      {"same second", kSecond, false, false, 1, false},
+      {"next second", kSecond + 1, false, false, 2, false},
+      {"same again", kSecond + 1, false, false, 2, false},
+      {"an earlier second", kSecond, false, false, 3, false},
+      {"clock unreadable", kSecond + 7, true, false, 3, true},
+      {"conversion fails", kSecond + 8, false, true, 4, true},
+      {"failed conversion is not kept", kSecond + 8, false, false, 5, false},
+      {"kept after all", kSecond + 8, false, false, 5, false},
+  };
+  FakeLogSystem fake;
+  fake.derive_time = true;
+  std::size_t read = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    fake.seconds = step.seconds;
+    fake.clock_fails = step.clock_fails;
+    fake.conversion_fails = step.conversion_fails;
+    MIREL_LOG(Severity::Info, "a.cpp", 1) << "x";
+    const std::string line = fake.files[kExeLog].substr(read);
+    read += line.size();
+    EXPECT_EQ(line, (step.zero_stamp ? zero : StampOf(FakeLogSystem::DerivedTime(step.seconds))) + "INFO:a.cpp(1)] x\n");
+    EXPECT_EQ(fake.conversions, step.conversions);
+  }
+}
+
 int Touch(int* evaluated) { return ++*evaluated; }
 
 TEST(LogStatement, BelowMinimumEvaluatesNothing) {
@@ -235,6 +284,8 @@ TEST(LogFile, RetriesFromStoredPathAndKeepsTheOpenFile) {
 TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
   FakeLogSystem fake;
   const std::string long_text(300, 'x');
+  // Longer than an adapter name, so its conversion needs the heap.
+  const std::u16string long_wide = u"GeForce \u00e9 " + std::u16string(200, u'\u00e9');
   std::size_t failures = 0;
   for (std::size_t n = 1;; ++n) {
     SCOPED_TRACE(n);
@@ -243,8 +294,7 @@ TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
     {
       LogLine line("probe.cpp", 5, Severity::Error);
       mirel_test::FailNthAllocation(n);
-      EXPECT_NO_THROW(line.stream() << "adapter " << u"GeForce \u00e9 with a name too long for small buffers"
-                                    << long_text);
+      EXPECT_NO_THROW(line.stream() << "adapter " << long_wide.c_str() << long_text);
       failed = mirel_test::AllocationFailed();
       mirel_test::FailNthAllocation(0);
     }
@@ -293,6 +343,42 @@ TEST(LogThreads, FirstLinesAtOnceOpenOnceAndLoseNothing) {
     EXPECT_TRUE(seen.insert(line.substr(head.size())).second) << line;
   }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLines));
+}
+
+// Threads that read different seconds at once keep taking the stamp entry from
+// one another: every line must still carry its own second's stamp, whole.
+TEST(LogThreads, LinesOfDifferentSecondsAtOnceEachGetTheirOwnStamp) {
+  constexpr int kThreads = 8;
+  constexpr int kLines = 400;
+  constexpr std::int64_t kBase = 1709352306;
+  FakeLogSystem fake;
+  fake.derive_time = true;
+  std::atomic<int> waiting{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &waiting] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) std::this_thread::yield();
+      for (int i = 0; i < kLines; ++i) {
+        // Runs of a few lines per second, out of step between threads.
+        const std::int64_t second = kBase + (i / 3 + t) % 5 + (t % 2) * 3600;
+        FakeLogSystem::thread_seconds = second;
+        MIREL_LOG(Severity::Info, "worker.cpp", 9) << second;
+      }
+      FakeLogSystem::thread_seconds.reset();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  std::istringstream file(fake.files[kExeLog]);
+  int lines = 0;
+  for (std::string line; std::getline(file, line); ++lines) {
+    const std::size_t operand = line.rfind(' ') + 1;
+    const std::int64_t second = std::stoll(line.substr(operand));
+    ASSERT_EQ(line.substr(0, operand),
+              StampOf(FakeLogSystem::DerivedTime(second)) + "INFO:worker.cpp(9)] ");
+  }
+  EXPECT_EQ(lines, kThreads * kLines);
 }
 
 // The native stand-ins against real files, with the executable placed in a temporary folder.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,28 @@ using text_test::Hex;
 using text_test::Units;
 namespace detail = mirel::text_detail;
 
-std::u16string FromUtf8(const std::string& bytes) { return ConvertUtf8ToWide(bytes.data(), bytes.size()); }
+// Both entry points, which must agree: the returned string and the caller's
+// storage, sized exactly to the documented bound so that the sanitizer sees any
+// write past it.
+std::u16string FromUtf8(const std::string& bytes) {
+  std::u16string result = ConvertUtf8ToWide(bytes.data(), bytes.size());
+  const std::unique_ptr<char16_t[]> room(new char16_t[bytes.size()]);
+  const std::size_t written = ConvertUtf8ToWide(bytes.data(), bytes.size(), room.get());
+  EXPECT_EQ(Hex(std::u16string(room.get(), written)), Hex(result)) << "caller's storage";
+  return result;
+}
+
+std::string ToUtf8(const std::u16string& units) {
+  std::string result = ConvertWideToUtf8(units);
+  const std::unique_ptr<char[]> room(new char[3 * units.size()]);
+  const std::size_t written = ConvertWideToUtf8(units.data(), units.size(), room.get());
+  EXPECT_EQ(Hex(std::string(room.get(), written)), Hex(result)) << "caller's storage";
+  if (units.size() <= mirel::Utf8Text::kShortUnits) {
+    const mirel::Utf8Text held(units);
+    EXPECT_EQ(Hex(std::string(held.view())), Hex(result)) << "held";
+  }
+  return result;
+}
 
 struct Utf8Case {
   const char* name;
@@ -97,7 +119,7 @@ TEST(ConvertWideToUtf8, ReplacesEachUnpairedSurrogate) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Hex(ConvertWideToUtf8(c.units)), Hex(c.bytes));
+    EXPECT_EQ(Hex(ToUtf8(c.units)), Hex(c.bytes));
   }
 }
 
@@ -283,7 +305,7 @@ TEST(Conversion, EveryScalarValueMatchesIcu) {
   int32_t substitutions = -1;
   const std::string utf8 = text_test::IcuWideToUtf8(all, &substitutions);
   ASSERT_EQ(substitutions, 0);
-  EXPECT_TRUE(ConvertWideToUtf8(all) == utf8);
+  EXPECT_TRUE(ToUtf8(all) == utf8);
   EXPECT_TRUE(FromUtf8(utf8) == all);
 }
 
@@ -308,14 +330,15 @@ TEST(Conversion, FillsAndGrowsTheResultAtAnyEdge) {
           SCOPED_TRACE(testing::Message() << lead << " + " << before << " a + " << piece << " + " << after << " b");
           const std::u16string units =
               Units(lead) + std::u16string(before, u'a') + Units(piece) + std::u16string(after, u'b');
-          ASSERT_EQ(Hex(ConvertWideToUtf8(units)), Hex(text_test::IcuWideToUtf8(units)));
+          ASSERT_EQ(Hex(ToUtf8(units)), Hex(text_test::IcuWideToUtf8(units)));
         }
       }
     }
   }
 }
 
-// The result is the only buffer: one allocation when the reservation suffices.
+// The result is the only buffer: one allocation when the reservation suffices,
+// none into the caller's storage.
 TEST(Conversion, AllocatesOnlyTheResult) {
   const std::string ascii(100, 'a');
   std::string cjk;
@@ -323,16 +346,26 @@ TEST(Conversion, AllocatesOnlyTheResult) {
   const std::u16string wide_ascii(100, u'a');
   const std::u16string wide_cjk(40, u'\x4F60');
   const std::u16string wide_ascii_then_cjk = std::u16string(70, u'a') + std::u16string(10, u'\x4F60');
+  const std::u16string wide_cjk_128(128, u'\x4F60');
+  const std::u16string wide_cjk_129(129, u'\x4F60');
+  char16_t units[100];
+  char bytes[120];
   const struct {
     const char* name;
     std::function<std::size_t()> convert;
     std::size_t size;
+    std::size_t allocations;
   } cases[] = {
-      {"ascii to wide", [&] { return FromUtf8(ascii).size(); }, 100},
-      {"cjk to wide", [&] { return FromUtf8(cjk).size(); }, 33},
-      {"ascii to utf-8", [&] { return ConvertWideToUtf8(wide_ascii).size(); }, 100},
-      {"cjk to utf-8", [&] { return ConvertWideToUtf8(wide_cjk).size(); }, 120},
-      {"ascii, then cjk, to utf-8", [&] { return ConvertWideToUtf8(wide_ascii_then_cjk).size(); }, 100},
+      {"ascii to wide", [&] { return ConvertUtf8ToWide(ascii.data(), ascii.size()).size(); }, 100, 1},
+      {"cjk to wide", [&] { return ConvertUtf8ToWide(cjk.data(), cjk.size()).size(); }, 33, 1},
+      {"ascii to utf-8", [&] { return ConvertWideToUtf8(wide_ascii).size(); }, 100, 1},
+      {"cjk to utf-8", [&] { return ConvertWideToUtf8(wide_cjk).size(); }, 120, 1},
+      {"ascii, then cjk, to utf-8", [&] { return ConvertWideToUtf8(wide_ascii_then_cjk).size(); }, 100, 1},
+      {"cjk to wide, caller's storage", [&] { return ConvertUtf8ToWide(cjk.data(), cjk.size(), units); }, 33, 0},
+      {"cjk to utf-8, caller's storage",
+       [&] { return ConvertWideToUtf8(wide_cjk.data(), wide_cjk.size(), bytes); }, 120, 0},
+      {"longest short text held", [&] { return mirel::Utf8Text(wide_cjk_128).view().size(); }, 384, 0},
+      {"longer text held", [&] { return mirel::Utf8Text(wide_cjk_129).view().size(); }, 387, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,7 +375,7 @@ TEST(Conversion, AllocatesOnlyTheResult) {
     const std::size_t allocations = mirel_test::AllocationsSinceArm();
     mirel_test::FailNthAllocation(0);
     EXPECT_EQ(size, c.size);
-    EXPECT_EQ(allocations, 1u);
+    EXPECT_EQ(allocations, c.allocations);
   }
 }
 

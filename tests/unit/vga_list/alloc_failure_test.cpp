@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,34 @@ TEST(UnsupportedVgaListAllocationFailure, EachFailingAllocationKeepsTheOldListAn
     }
     EXPECT_EQ(runs.back().outcome, VgaListUpdate::kReplaced);
     EXPECT_EQ(list.Snapshot().size(), c.entries);
+  }
+}
+
+// Only the working buffers allocate, never a keyword: the count stays far below
+// the number of keywords, for ASCII ones and for ones that need decoding.
+TEST(UnsupportedVgaListAllocations, DoNotGrowWithTheKeywords) {
+  constexpr std::size_t kKeywords = 10000;
+  const struct {
+    const char* name;
+    std::string keyword;
+  } cases[] = {
+      {"ascii", "intel hd graphics"},
+      {"mixed scripts", R"(\u00e9cran \u663e\u5361 gr\u00e4fik)"},
+      {"four-byte characters", R"(\ud83d\ude00 adapter)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json = "[";
+    for (std::size_t i = 0; i < kKeywords; ++i) json += (i ? ",\"" : "\"") + c.keyword + "\"";
+    json += "]";
+    UnsupportedVgaList list;
+    mirel_test::FailNthAllocation(std::numeric_limits<std::size_t>::max());  // counts only
+    const VgaListUpdate outcome = list.Apply(json.c_str());
+    const std::size_t allocations = mirel_test::AllocationsSinceArm();
+    mirel_test::FailNthAllocation(0);
+    ASSERT_EQ(outcome, VgaListUpdate::kReplaced);
+    EXPECT_EQ(list.Snapshot().size(), kKeywords);
+    EXPECT_LT(allocations, 100u);
   }
 }
 

@@ -33,6 +33,8 @@ TEST(UnsupportedVgaListUpdate, ArrayReplacesTheListOneEntryPerElement) {
       {"white space around and between", " \t\r\n[ \"a\" ,\t\"b\"\n]\r\n \t", {u"a", u"b"}},
       {"escaped NUL cuts the string", R"(["ab\u0000cd","e"])", {u"ab", u"e"}},
       {"escaped NUL first", R"(["\u0000x"])", {u""}},
+      {"escaped NUL in a later, longer string", R"(["abcdefgh","abcdefgh\u0000ij"])", {u"abcdefgh", u"abcdefgh"}},
+      {"escaped backslash before u0000 is no NUL", R"(["a\\u0000b"])", {u"a\\u0000b"}},
       {"e-acute as escape", R"(["\u00e9"])", {u"\u00e9"}},
       {"e-acute as raw bytes", "[\"\xC3\xA9\"]", {u"\u00e9"}},
       {"surrogate pair", R"(["\ud83d\ude00"])", {std::u16string{0xD83D, 0xDE00}}},
@@ -142,6 +144,32 @@ TEST(ReadJsonStringArray, ArrayClearsTheOutputAndAnythingElseLeavesIt) {
     std::vector<std::string_view> out = sentinel;
     mirel::ReadJsonStringArray(document, out);
     EXPECT_EQ(out, c.want);
+  }
+}
+
+// The escape is found wherever it falls against the eight-byte steps, and only
+// a whole one counts.
+TEST(MayHoldEscapedNul, FindsTheEscapeAtEveryOffset) {
+  const struct {
+    const char* name;
+    const char* piece;
+    bool found;
+  } cases[] = {
+      {"the escape", R"(\u0000)", true},
+      {"an escaped backslash before it (harmless either way)", R"(\\u0000)", true},
+      {"another escape", R"(\u0001)", false},
+      {"cut at the end", R"(\u000)", false},
+      {"a lone backslash", R"(\)", false},
+      {"no backslash", "u0000", false},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t before = 0; before < 20; ++before) {
+      for (std::size_t after : {0u, 1u, 9u}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", " << before << " bytes before, " << after << " after");
+        const std::string text = std::string(before, 'a') + c.piece + std::string(after, 'b');
+        EXPECT_EQ(mirel::MayHoldEscapedNul(text), c.found);
+      }
+    }
   }
 }
 
