@@ -14,6 +14,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/log_platform.h"
+#include "log_platform_switch.h"
 
 namespace {
 

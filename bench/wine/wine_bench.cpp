@@ -230,7 +230,6 @@ void ProbeCases(ProbeFn probe, DxgiStandinApi& standin, CreateFactoryFn create, 
 // ---- one log line ----
 
 void LogCases(HANDLE raw, HMODULE spdlogPeer) {
-  using mirel::operator<<;
   const std::string line = "[2024/01/05 09:03:07:INFO:mirelplayer_wrapper.cpp(159)] GetDiscreteGraphicsInfo start\n";
   std::vector<Side> peers = {{"raw WriteFile, append handle", [&] { RawAppend(raw, line); }}};
   auto open = spdlogPeer ? wincheck::GetExport<PeerOpenFn>(spdlogPeer, "SpdlogPeerOpen") : nullptr;
@@ -249,7 +248,7 @@ void LogCases(HANDLE raw, HMODULE spdlogPeer) {
                            "vid\xc3\xa9o g\xc3\xa9n\xc3\xa9rique\n";
   Compare("log line, accented name", {"MIREL_LOG, wide text", [] {
                                         MIREL_LOG(mirel::Severity::Info, "mirelplayer_wrapper.cpp", 189)
-                                            << "EnumAdapters name:" << u"Contr\u00f4leur vid\u00e9o g\u00e9n\u00e9rique";
+                                            << "EnumAdapters name:" << mirel::WideText(u"Contr\u00f4leur vid\u00e9o g\u00e9n\u00e9rique");
                                       }},
           {{"raw WriteFile, append handle", [&] { RawAppend(raw, wide); }}});
   if (withSpdlog) close();

@@ -9,6 +9,7 @@
 #include "diagnostics/log_file.h"
 #include "diagnostics/log_format.h"
 #include "diagnostics/log_platform.h"
+#include "diagnostics/log_stamp.h"
 #include "diagnostics/text_convert.h"
 
 namespace mirel {
@@ -30,8 +31,6 @@ constexpr LogPlatform kDefaultPlatform = {
     &platform::LocalTimeAt,      &platform::ExecutablePath,   &platform::CurrentDirectory,
     &platform::OpenAppend,       &platform::AppendToFile,     &WriteStandardError,
 };
-
-std::atomic<const LogPlatform*> g_platform{nullptr};
 
 // Streams kept for reuse, made on first use and never destroyed, so that lines
 // logged while the process exits still find them.
@@ -65,72 +64,6 @@ void ResetText(LogLine::Text& text) {
   text.stream.precision(6);
 }
 
-// The local time of the second the last line was stamped in, shared by every
-// thread: a line converts only when the second has changed. A sequence number,
-// odd while one thread rewrites the fields, lets lines read the entry without a
-// lock; a reader that sees it change in between takes nothing from it. Every
-// field is an atomic of its own (release stores, acquire loads), so no reading
-// is a data race, and the reader's closing look at the number is a
-// read-modify-write, which cannot move before the reads of the fields.
-class StampCache {
- public:
-  bool Find(std::int64_t seconds, std::tm& out) const noexcept {
-    const std::uint32_t before = sequence_.load(std::memory_order_acquire);
-    if (before == 0 || (before & 1) != 0) return false;  // empty, or being written
-    const std::uint64_t key = (std::uint64_t{high_.load(std::memory_order_acquire)} << 32) |
-                              low_.load(std::memory_order_acquire);
-    std::tm found{};
-    found.tm_year = fields_[0].load(std::memory_order_acquire);
-    found.tm_mon = fields_[1].load(std::memory_order_acquire);
-    found.tm_mday = fields_[2].load(std::memory_order_acquire);
-    found.tm_hour = fields_[3].load(std::memory_order_acquire);
-    found.tm_min = fields_[4].load(std::memory_order_acquire);
-    found.tm_sec = fields_[5].load(std::memory_order_acquire);
-    if (sequence_.fetch_add(0, std::memory_order_acq_rel) != before) return false;
-    if (key != static_cast<std::uint64_t>(seconds)) return false;
-    out = found;
-    return true;
-  }
-
-  // One writer at a time; a line that finds another one writing keeps its own result.
-  void Store(std::int64_t seconds, const std::tm& local) noexcept {
-    std::uint32_t current = sequence_.load(std::memory_order_relaxed);
-    if ((current & 1) != 0 ||
-        !sequence_.compare_exchange_strong(current, current + 1, std::memory_order_acq_rel,
-                                           std::memory_order_relaxed)) {
-      return;
-    }
-    const auto key = static_cast<std::uint64_t>(seconds);
-    low_.store(static_cast<std::uint32_t>(key), std::memory_order_release);
-    high_.store(static_cast<std::uint32_t>(key >> 32), std::memory_order_release);
-    fields_[0].store(local.tm_year, std::memory_order_release);
-    fields_[1].store(local.tm_mon, std::memory_order_release);
-    fields_[2].store(local.tm_mday, std::memory_order_release);
-    fields_[3].store(local.tm_hour, std::memory_order_release);
-    fields_[4].store(local.tm_min, std::memory_order_release);
-    fields_[5].store(local.tm_sec, std::memory_order_release);
-    // Never back to 0, which means empty.
-    const std::uint32_t next = current + 2 == 0 ? 2 : current + 2;
-    sequence_.store(next, std::memory_order_release);
-  }
-
-  void Forget() noexcept {
-    std::uint32_t current = sequence_.load(std::memory_order_relaxed);
-    while ((current & 1) != 0 || !sequence_.compare_exchange_weak(current, 0, std::memory_order_acq_rel,
-                                                                  std::memory_order_relaxed)) {
-      current = sequence_.load(std::memory_order_relaxed);
-    }
-  }
-
- private:
-  mutable std::atomic<std::uint32_t> sequence_{0};
-  // The second as two halves: 64-bit atomics are not plain loads on every 32-bit target.
-  std::atomic<std::uint32_t> low_{0};
-  std::atomic<std::uint32_t> high_{0};
-  std::atomic<int> fields_[6] = {};  // year, month, day, hour, minute, second as in std::tm
-};
-
-StampCache g_stamp;
 
 // Local time now: one clock reading, and a conversion only for a new second.
 // Both failures give the zero time, as before; a failed conversion is not kept.
@@ -138,9 +71,9 @@ std::tm LocalTimeNow(const LogPlatform& platform) {
   std::tm local{};
   std::int64_t seconds = 0;
   if (!platform.clock_seconds(&seconds)) return local;
-  if (g_stamp.Find(seconds, local)) return local;
+  if (g_log_stamp.Find(seconds, local)) return local;
   if (!platform.local_time_at(seconds, &local)) return std::tm{};
-  g_stamp.Store(seconds, local);
+  g_log_stamp.Store(seconds, local);
   return local;
 }
 
@@ -207,16 +140,7 @@ void EmitWithLineFeed(const LogPlatform& platform, Severity severity, const char
 
 const LogPlatform& DefaultLogPlatform() { return kDefaultPlatform; }
 
-const LogPlatform& CurrentLogPlatform() {
-  const LogPlatform* platform = g_platform.load(std::memory_order_acquire);
-  return platform != nullptr ? *platform : kDefaultPlatform;
-}
-
-void SetLogPlatformForTest(const LogPlatform* platform) {
-  g_platform.store(platform, std::memory_order_release);
-  ForgetLogFileState();
-  g_stamp.Forget();
-}
+StampCache g_log_stamp;
 
 void WriteSeverityName(std::ostream& out, Severity severity) {
   char name[32];
@@ -315,7 +239,8 @@ void ReleaseKeptLogTexts() noexcept {
   }
 }
 
-std::ostream& operator<<(std::ostream& out, const char16_t* text) {
+std::ostream& operator<<(std::ostream& out, WideText wide) {
+  const char16_t* const text = wide.text_;
   // Like any other insertion, running out of memory marks the stream bad instead of throwing.
   try {
     // An adapter name converts on the stack; a field width applies to the converted bytes.

@@ -58,8 +58,24 @@ struct LogVoidify {
 // statement runs (the module calls it when FreeLibrary unloads it).
 void ReleaseKeptLogTexts() noexcept;
 
-// Wide (UTF-16) text reaches the line as UTF-8.
-std::ostream& operator<<(std::ostream& out, const char16_t* text);
+// A terminated UTF-16 operand; the line gets it as UTF-8. A type of this
+// namespace, so that a statement anywhere finds its insertion by argument lookup
+// (a bare char16_t pointer would print as an address).
+class WideText {
+ public:
+  explicit WideText(const char16_t* text) noexcept : text_(text) {}
+
+  // A field width applies to the converted bytes; running out of memory marks the
+  // stream bad instead of throwing, like any other insertion.
+  friend std::ostream& operator<<(std::ostream& out, WideText text);
+
+ private:
+  const char16_t* text_;
+};
+
+// Inside this namespace a bare char16_t pointer fails to compile instead of
+// printing its address.
+std::ostream& operator<<(std::ostream& out, const char16_t* text) = delete;
 
 }  // namespace mirel
 

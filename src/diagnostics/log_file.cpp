@@ -8,17 +8,6 @@ namespace {
 constexpr char16_t kLogName[] = u"debug.log";
 constexpr std::size_t kLogNameUnits = sizeof(kLogName) / sizeof(kLogName[0]) - 1;
 
-// Process-wide and never destroyed: lines logged during process exit still find it.
-struct LogFileState {
-  // Published once open; read without the set-up lock.
-  std::atomic<LogHandle> handle;
-  // Touched only under the set-up lock.
-  bool has_path;
-  char16_t path[kLogPathUnits];
-};
-
-LogFileState g_state{};
-
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 bool HasDrive(const char16_t* text, std::size_t length) {
@@ -43,7 +32,7 @@ class SetupLock {
 
 // Caller holds the set-up lock and has seen no open handle.
 LogHandle OpenUnderLock(const LogPlatform& platform) {
-  LogFileState& state = g_state;
+  LogFileState& state = g_log_file;
   if (!state.has_path) {
     char16_t exe[kLogPathReadUnits];
     const std::uint32_t length = platform.executable_path(exe, kLogPathReadUnits);
@@ -66,6 +55,8 @@ LogHandle OpenUnderLock(const LogPlatform& platform) {
 }
 
 }  // namespace
+
+LogFileState g_log_file{};
 
 std::size_t ExecutableLogPath(const char16_t* exe, std::size_t length, char16_t* out) {
   std::size_t keep = length;
@@ -90,20 +81,14 @@ std::size_t JoinLogPath(const char16_t* dir, std::size_t length, char16_t* out) 
 }
 
 LogHandle OpenLogFile(const LogPlatform& platform) {
-  if (LogHandle file = g_state.handle.load(std::memory_order_acquire)) return file;
+  if (LogHandle file = g_log_file.handle.load(std::memory_order_acquire)) return file;
   SetupLock lock;
-  LogHandle file = g_state.handle.load(std::memory_order_relaxed);
+  LogHandle file = g_log_file.handle.load(std::memory_order_relaxed);
   if (file == nullptr) {
     file = OpenUnderLock(platform);
-    if (file != nullptr) g_state.handle.store(file, std::memory_order_release);
+    if (file != nullptr) g_log_file.handle.store(file, std::memory_order_release);
   }
   return file;
-}
-
-void ForgetLogFileState() {
-  SetupLock lock;
-  g_state.handle.store(nullptr, std::memory_order_release);
-  g_state.has_path = false;
 }
 
 }  // namespace mirel

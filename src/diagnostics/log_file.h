@@ -1,5 +1,6 @@
 #pragma once
 // Where "debug.log" lives: beside the host executable, else in the current directory.
+#include <atomic>
 #include <cstddef>
 
 #include "diagnostics/log_platform.h"
@@ -22,7 +23,15 @@ std::size_t JoinLogPath(const char16_t* dir, std::size_t length, char16_t* out);
 // The open log file, opening it on first use; null when it cannot be opened.
 LogHandle OpenLogFile(const LogPlatform& platform);
 
-// Forgets the path and the handle (tests only).
-void ForgetLogFileState();
+// Process-wide and never destroyed: lines logged during process exit still find it.
+struct LogFileState {
+  // Published once open; read without the set-up lock.
+  std::atomic<LogHandle> handle;
+  // Touched only under the set-up lock.
+  bool has_path;
+  char16_t path[kLogPathUnits];
+};
+
+extern LogFileState g_log_file;
 
 }  // namespace mirel

@@ -34,13 +34,9 @@ struct LogPlatform {
 
 // The real calls of this build.
 const LogPlatform& DefaultLogPlatform();
+// The table log lines use: the default one (log_platform_current.cpp), unless a
+// program links a replacement of its own object before mirel_core.
 const LogPlatform& CurrentLogPlatform();
-
-// Tests only, with no statement running: use `platform` (null: the default)
-// and forget the log file state and the last time stamp, so that the next line
-// opens afresh and reads its clock.
-// Open handles are left to whoever made them.
-void SetLogPlatformForTest(const LogPlatform* platform);
 
 // Keeps the one-time set-up of the log file to one thread at a time.
 void LockLogFileSetup();

@@ -27,6 +27,8 @@ AdapterRecord RecordFromDesc(std::uint32_t index, const DXGI_ADAPTER_DESC& desc)
 
 bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, EnumerationLog log) {
   const bool logging = log == EnumerationLog::On;
+  // Until it ends one way or the other, an exception may leave it.
+  report.outcome = EnumerationOutcome::Interrupted;
   report.factoryInterface = factoryInterface;
 
   ComPtr<IDXGIFactory1> factory;
@@ -69,7 +71,7 @@ bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, 
     }
     report.records.push_back(RecordFromDesc(index, desc));
     if (logging) {
-      MIREL_LOG(Severity::Info, kProbeLogFile, 189) << "EnumAdapters name:" << report.records.back().description.c_str();
+      MIREL_LOG(Severity::Info, kProbeLogFile, 189) << "EnumAdapters name:" << WideText(report.records.back().description.c_str());
     }
   }
   report.outcome = EnumerationOutcome::Completed;

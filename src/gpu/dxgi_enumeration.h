@@ -31,6 +31,7 @@ struct DescFailure {
 };
 
 enum class EnumerationOutcome {
+  NotRun,         // no enumeration has filled the report yet
   Interrupted,    // an exception left the enumeration; the report holds what came before
   FactoryFailed,  // CreateDXGIFactory1 failed, or succeeded without a factory; see factoryResult
   Completed,      // EnumAdapters1 returned something other than S_OK, S_OK without an
@@ -38,7 +39,7 @@ enum class EnumerationOutcome {
 };
 
 struct EnumerationReport {
-  EnumerationOutcome outcome = EnumerationOutcome::Interrupted;
+  EnumerationOutcome outcome = EnumerationOutcome::NotRun;
   GUID factoryInterface{};
   std::int32_t factoryResult = 0;
   std::vector<AdapterRecord> records;  // the adapters whose description could be read

@@ -29,8 +29,12 @@ class KeywordList {
     const_iterator& operator++() { ++at_; return *this; }
     const_iterator operator++(int) { const_iterator old = *this; ++at_; return old; }
     const_iterator& operator--() { --at_; return *this; }
+    const_iterator operator--(int) { const_iterator old = *this; --at_; return old; }
     const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+    const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
     friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
     friend difference_type operator-(const_iterator a, const_iterator b) {
       return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
     }
@@ -38,6 +42,9 @@ class KeywordList {
     friend bool operator==(const_iterator a, const_iterator b) { return a.at_ == b.at_; }
     friend bool operator!=(const_iterator a, const_iterator b) { return a.at_ != b.at_; }
     friend bool operator<(const_iterator a, const_iterator b) { return a.at_ < b.at_; }
+    friend bool operator>(const_iterator a, const_iterator b) { return b < a; }
+    friend bool operator<=(const_iterator a, const_iterator b) { return !(b < a); }
+    friend bool operator>=(const_iterator a, const_iterator b) { return !(a < b); }
 
    private:
     friend class KeywordList;

@@ -23,7 +23,6 @@
 
 namespace {
 
-using mirel::operator<<;
 
 const char kProgram[] = "exhausted_heap_wine_test";
 constexpr DWORD kCallerError = 0x4321;
@@ -102,7 +101,7 @@ int Child() {
   const std::string* operand = nullptr;
   Exhaust("log statement", [&] {
     operand = operand == nullptr ? &shorter : &longer;
-    MIREL_LOG(mirel::Severity::Info, "exhausted_heap_wine_test.cpp", 1) << "operand " << *operand << u" \u00e9";
+    MIREL_LOG(mirel::Severity::Info, "exhausted_heap_wine_test.cpp", 1) << "operand " << *operand << mirel::WideText(u" \u00e9");
     return true;
   });
 

@@ -13,13 +13,13 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/log_platform.h"
+#include "log_platform_switch.h"
 #include "log_harness.h"
 #include "wincheck.h"
 
 namespace {
 
 // Sites outside namespace mirel need this, or wide text would print as a pointer.
-using mirel::operator<<;
 using mirel::Severity;
 
 constexpr DWORD kCallerError = 0xBEEF;
@@ -118,7 +118,7 @@ int RunAsChild(const std::string& mode) {
     CheckRealClock();
     UseFixedClock(false);
     SetLastError(kCallerError);
-    MIREL_LOG(Severity::Info, "src/x/log_facility_test.cpp", 11) << "wide " << u"Gr\u00e4fik \u20ac";
+    MIREL_LOG(Severity::Info, "src/x/log_facility_test.cpp", 11) << "wide " << mirel::WideText(u"Gr\u00e4fik \u20ac");
     CHECK(GetLastError() == kCallerError);
     MIREL_LOG(Severity::Error, "log_facility_test.cpp", 12) << "hr:" << static_cast<long>(E_FAIL);
     CHECK(GetLastError() == kCallerError);

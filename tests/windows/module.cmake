@@ -14,3 +14,8 @@ add_test(NAME dll_sse2_confined
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_sse2_confined.sh ${CMAKE_OBJDUMP} ${MIREL_PDBUTIL}
           $<TARGET_FILE:mirelplayer_wrapper>)
 set_tests_properties(dll_sse2_confined PROPERTIES LABELS binary)
+
+# Nothing only tests call is shipped: the test hooks live outside src/.
+add_test(NAME dll_no_test_code
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_no_test_code.sh ${MIREL_PDBUTIL} $<TARGET_FILE:mirelplayer_wrapper>)
+set_tests_properties(dll_no_test_code PROPERTIES LABELS binary)

@@ -209,6 +209,7 @@ Machine Enumerate() {
       m.factoryFailed = true;
       m.factoryHr = report.factoryResult;
       break;
+    case mirel::EnumerationOutcome::NotRun:  // not left by the catch above
     case mirel::EnumerationOutcome::Interrupted:
       m.exception = true;
       break;

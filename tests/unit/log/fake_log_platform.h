@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "diagnostics/log_platform.h"
+#include "log_platform_switch.h"
 
 namespace mirel_test {
 

@@ -28,7 +28,6 @@
 namespace {
 
 // Sites outside namespace mirel need this, or wide text would print as a pointer.
-using mirel::operator<<;
 using mirel::LogLine;
 using mirel::Severity;
 using mirel_test::FakeLogSystem;
@@ -52,9 +51,9 @@ TEST(LogStatement, WritesOneWholeLine) {
        },
        "CreateDXGIFactory1 error, hr:-2147467259\n"},
       {"field width pads with zero", [](std::ostream& s) { s << "n=" << std::setw(5) << 42; }, "n=00042\n"},
-      {"wide text as UTF-8", [](std::ostream& s) { s << u"Radeon\u00e9 \u20ac \U0001F600"; },
+      {"wide text as UTF-8", [](std::ostream& s) { s << mirel::WideText(u"Radeon\u00e9 \u20ac \U0001F600"); },
        "Radeon\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n"},
-      {"width counts converted bytes", [](std::ostream& s) { s << std::setw(4) << u"\u00e9"; },
+      {"width counts converted bytes", [](std::ostream& s) { s << std::setw(4) << mirel::WideText(u"\u00e9"); },
        "00\xc3\xa9\n"},
       {"width left over does not pad the end", [](std::ostream& s) { s << "x" << std::setw(8); }, "x\n"},
       {"no operands", [](std::ostream&) {}, "\n"},
@@ -192,7 +191,7 @@ TEST(LogStatement, BelowMinimumEvaluatesNothing) {
     SCOPED_TRACE(c.name);
     FakeLogSystem fake;
     int evaluated = 0;
-    MIREL_LOG(static_cast<Severity>(c.severity), "x.cpp", 1) << Touch(&evaluated) << u"wide";
+    MIREL_LOG(static_cast<Severity>(c.severity), "x.cpp", 1) << Touch(&evaluated) << mirel::WideText(u"wide");
     EXPECT_EQ(evaluated, 0);
     EXPECT_EQ(fake.platform_calls, 0);
   }
@@ -294,7 +293,7 @@ TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
     {
       LogLine line("probe.cpp", 5, Severity::Error);
       mirel_test::FailNthAllocation(n);
-      EXPECT_NO_THROW(line.stream() << "adapter " << long_wide.c_str() << long_text);
+      EXPECT_NO_THROW(line.stream() << "adapter " << mirel::WideText(long_wide.c_str()) << long_text);
       failed = mirel_test::AllocationFailed();
       mirel_test::FailNthAllocation(0);
     }

@@ -12,6 +12,7 @@
 #include "alloc_fail.h"
 #include "diagnostics/log.h"
 #include "diagnostics/log_platform.h"
+#include "log_platform_switch.h"
 #include "gpu/graphics_probe.h"
 #include "gpu/unsupported_vga_list.h"
 #include "mirel_standin.h"
@@ -20,7 +21,6 @@
 namespace {
 
 using mirel::Severity;
-using mirel::operator<<;
 
 constexpr std::uint32_t kCallerError = 0x4321;
 constexpr char kBuiltinKeywords[] = R"(["g31","g41","q35","express","r5","m430"])";
@@ -140,7 +140,7 @@ TEST_F(ExhaustedHeap, LogStatement) {
   Exhaust([&] {
     const int writes = Sink::Get().writes;
     operand = operand == nullptr ? &shorter : &longer;
-    MIREL_LOG(Severity::Error, "exhausted_heap_test.cpp", 1) << "operand " << *operand << u" wide \u00e9";
+    MIREL_LOG(Severity::Error, "exhausted_heap_test.cpp", 1) << "operand " << *operand << mirel::WideText(u" wide \u00e9");
     return Sink::Get().writes == writes + 2;  // standard error and the file
   });
 }

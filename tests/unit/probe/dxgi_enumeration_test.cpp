@@ -143,6 +143,7 @@ TEST(DxgiEnumeration, ExceptionLeavesThePartialReportAndReleasesEverything) {
   dxgi.setup(1).descResult = E_FAIL;
   dxgi.setup(2).throwOnDesc = true;
   mirel::EnumerationReport report;
+  EXPECT_EQ(report.outcome, EnumerationOutcome::NotRun);
   EXPECT_THROW(mirel::EnumerateAdapters(mirel::IID_IDXGIFactory2, report, mirel::EnumerationLog::Off),
                fake_dxgi::Thrown);
   EXPECT_EQ(report.outcome, EnumerationOutcome::Interrupted);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dxgi_factory_hook.h"
 #include "gpu/dxgi_platform.h"
 
 namespace fake_dxgi {

@@ -10,6 +10,7 @@
 
 #include "alloc_fail.h"
 #include "diagnostics/log_platform.h"
+#include "log_platform_switch.h"
 #include "fake_dxgi.h"
 #include "gpu/dxgi_enumeration.h"
 #include "gpu/dxgi_platform.h"

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,3 +177,29 @@ TEST(MayHoldEscapedNul, FindsTheEscapeAtEveryOffset) {
 }
 
 }  // namespace
+
+// The keyword list's iterator claims random access; standard algorithms that take
+// that at its word (binary search, reverse walks, offsets both ways) must work.
+TEST(KeywordListIterator, KeepsTheRandomAccessPromise) {
+  static_assert(std::is_same_v<std::iterator_traits<mirel::KeywordList::const_iterator>::iterator_category,
+                               std::random_access_iterator_tag>);
+  const mirel::KeywordList list = {u"a", u"c", u"e", u"g"};
+  const auto begin = list.begin();
+  const auto end = list.end();
+  EXPECT_EQ(std::distance(begin, end), 4);
+  EXPECT_EQ(*std::lower_bound(begin, end, std::u16string_view(u"d")), u"e");
+  EXPECT_EQ(std::vector<std::u16string_view>(std::make_reverse_iterator(end), std::make_reverse_iterator(begin)),
+            (std::vector<std::u16string_view>{u"g", u"e", u"c", u"a"}));
+  auto it = end;
+  it -= 3;
+  EXPECT_EQ(*it, u"c");
+  EXPECT_EQ(*(end - 1), u"g");
+  EXPECT_EQ(*(2 + begin), u"e");
+  EXPECT_EQ(begin[3], u"g");
+  EXPECT_EQ(*it--, u"c");
+  EXPECT_EQ(*it, u"a");
+  EXPECT_TRUE(end > begin);
+  EXPECT_TRUE(begin <= begin);
+  EXPECT_TRUE(end >= it);
+  EXPECT_FALSE(begin > end);
+}

@@ -1,5 +1,5 @@
 // The native build has no DXGI: CreateDXGIFactory1 forwards to a hook that tests set.
-#include "gpu/dxgi_platform.h"
+#include "dxgi_factory_hook.h"
 
 namespace {
 CreateDXGIFactory1Hook g_hook = nullptr;
