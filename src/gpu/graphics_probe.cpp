@@ -13,7 +13,30 @@
 
 namespace mirel {
 
+GraphicsAnswer AnswerOf(const AdapterAssessment& verdict, std::string_view loweredUtf8) noexcept {
+  GraphicsAnswer answer;
+  answer.discrete = verdict.discrete;
+  answer.unsupported = verdict.unsupported;
+  // strncpy over min(length, 500): the name holds no NUL, so exactly those bytes, no terminator.
+  answer.name = loweredUtf8.substr(0, kLongestReportedName);
+  return answer;
+}
+
+GraphicsAnswer FailureAnswer() noexcept {
+  GraphicsAnswer answer;
+  answer.unsupported = true;
+  answer.name = std::string_view(kUnknownAdapterName, sizeof(kUnknownAdapterName) - 1);
+  return answer;
+}
+
 namespace {
+
+// The outputs a caller asked for; *unsupportedOut was cleared on entry.
+bool WriteAnswer(const GraphicsAnswer& answer, char* nameOut, bool* unsupportedOut) noexcept {
+  if (answer.unsupported && unsupportedOut) *unsupportedOut = true;
+  if (nameOut && !answer.name.empty()) std::memcpy(nameOut, answer.name.data(), answer.name.size());
+  return answer.discrete;
+}
 
 // Every failure, inside the enumeration or not, ends the same way.
 bool ReportFailure(char* nameOut, bool* unsupportedOut, const SavedLastError& callerError) noexcept {
@@ -23,9 +46,7 @@ bool ReportFailure(char* nameOut, bool* unsupportedOut, const SavedLastError& ca
     // Logging is what failed; the outputs below still say so.
   }
   callerError.Restore();
-  if (nameOut) std::memcpy(nameOut, kUnknownAdapterName, sizeof(kUnknownAdapterName) - 1);
-  if (unsupportedOut) *unsupportedOut = true;
-  return false;
+  return WriteAnswer(FailureAnswer(), nameOut, unsupportedOut);
 }
 
 }  // namespace
@@ -50,12 +71,7 @@ bool ProbeDiscreteGraphics(char* nameOut, bool* unsupportedOut) noexcept {
     const AdapterAssessment verdict = TheUnsupportedVgaList().Read(
         [&](const KeywordList& keywords) { return AssessAdapters(report.records, keywords); });
     const Utf8Text converted(verdict.loweredFirstName);
-    const std::string_view name = converted.view();
-    if (verdict.unsupported && unsupportedOut) *unsupportedOut = true;
-    // strncpy over min(length, 500): the name holds no NUL, so exactly those bytes, no terminator.
-    const std::size_t count = name.size() < kLongestReportedName ? name.size() : kLongestReportedName;
-    if (nameOut && count != 0) std::memcpy(nameOut, name.data(), count);
-    return verdict.discrete;
+    return WriteAnswer(AnswerOf(verdict, converted.view()), nameOut, unsupportedOut);
   } catch (...) {
     return ReportFailure(nameOut, unsupportedOut, callerError);
   }

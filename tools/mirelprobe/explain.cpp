@@ -42,9 +42,11 @@ void ExplainFactoryFailure(const Machine& m, Explanation& e) {
 }
 
 void ExplainException(Explanation& e) {
-  e.verdict.unsupported = true;
-  e.verdict.nameWritten = true;
-  e.verdict.name = mirel::kUnknownAdapterName;
+  const mirel::GraphicsAnswer answer = mirel::FailureAnswer();
+  e.verdict.discrete = answer.discrete;
+  e.verdict.unsupported = answer.unsupported;
+  e.verdict.name = std::string(answer.name);
+  e.verdict.nameWritten = !e.verdict.name.empty();
   e.discrete = MakeReason("exception", "no: the enumeration ended with an exception, no name was judged");
   e.unsupported.push_back(MakeReason("exception", "yes: the enumeration ended with an exception"));
   e.name = MakeReason("unknown", "\"<unknown>\": the enumeration ended with an exception");
@@ -53,10 +55,11 @@ void ExplainException(Explanation& e) {
 void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Explanation& e) {
   const mirel::AdapterAssessment a = mirel::AssessAdapters(m.adapters, keywords);
   const AdapterRecord* first = m.adapters.empty() ? nullptr : &m.adapters.front();
-  e.verdict.discrete = a.discrete;
-  e.verdict.unsupported = a.unsupported;
   const std::string lowered = mirel::ConvertWideToUtf8(a.loweredFirstName);
-  e.verdict.name = lowered.substr(0, mirel::kLongestReportedName);
+  const mirel::GraphicsAnswer answer = mirel::AnswerOf(a, lowered);
+  e.verdict.discrete = answer.discrete;
+  e.verdict.unsupported = answer.unsupported;
+  e.verdict.name = std::string(answer.name);
   e.verdict.nameWritten = !e.verdict.name.empty();
 
   if (!first) {
