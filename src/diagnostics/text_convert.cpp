@@ -499,11 +499,6 @@ bool IsAsciiOnly(const char16_t* units, std::size_t count) {
   return bits < 0x80;
 }
 
-std::int32_t DecodeUtf8Sequence(const char* bytes, std::size_t& position, std::size_t length, unsigned char lead) {
-  if (lead < 0xC0 || position > length) return -1;
-  return DecodeSequence(reinterpret_cast<const unsigned char*>(bytes), position, length, lead);
-}
-
 bool ReadCodePoint(const char* bytes, std::size_t length, std::size_t& index, std::int32_t& code_point) {
   return ReadUtf8(reinterpret_cast<const unsigned char*>(bytes), length, index, code_point);
 }

@@ -23,10 +23,6 @@ bool ProcessorHasSse2();
 bool IsAsciiOnly(const char* bytes, std::size_t count);
 bool IsAsciiOnly(const char16_t* units, std::size_t count);
 
-// Decodes the trail bytes of one sequence whose lead byte (0xC0 to 0xFD) sits just
-// before `position`. Moves `position` past the bytes it consumed; -1 when malformed.
-std::int32_t DecodeUtf8Sequence(const char* bytes, std::size_t& position, std::size_t length, unsigned char lead);
-
 // Reads the character at `index` (which must be below `length`). On return `index`
 // is the last unit consumed and `code_point` the value read (-1 for malformed UTF-8,
 // the lone surrogate itself for UTF-16); true when that value is a scalar value.

@@ -40,11 +40,7 @@ MirelPlayerWrapper* CreatePlayerWrapper() noexcept {
 
 void DestroyPlayerWrapper(MirelPlayerWrapper* wrapper) noexcept {
   if (!wrapper) return;
-#if defined(_MSC_VER)
-  delete static_cast<MirelPlayerWrapperImpl*>(wrapper);
-#else
   wrapper->DeletingDestructor(1u);
-#endif
 }
 
 }  // namespace mirel

@@ -46,14 +46,12 @@ void MirelPlayerWrapperImpl::ReleasePlayer() {
   MirelSdkEnableLog(LogLevel(kLogLevelOff));
 }
 
-#if !defined(_MSC_VER)
 void* MirelPlayerWrapperImpl::DeletingDestructor(unsigned int flags) {
   ReleasePlayer();
   void* self = this;
   if (flags & 1u) delete this;
   return self;
 }
-#endif
 
 void MirelPlayerWrapperImpl::SetUrl(const char* url) {
   if (!player) return;

@@ -13,11 +13,9 @@ class MirelPlayerWrapperImpl final : public MirelPlayerWrapper {
   MirelPlayerWrapperImpl(const MirelPlayerWrapperImpl&) = delete;
   MirelPlayerWrapperImpl& operator=(const MirelPlayerWrapperImpl&) = delete;
 
-#if defined(_MSC_VER)
-  ~MirelPlayerWrapperImpl() override { ReleasePlayer(); }
-#else
+  // Slot 0, laid out as MSVC lays out a deleting destructor (the module is never
+  // built by MSVC itself).
   void* MIRELPLAYER_WRAPPER_THISCALL DeletingDestructor(unsigned int flags) override;
-#endif
   void MIRELPLAYER_WRAPPER_THISCALL SetUrl(const char* url) override;
   void MIRELPLAYER_WRAPPER_THISCALL Forward5() override;
   void MIRELPLAYER_WRAPPER_THISCALL Forward6() override;
