@@ -572,6 +572,14 @@ Machine MachineOf(const std::string& snapshot) {
 
 TEST(MirelprobeLive, VerdictIsCheckedAgainstTheAssessment) {
   const Verdict honest = Explain(MachineOf("keyword-second-adapter.json"), mirel::UnsupportedVgaList().Snapshot()).verdict;
+  // Fixed here, not taken from the assessment alone, so that the "same verdict" row
+  // checks the comparison against a known answer.
+  Verdict known;
+  known.discrete = true;
+  known.unsupported = true;
+  known.nameWritten = true;
+  known.name = "nvidia geforce rtx 3060";
+  ASSERT_EQ(honest, known);
   struct Case {
     const char* name;
     bool (*tamper)(Verdict&);

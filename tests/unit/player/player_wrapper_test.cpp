@@ -22,12 +22,6 @@ using mirel::CallVirtualAt;
 std::string Journal() { return MirelStandinJournal(); }
 std::string PlayerJournal(const void* player) { return MirelStandinPlayerJournal(player); }
 
-unsigned FloatBits(float f) {
-  unsigned bits = 0;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
-}
-
 struct LogSink {
   std::vector<std::pair<int, std::string>> lines;
 };
@@ -113,6 +107,8 @@ TEST_F(PlayerWrapperTest, EachSlotReachesItsSdkPositionOrNothingWithoutAPlayer) 
   }
 }
 
+// A float's bits through the real 32-bit thiscall are the host tests' part
+// (tests/windows/player_wrapper_host.cpp, msvc_host/msvc_host.cpp).
 TEST_F(PlayerWrapperTest, ValueSlotsPassTheirBitsUnchanged) {
   const struct {
     const char* name;
@@ -122,7 +118,7 @@ TEST_F(PlayerWrapperTest, ValueSlotsPassTheirBitsUnchanged) {
       {"all bits set", 0xFFFFFFFFu, "ffffffff"},
       {"one", 1u, "00000001"},
       {"zero", 0u, "00000000"},
-      {"bits of 1.5f", FloatBits(1.5f), "3fc00000"},
+      {"high bit alone", 0x80000000u, "80000000"},
   };
   const struct {
     unsigned slot;

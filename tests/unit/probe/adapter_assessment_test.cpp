@@ -26,8 +26,14 @@ AdapterRecord Rec(std::uint32_t index, std::u16string description, std::uint32_t
 std::string Why(const mirel::AdapterAssessment& a) {
   std::string why;
   auto add = [&](const std::string& part) { why += (why.empty() ? "" : " ") + part; };
+  const char* family = a.family == mirel::DiscreteFamily::Amd      ? "amd"
+                       : a.family == mirel::DiscreteFamily::Nvidia ? "nvidia"
+                                                                   : nullptr;
   if (!a.discreteKeyword.empty()) {
-    add("discrete:" + std::string(a.discreteKeyword.begin(), a.discreteKeyword.end()));
+    add("discrete:" + std::string(a.discreteKeyword.begin(), a.discreteKeyword.end()) + "(" +
+        (family ? family : "no family") + ")");
+  } else if (family) {
+    add(std::string("family without a keyword:") + family);
   }
   if (a.noAdapters) add("none");
   if (a.softwareAdapterFirst) add("software");
@@ -60,14 +66,14 @@ TEST(AdapterAssessment, Verdicts) {
     std::string why;
   };
   const Case cases[] = {
-      {"nvidia", {Rec(0, u"NVIDIA GeForce GTX 1650")}, {}, true, false, u"nvidia geforce gtx 1650", "discrete:nvidia"},
-      {"amd", {Rec(0, u"AMD Radeon(TM) Graphics")}, {}, true, false, u"amd radeon(tm) graphics", "discrete:amd"},
-      {"radeon alone", {Rec(0, u"ATI RADEON HD 4350")}, {}, true, false, u"ati radeon hd 4350", "discrete:radeon"},
-      {"geforce alone", {Rec(0, u"GeForce 8800")}, {}, true, false, u"geforce 8800", "discrete:geforce"},
+      {"nvidia", {Rec(0, u"NVIDIA GeForce GTX 1650")}, {}, true, false, u"nvidia geforce gtx 1650", "discrete:nvidia(nvidia)"},
+      {"amd", {Rec(0, u"AMD Radeon(TM) Graphics")}, {}, true, false, u"amd radeon(tm) graphics", "discrete:amd(amd)"},
+      {"radeon alone", {Rec(0, u"ATI RADEON HD 4350")}, {}, true, false, u"ati radeon hd 4350", "discrete:radeon(amd)"},
+      {"geforce alone", {Rec(0, u"GeForce 8800")}, {}, true, false, u"geforce 8800", "discrete:geforce(nvidia)"},
       {"only the first name decides",
        {Rec(0, u"Intel(R) UHD Graphics 630", 0x8086), Rec(1, u"NVIDIA GeForce GTX 1650")},
        {}, false, false, u"intel(r) uhd graphics 630", ""},
-      {"substring inside a word", {Rec(0, u"Camden Display")}, {}, true, false, u"camden display", "discrete:amd"},
+      {"substring inside a word", {Rec(0, u"Camden Display")}, {}, true, false, u"camden display", "discrete:amd(amd)"},
       {"software adapter at 0 skips the search",
        {Rec(0, u"Microsoft Basic Render Driver", kMsVendor, kMsDevice)},
        {}, false, true, u"microsoft basic render driver", "software microsoft no-search"},
@@ -92,7 +98,7 @@ TEST(AdapterAssessment, Verdicts) {
        {Rec(0, u"Intel G41 Express")}, {u"zzz", u"express", u"g41"}, false, true, u"intel g41 express",
        "keyword1@0+10"},
       {"upper-case keyword never matches", {Rec(0, u"NVIDIA GeForce")}, {u"NVIDIA", u"GeForce"}, true, false,
-       u"nvidia geforce", "discrete:nvidia"},
+       u"nvidia geforce", "discrete:nvidia(nvidia)"},
       {"empty keyword matches every name", {Rec(0, u"Intel(R) HD Graphics")}, {u"x", u""}, false, true,
        u"intel(r) hd graphics", "keyword1@0+0"},
       {"keyword matching only the second name",
@@ -108,7 +114,7 @@ TEST(AdapterAssessment, Verdicts) {
       {"empty first description", {Rec(0, u""), Rec(1, u"Intel G41")}, {}, false, true, u"", "empty no-search"},
       {"A to Z only: neighbours of the range stay", {Rec(0, u"@AZ[`az{")}, {u"x"}, false, false, u"@az[`az{", ""},
       {"non-ASCII capitals stay", {Rec(0, u"\u00C4MD \u0130\uFF21 RADEON")}, {}, true, false,
-       u"\u00C4md \u0130\uFF21 radeon", "discrete:radeon"},
+       u"\u00C4md \u0130\uFF21 radeon", "discrete:radeon(amd)"},
       {"non-ASCII capital is not lowered to match", {Rec(0, u"\u00C4")}, {u"\u00E4"}, false, false, u"\u00C4", ""},
       {"unpaired surrogates pass through", {Rec(0, u"\xD800X\xDC00")}, {u"x"}, false, true, u"\xD800x\xDC00",
        "keyword0@0+1"},
@@ -121,12 +127,6 @@ TEST(AdapterAssessment, Verdicts) {
     EXPECT_EQ(a.loweredFirstName, c.lowered);
     EXPECT_EQ(Why(a), c.why);
   }
-}
-
-TEST(AdapterAssessment, FamilyFollowsTheKeyword) {
-  EXPECT_EQ(mirel::AssessAdapters({Rec(0, u"Radeon")}, Defaults()).family, mirel::DiscreteFamily::Amd);
-  EXPECT_EQ(mirel::AssessAdapters({Rec(0, u"GeForce")}, Defaults()).family, mirel::DiscreteFamily::Nvidia);
-  EXPECT_EQ(mirel::AssessAdapters({Rec(0, u"Intel")}, Defaults()).family, mirel::DiscreteFamily::None);
 }
 
 TEST(AdapterAssessment, LowersOnlyAsciiCapitals) {

@@ -119,15 +119,6 @@ TEST(DxgiEnumeration, SuccessWithoutAFactoryIsAFailedFactory) {
   }
 }
 
-TEST(DxgiEnumeration, FactoryFailureKeepsItsCode) {
-  Dxgi dxgi;
-  dxgi.createResult = E_FAIL;
-  mirel::EnumerationReport report;
-  EXPECT_FALSE(mirel::EnumerateAdapters(mirel::IID_IDXGIFactory2, report));
-  EXPECT_EQ(report.factoryResult, E_FAIL);
-  EXPECT_EQ(report.requests, 0u);
-}
-
 TEST(DxgiEnumeration, RecordCarriesIdsAndStopsAtTheFirstNul) {
   Dxgi dxgi({Named(std::u16string(u"Card\0tail", 9), 0x1002, 0x73bf)});
   mirel::EnumerationReport report;

@@ -14,6 +14,8 @@
 #include "fake_dxgi.h"
 #include "gpu/dxgi_enumeration.h"
 #include "gpu/dxgi_platform.h"
+#include "gpu/windows_version.h"
+#include "windows_version_standin.h"
 
 namespace {
 
@@ -232,11 +234,31 @@ TEST(GraphicsProbe, Scenarios) {
   }
 }
 
-TEST(GraphicsProbe, NativeBuildAsksForTheNewerFactory) {
-  Dxgi dxgi({Nvidia()});
-  Probe(false);
-  ASSERT_EQ(dxgi.interfacesAsked.size(), 1u);
-  EXPECT_TRUE(mirel::SameGuid(dxgi.interfacesAsked[0], mirel::IID_IDXGIFactory2));
+// The factory interface follows the Windows version the process reads.
+TEST(GraphicsProbe, AsksForTheFactoryOfTheRunningWindows) {
+  struct Case {
+    const char* name;
+    mirel::VersionNumbers numbers;
+    const GUID* expected;
+  };
+  const Case cases[] = {
+      {"current Windows 10", kStandinWindows10, &mirel::IID_IDXGIFactory2},
+      {"Windows 7", {6, 1, 7601}, &mirel::IID_IDXGIFactory1},
+      {"Windows 8", {6, 2, 9200}, &mirel::IID_IDXGIFactory2},
+      {"failed version read", {0, 0, 0}, &mirel::IID_IDXGIFactory1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStandinVersionNumbers(c.numbers);
+    mirel::ReleaseSystemVersionInfo();
+    Dxgi dxgi({Nvidia()});
+    Probe(false);
+    ASSERT_EQ(dxgi.interfacesAsked.size(), 1u);
+    EXPECT_TRUE(mirel::SameGuid(dxgi.interfacesAsked[0], *c.expected));
+    EXPECT_TRUE(dxgi.AllReleased());
+  }
+  SetStandinVersionNumbers(kStandinWindows10);
+  mirel::ReleaseSystemVersionInfo();
 }
 
 TEST(GraphicsProbe, RepeatedCallsAgree) {

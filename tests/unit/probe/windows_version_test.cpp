@@ -1,5 +1,7 @@
 #include "gpu/windows_version.h"
 
+#include "windows_version_standin.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -124,7 +126,17 @@ TEST(WindowsVersion, ProcessRecordIsSharedByConcurrentFirstCalls) {
   b.join();
   EXPECT_EQ(seen[0], seen[1]);
   EXPECT_EQ(seen[0], &mirel::TheSystemVersionInfo());
-  // The native stand-in reports a Windows 10 build past 10586.
+}
+
+// The record is made from what the system reports, and made again after a release.
+TEST(WindowsVersion, ProcessRecordClassifiesWhatTheSystemReports) {
+  SetStandinVersionNumbers({6, 3, 9600});
+  mirel::ReleaseSystemVersionInfo();
+  EXPECT_EQ(mirel::CurrentWindowsVersion(), WindowsVersion::Win8_1);
+  EXPECT_EQ(mirel::TheSystemVersionInfo().build, 9600);
+  SetStandinVersionNumbers(kStandinWindows10);
+  EXPECT_EQ(mirel::CurrentWindowsVersion(), WindowsVersion::Win8_1);  // read once until released
+  mirel::ReleaseSystemVersionInfo();
   EXPECT_EQ(mirel::CurrentWindowsVersion(), WindowsVersion::Win10Build10586);
 }
 
