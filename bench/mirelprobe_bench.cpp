@@ -107,7 +107,7 @@ void BM_ReadAndParseOnly(benchmark::State& state) {
     std::size_t adapters = 0;
     for (const std::string& file : f.Files()) {
       const mirelprobe::FileRead read = mirelprobe::ReadFileLimited(file, mirelprobe::kMaxSnapshotBytes, "a snapshot");
-      adapters += mirelprobe::ParseSnapshot(read.bytes).machine.adapters.size();
+      adapters += mirelprobe::ParseSnapshot(read.bytes).machine.enumeration.records.size();
     }
     benchmark::DoNotOptimize(adapters);
   }
@@ -127,7 +127,7 @@ void BM_AssessOnly(benchmark::State& state) {
       mirelprobe::CheckKeywordText(mirelprobe::ReadFileLimited(f.KeywordFile(), 16u << 20, "a keyword file").bytes);
   for (auto _ : state) {
     std::size_t unsupported = 0;
-    for (const mirelprobe::Machine& m : machines) unsupported += mirel::AssessAdapters(m.adapters, check.entries).unsupported;
+    for (const mirelprobe::Machine& m : machines) unsupported += mirel::AssessAdapters(m.enumeration.records, check.entries).unsupported;
     benchmark::DoNotOptimize(unsupported);
   }
 }

@@ -8,18 +8,7 @@
 
 #include "mirelplayer_wrapper_interface.h"
 #include "player/sdk/MirelPlayer.h"
-
-namespace mirel::sdk {
-
-// The room the module reserves for one QRTUrlSource, whose size is the SDK's own.
-// Below 4 KiB, so the frame that holds it needs no stack probe.
-constexpr std::size_t kUrlSourceBytes = 1024;
-constexpr std::size_t kUrlSourceAlignment = 16;
-struct alignas(kUrlSourceAlignment) UrlSourceStorage {
-  unsigned char bytes[kUrlSourceBytes];
-};
-
-}  // namespace mirel::sdk
+#include "player/sdk_layout.h"
 
 #if defined(_WIN32) && defined(__i386__)
 #  include "mirel_sdk_names.h"

@@ -9,3 +9,7 @@ target_compile_definitions(mirelprobe_test PRIVATE
 add_dependencies(mirelprobe_test mirelprobe)
 mirel_warnings(mirelprobe_test)
 gtest_discover_tests(mirelprobe_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+
+# The tool reaches mirel_core through src/core_interface.h only.
+add_test(NAME mirelprobe_includes_only_the_core_interface
+  COMMAND sh -c "! grep -nE '#include \"(gpu|diagnostics|player|module)/' ${PROJECT_SOURCE_DIR}/tools/mirelprobe/*.cpp ${PROJECT_SOURCE_DIR}/tools/mirelprobe/*.h")

@@ -408,10 +408,10 @@ TEST(MirelprobeSnapshot, WritingAndReadingKeepsEveryField) {
   Machine m;
   m.factoryInterface = "IDXGIFactory1";
   m.hasEndResult = true;
-  m.endResult = static_cast<std::int32_t>(0x80004005u);
-  m.adapters.push_back({0, u"Ab\"\\\n\u00c4", 0x10DE, 0xFFFFFFFF});
-  m.adapters.push_back({3, std::u16string(u"x\xD800y"), 0, 0});  // a lone surrogate has no UTF-8 form
-  m.descFailures.push_back({1, static_cast<std::int32_t>(0x887A0001u)});
+  m.enumeration.endResult = static_cast<std::int32_t>(0x80004005u);
+  m.enumeration.records.push_back({0, u"Ab\"\\\n\u00c4", 0x10DE, 0xFFFFFFFF});
+  m.enumeration.records.push_back({3, std::u16string(u"x\xD800y"), 0, 0});  // a lone surrogate has no UTF-8 form
+  m.enumeration.descFailures.push_back({1, static_cast<std::int32_t>(0x887A0001u)});
   m.windows = {true, 6, 1, 7601};
   m.dllFileVersion = "1.0.0.0";
   m.capturedAt = "2026-12-23T12:00:00Z";
@@ -458,28 +458,28 @@ TEST(MirelprobeSnapshot, WritingAndReadingKeepsEveryField) {
   }
   EXPECT_EQ(b.factoryInterface, m.factoryInterface);
   EXPECT_TRUE(b.hasEndResult);
-  EXPECT_EQ(b.endResult, m.endResult);
-  ASSERT_EQ(b.adapters.size(), 2u);
+  EXPECT_EQ(b.enumeration.endResult, m.enumeration.endResult);
+  ASSERT_EQ(b.enumeration.records.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(b.adapters[i].index, m.adapters[i].index);
-    EXPECT_TRUE(b.adapters[i].description == m.adapters[i].description);
-    EXPECT_EQ(b.adapters[i].vendorId, m.adapters[i].vendorId);
-    EXPECT_EQ(b.adapters[i].deviceId, m.adapters[i].deviceId);
+    EXPECT_EQ(b.enumeration.records[i].index, m.enumeration.records[i].index);
+    EXPECT_TRUE(b.enumeration.records[i].description == m.enumeration.records[i].description);
+    EXPECT_EQ(b.enumeration.records[i].vendorId, m.enumeration.records[i].vendorId);
+    EXPECT_EQ(b.enumeration.records[i].deviceId, m.enumeration.records[i].deviceId);
   }
-  ASSERT_EQ(b.descFailures.size(), 1u);
-  EXPECT_EQ(b.descFailures[0].index, 1u);
-  EXPECT_EQ(b.descFailures[0].result, m.descFailures[0].result);
+  ASSERT_EQ(b.enumeration.descFailures.size(), 1u);
+  EXPECT_EQ(b.enumeration.descFailures[0].index, 1u);
+  EXPECT_EQ(b.enumeration.descFailures[0].result, m.enumeration.descFailures[0].result);
 
   Machine failed;
-  failed.factoryFailed = true;
-  failed.factoryHr = static_cast<std::int32_t>(0x80070005u);
+  failed.enumeration.outcome = mirel::EnumerationOutcome::FactoryFailed;
+  failed.enumeration.factoryResult = static_cast<std::int32_t>(0x80070005u);
   Validated("snapshot", WriteSnapshot(failed));
   const SnapshotRead f = ParseSnapshot(WriteSnapshot(failed));
   ASSERT_TRUE(f.ok) << f.error;
-  EXPECT_TRUE(f.machine.factoryFailed);
-  EXPECT_EQ(f.machine.factoryHr, failed.factoryHr);
-  EXPECT_FALSE(f.machine.exception);
+  EXPECT_TRUE(f.machine.FactoryFailed());
+  EXPECT_EQ(f.machine.enumeration.factoryResult, failed.enumeration.factoryResult);
+  EXPECT_FALSE(f.machine.Interrupted());
 }
 
 TEST(MirelprobeReplay, RunningOutOfMemoryIsAnOrderlyFailure) {

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 
-#include "diagnostics/text_convert.h"
+#include "core_interface.h"
 #include "exit_status.h"
 #include "explain.h"
-#include "gpu/vga_list_json.h"
 #include "json_util.h"
 #include "keyword_check.h"
 #include "report.h"

@@ -7,7 +7,7 @@
 #include "mirel_sdk_variants.h"
 #include "msvc_demangle.h"
 #include "pe_exports.h"
-#include "player/sdk_binding.h"
+#include "core_interface.h"
 #include "text_file.h"
 
 namespace mirelprobe {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "check_sdk.h"
-#include "diagnostics/text_convert.h"
+#include "core_interface.h"
 
 namespace mirelprobe {
 

@@ -1,9 +1,6 @@
 #include "explain.h"
 
-#include "diagnostics/text_convert.h"
-#include "gpu/adapter_assessment.h"
-#include "gpu/graphics_probe.h"
-#include "gpu/windows_version.h"
+#include "core_interface.h"
 #include "hresult_names.h"
 #include "json_util.h"
 #include "report.h"
@@ -30,11 +27,11 @@ Reason AtAdapter(Reason r, std::uint32_t index) {
 }
 
 std::string NoAdapterText(const Machine& m) {
-  return m.descFailures.empty() ? "there is no adapter" : "no adapter could be described";
+  return m.enumeration.descFailures.empty() ? "there is no adapter" : "no adapter could be described";
 }
 
 void ExplainFactoryFailure(const Machine& m, Explanation& e) {
-  const std::string hr = HrText(m.factoryHr);
+  const std::string hr = HrText(m.enumeration.factoryResult);
   e.discrete = MakeReason("factory-error", "no: CreateDXGIFactory1 failed (hr " + hr + "), no name was judged");
   e.unsupported.push_back(MakeReason("factory-error", "no: a factory failure is not reported as unsupported"));
   e.name = MakeReason("not-written", "not written: the factory could not be made");
@@ -53,8 +50,8 @@ void ExplainException(Explanation& e) {
 }
 
 void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Explanation& e) {
-  const mirel::AdapterAssessment a = mirel::AssessAdapters(m.adapters, keywords);
-  const AdapterRecord* first = m.adapters.empty() ? nullptr : &m.adapters.front();
+  const mirel::AdapterAssessment a = mirel::AssessAdapters(m.enumeration.records, keywords);
+  const AdapterRecord* first = m.enumeration.records.empty() ? nullptr : &m.enumeration.records.front();
   const std::string lowered = mirel::ConvertWideToUtf8(a.loweredFirstName);
   const mirel::GraphicsAnswer answer = mirel::AnswerOf(a, lowered);
   e.verdict.discrete = answer.discrete;
@@ -95,7 +92,7 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
   }
   if (a.keywordMatch) {
     const mirel::KeywordMatch& k = *a.keywordMatch;
-    const AdapterRecord& hit = m.adapters[k.recordPosition];
+    const AdapterRecord& hit = m.enumeration.records[k.recordPosition];
     Reason r = AtAdapter(MakeReason("keyword", "yes: keyword " + Quote(keywords[k.keywordIndex]) + " (place " +
                                                    std::to_string(k.keywordIndex + 1) + " of " +
                                                    std::to_string(keywords.size()) + " in the list) occurs in the name of " +
@@ -120,10 +117,10 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
 
   // What would surprise a reader of the verdict.
   if (first && !a.discrete) {
-    for (std::size_t i = 1; i < m.adapters.size(); ++i) {
+    for (std::size_t i = 1; i < m.enumeration.records.size(); ++i) {
       // The discrete test reads no keyword: an empty list spares a search per adapter.
-      if (!mirel::AssessAdapters({m.adapters[i]}, mirel::KeywordList()).discrete) continue;
-      e.notes.push_back({"discrete-not-first", AdapterText(m.adapters[i]) +
+      if (!mirel::AssessAdapters({m.enumeration.records[i]}, mirel::KeywordList()).discrete) continue;
+      e.notes.push_back({"discrete-not-first", AdapterText(m.enumeration.records[i]) +
                                                    " has a discrete name, but only the first adapter decides (hybrid "
                                                    "laptops often list the integrated adapter first)"});
       break;
@@ -138,7 +135,7 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
                                                     "adapter and its name does not start with \"microsoft\""});
     } else {
       e.notes.push_back({"keyword-other-adapter", "the unsupported flag comes from " +
-                                                      AdapterText(m.adapters[k.recordPosition]) +
+                                                      AdapterText(m.enumeration.records[k.recordPosition]) +
                                                       ", not from the first adapter: every adapter's name is searched"});
     }
   }
@@ -146,15 +143,15 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
     e.notes.push_back({"microsoft-not-prefix",
                        "the first name has \"microsoft\" in it but does not start with it, so that rule does not apply"});
   }
-  for (std::size_t i = 0; i < m.adapters.size(); ++i) {
-    const AdapterRecord& r = m.adapters[i];
+  for (std::size_t i = 0; i < m.enumeration.records.size(); ++i) {
+    const AdapterRecord& r = m.enumeration.records[i];
     if (r.index != 0 && HasSoftwareIds(r)) {
       e.notes.push_back(
           {"software-ids-not-first", AdapterText(r) + " has the software render adapter's ids, which count only at index 0"});
     }
   }
-  if (first && first->index != 0 && !m.descFailures.empty() && m.descFailures.front().index < first->index) {
-    e.notes.push_back({"desc-failure-shifts-first", "adapter " + std::to_string(m.descFailures.front().index) +
+  if (first && first->index != 0 && !m.enumeration.descFailures.empty() && m.enumeration.descFailures.front().index < first->index) {
+    e.notes.push_back({"desc-failure-shifts-first", "adapter " + std::to_string(m.enumeration.descFailures.front().index) +
                                                           " could not be described, so the first name comes from adapter " +
                                                           std::to_string(first->index) +
                                                           ", and the software render adapter's ids are not tested on it"});
@@ -194,15 +191,15 @@ bool operator==(const Verdict& a, const Verdict& b) {
 
 Explanation Explain(const Machine& m, const mirel::KeywordList& keywords) {
   Explanation e;
-  if (m.factoryFailed) {
+  if (m.FactoryFailed()) {
     ExplainFactoryFailure(m, e);
-  } else if (m.exception) {
+  } else if (m.Interrupted()) {
     ExplainException(e);
   } else {
     ExplainAssessment(m, keywords, e);
   }
-  if (m.hasEndResult && m.endResult != kDxgiErrorNotFound) {
-    e.notes.push_back({"enumeration-ended-early", "EnumAdapters1 ended with hr " + HrText(m.endResult) +
+  if (m.hasEndResult && m.enumeration.endResult != kDxgiErrorNotFound) {
+    e.notes.push_back({"enumeration-ended-early", "EnumAdapters1 ended with hr " + HrText(m.enumeration.endResult) +
                                                       ", not DXGI_ERROR_NOT_FOUND: any adapters after that were not seen"});
   }
   ExplainFactoryInterface(m, e);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "diagnostics/text_convert.h"
+#include "core_interface.h"
 
 namespace mirelprobe {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/vga_list_json.h"
+#include "core_interface.h"
 #include "machine.h"
 
 namespace mirelprobe {

@@ -2,8 +2,7 @@
 
 #include <rapidjson/error/en.h>
 
-#include "diagnostics/text_convert.h"
-#include "gpu/vga_list_json.h"
+#include "core_interface.h"
 #include "report.h"
 
 namespace mirelprobe {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/unsupported_vga_list.h"
+#include "core_interface.h"
 #include "note.h"
 
 namespace mirelprobe {

@@ -9,10 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "diagnostics/text_convert.h"
-#include "gpu/com_ptr.h"
-#include "gpu/dxgi_enumeration.h"
-#include "gpu/windows_version.h"
+#include "core_interface.h"
 #include "live.h"
 
 namespace mirelprobe {
@@ -124,7 +121,7 @@ void GatherContext(const GUID& factoryInterface, Machine& m) {
     std::memset(&desc, 0, sizeof desc);
     if (adapter->GetDesc(&desc) < 0) continue;
     const AdapterRecord* record = nullptr;
-    for (const AdapterRecord& r : m.adapters) {
+    for (const AdapterRecord& r : m.enumeration.records) {
       if (r.index == index) record = &r;
     }
     if (!record || record->vendorId != desc.VendorId || record->deviceId != desc.DeviceId) continue;
@@ -193,7 +190,7 @@ const char* InterfaceName(const GUID& id) {
 // The same enumeration the probe runs, without its log lines (the DLL writes its own).
 Machine Enumerate() {
   Machine m;
-  mirel::EnumerationReport report;
+  mirel::EnumerationReport& report = m.enumeration;
   const GUID* factoryInterface = nullptr;
   try {
     const mirel::SystemVersionInfo& system = mirel::TheSystemVersionInfo();
@@ -206,18 +203,16 @@ Machine Enumerate() {
   }
   switch (report.outcome) {
     case mirel::EnumerationOutcome::FactoryFailed:
-      m.factoryFailed = true;
-      m.factoryHr = report.factoryResult;
       break;
     case mirel::EnumerationOutcome::NotRun:  // not left by the catch above
     case mirel::EnumerationOutcome::Interrupted:
-      m.exception = true;
+      // The DLL answers "<unknown>" then; what came before the exception is not shown.
+      report.outcome = mirel::EnumerationOutcome::Interrupted;
+      report.records.clear();
+      report.descFailures.clear();
       break;
     case mirel::EnumerationOutcome::Completed:
-      m.adapters = std::move(report.records);
-      m.descFailures = std::move(report.descFailures);
       m.hasEndResult = true;
-      m.endResult = report.endResult;
       GatherContext(*factoryInterface, m);
       break;
   }

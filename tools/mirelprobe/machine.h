@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu/adapter_assessment.h"
-#include "gpu/dxgi_enumeration.h"
+#include "core_interface.h"
 
 namespace mirelprobe {
 
@@ -39,13 +38,15 @@ struct AdapterContext {
 };
 
 struct Machine {
-  std::vector<AdapterRecord> adapters;  // in enumeration order
-  std::vector<DescFailure> descFailures;
-  bool factoryFailed = false;
-  std::int32_t factoryHr = 0;
-  bool exception = false;  // the enumeration ended with an exception
-  bool hasEndResult = false;
-  std::int32_t endResult = 0;  // what EnumAdapters1 ended with
+  // The module's own account of the enumeration: records in enumeration order,
+  // description failures, the factory's result when it failed, and what
+  // EnumAdapters1 ended with. An outcome other than FactoryFailed or Interrupted
+  // is a walk that ended.
+  mirel::EnumerationReport enumeration;
+  bool hasEndResult = false;  // enumeration.endResult is known (older snapshots lack it)
+
+  bool FactoryFailed() const { return enumeration.outcome == mirel::EnumerationOutcome::FactoryFailed; }
+  bool Interrupted() const { return enumeration.outcome == mirel::EnumerationOutcome::Interrupted; }
   std::string factoryInterface;  // "IDXGIFactory1" or "IDXGIFactory2", when known
 
   // Context, when known (older snapshots have none of it).

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "diagnostics/text_convert.h"
+#include "core_interface.h"
 #include "exit_status.h"
 #include "hresult_names.h"
 #include "json_util.h"
@@ -109,18 +109,18 @@ std::string HrText(std::int32_t hr) {
 // Adapters and failed descriptions, in index order.
 void AdapterLines(const Machine& m, std::string& out) {
   std::size_t a = 0, f = 0;
-  while (a < m.adapters.size() || f < m.descFailures.size()) {
+  while (a < m.enumeration.records.size() || f < m.enumeration.descFailures.size()) {
     const bool takeAdapter =
-        f == m.descFailures.size() || (a < m.adapters.size() && m.adapters[a].index < m.descFailures[f].index);
+        f == m.enumeration.descFailures.size() || (a < m.enumeration.records.size() && m.enumeration.records[a].index < m.enumeration.descFailures[f].index);
     if (takeAdapter) {
-      const AdapterRecord& r = m.adapters[a++];
+      const AdapterRecord& r = m.enumeration.records[a++];
       out += "  #" + std::to_string(r.index) + "  " + Quote(r.description) + "  vendor " + HexText(r.vendorId) +
              "  device " + HexText(r.deviceId);
       if (HasSoftwareIds(r)) out += "  software render adapter";
       out += "\n";
       if (const AdapterContext* c = ContextOf(m, r.index)) out += ContextLine(*c);
     } else {
-      const DescFailure& d = m.descFailures[f++];
+      const DescFailure& d = m.enumeration.descFailures[f++];
       out += "  #" + std::to_string(d.index) + "  GetDesc failed: hr " + HrText(d.result) + "\n";
     }
   }
@@ -270,16 +270,16 @@ std::string HumanReport(const ReportInput& in) {
   out += "\nAdapters enumerated by DXGI";
   if (!m.factoryInterface.empty()) out += " (" + m.factoryInterface + ")";
   out += ":\n";
-  if (m.factoryFailed) {
-    out += "  none: CreateDXGIFactory1 failed with hr " + HrText(m.factoryHr) + "\n";
+  if (m.FactoryFailed()) {
+    out += "  none: CreateDXGIFactory1 failed with hr " + HrText(m.enumeration.factoryResult) + "\n";
   } else {
     AdapterLines(m, out);
-    if (m.exception) {
+    if (m.Interrupted()) {
       out += "  the enumeration ended with an exception\n";
-    } else if (m.adapters.empty() && m.descFailures.empty()) {
+    } else if (m.enumeration.records.empty() && m.enumeration.descFailures.empty()) {
       out += "  none\n";
     }
-    if (m.hasEndResult) out += "  EnumAdapters1 ended with " + HrText(m.endResult) + "\n";
+    if (m.hasEndResult) out += "  EnumAdapters1 ended with " + HrText(m.enumeration.endResult) + "\n";
   }
 
   out += "\nWhy:\n";
@@ -350,13 +350,13 @@ std::string JsonReport(const ReportInput& in) {
   } else {
     WriteString(w, m.factoryInterface);
   }
-  WriteOptionalHresult(w, "factoryError", m.factoryFailed, m.factoryHr);
+  WriteOptionalHresult(w, "factoryError", m.FactoryFailed(), m.enumeration.factoryResult);
   w.Key("exception");
-  w.Bool(m.exception);
-  WriteOptionalHresult(w, "endResult", m.hasEndResult, m.endResult);
+  w.Bool(m.Interrupted());
+  WriteOptionalHresult(w, "endResult", m.hasEndResult, m.enumeration.endResult);
   w.Key("adapters");
   w.StartArray();
-  for (const auto& a : m.adapters) {
+  for (const auto& a : m.enumeration.records) {
     w.StartObject();
     WriteAdapterFields(w, a);
     WriteAdapterContext(w, ContextOf(m, a.index));
@@ -366,7 +366,7 @@ std::string JsonReport(const ReportInput& in) {
   }
   w.EndArray();
   w.Key("descFailures");
-  WriteDescFailures(w, m.descFailures);
+  WriteDescFailures(w, m.enumeration.descFailures);
 
   w.Key("reasons");
   w.StartObject();

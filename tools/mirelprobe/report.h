@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "explain.h"
-#include "gpu/unsupported_vga_list.h"
+#include "core_interface.h"
 #include "machine.h"
 
 namespace mirelprobe {

@@ -4,8 +4,7 @@
 
 #include <cstdio>
 
-#include "diagnostics/text_convert.h"
-#include "gpu/vga_list_json.h"
+#include "core_interface.h"
 #include "json_util.h"
 #include "keyword_check.h"
 
@@ -193,18 +192,21 @@ struct Reader {
                      !Text(*machine, "dllFileVersion", m.dllFileVersion) || !Windows(*machine, m.windows)))) {
       return false;
     }
+    m.enumeration.outcome = mirel::EnumerationOutcome::Completed;
+    bool exception = false;
     if (const Value* ex = Present(root, "exception")) {
       if (!ex->IsBool()) return Fail("exception", "expected true or false");
-      m.exception = ex->GetBool();
+      exception = ex->GetBool();
+      if (exception) m.enumeration.outcome = mirel::EnumerationOutcome::Interrupted;
     }
     if (const Value* end = Present(root, "endResult")) {
-      if (!ReadHresult(*end, m.endResult)) return Fail("endResult", "expected an HRESULT");
-      if (m.endResult == 0) return Fail("endResult", "S_OK delivers an adapter, it cannot end the enumeration");
+      if (!ReadHresult(*end, m.enumeration.endResult)) return Fail("endResult", "expected an HRESULT");
+      if (m.enumeration.endResult == 0) return Fail("endResult", "S_OK delivers an adapter, it cannot end the enumeration");
       m.hasEndResult = true;
     }
     if (const Value* factory = Present(root, "factoryError")) {
-      if (!FailureCode(factory, "factoryError", m.factoryHr)) return false;
-      m.factoryFailed = true;
+      if (!FailureCode(factory, "factoryError", m.enumeration.factoryResult)) return false;
+      m.enumeration.outcome = mirel::EnumerationOutcome::FactoryFailed;
     }
 
     const Value* adapters = Member(root, "adapters");
@@ -213,10 +215,10 @@ struct Reader {
       const std::string where = "adapters[" + std::to_string(i) + "]";
       AdapterRecord a;
       if (!Adapter((*adapters)[i], where, a) || !Context((*adapters)[i], where, a.index, m)) return false;
-      if (!m.adapters.empty() && a.index <= m.adapters.back().index) {
+      if (!m.enumeration.records.empty() && a.index <= m.enumeration.records.back().index) {
         return Fail(where + ".index", "indexes must rise in enumeration order");
       }
-      m.adapters.push_back(std::move(a));
+      m.enumeration.records.push_back(std::move(a));
     }
 
     if (const Value* failures = Present(root, "descFailures")) {
@@ -231,17 +233,17 @@ struct Reader {
         if (!Index(*index, where + ".index", d.index) || !FailureCode(Member(f, "hr"), where + ".hr", d.result)) {
           return false;
         }
-        for (const auto& a : m.adapters) {
+        for (const auto& a : m.enumeration.records) {
           if (a.index == d.index) return Fail(where + ".index", "an adapter with this index was described");
         }
-        for (const auto& other : m.descFailures) {
+        for (const auto& other : m.enumeration.descFailures) {
           if (other.index == d.index) return Fail(where + ".index", "listed twice");
         }
-        m.descFailures.push_back(d);
+        m.enumeration.descFailures.push_back(d);
       }
     }
 
-    if (m.factoryFailed && (!m.adapters.empty() || !m.descFailures.empty() || m.exception)) {
+    if (m.FactoryFailed() && (!m.enumeration.records.empty() || !m.enumeration.descFailures.empty() || exception)) {
       return Fail("factoryError", "a machine whose factory failed has no adapters and no exception");
     }
     return true;
@@ -283,30 +285,30 @@ std::string WriteSnapshot(const Machine& m) {
     w.Key("factoryInterface");
     WriteString(w, m.factoryInterface);
   }
-  if (m.factoryFailed) {
+  if (m.FactoryFailed()) {
     w.Key("factoryError");
-    WriteHresult(w, m.factoryHr);
+    WriteHresult(w, m.enumeration.factoryResult);
   }
-  if (m.exception) {
+  if (m.Interrupted()) {
     w.Key("exception");
     w.Bool(true);
   }
   if (m.hasEndResult) {
     w.Key("endResult");
-    WriteHresult(w, m.endResult);
+    WriteHresult(w, m.enumeration.endResult);
   }
   w.Key("adapters");
   w.StartArray();
-  for (const auto& a : m.adapters) {
+  for (const auto& a : m.enumeration.records) {
     w.StartObject();
     WriteAdapterFields(w, a);
     WriteAdapterContext(w, ContextOf(m, a.index));
     w.EndObject();
   }
   w.EndArray();
-  if (!m.descFailures.empty()) {
+  if (!m.enumeration.descFailures.empty()) {
     w.Key("descFailures");
-    WriteDescFailures(w, m.descFailures);
+    WriteDescFailures(w, m.enumeration.descFailures);
   }
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "diagnostics/text_convert.h"
+#include "core_interface.h"
 #include "text_file.h"
 
 namespace mirelprobe {
