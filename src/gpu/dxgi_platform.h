@@ -1,14 +1,7 @@
 #pragma once
-// The DXGI seam: the platform's headers in the DLL, our own minimal declarations natively.
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#include <dxgi.h>
-#else
-#include "dxgi_declarations.h"
-#endif
+// The DXGI seam: dxgi_system.h is the platform's (gpu/win: the system headers;
+// gpu/native: the stand-in's minimal declarations), the rest is common.
+#include "dxgi_system.h"
 
 #include <cstring>
 
