@@ -32,6 +32,11 @@ if(MIREL_CODEVIEW)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_mirel_launcher} compile --)
   set(CMAKE_C_LINKER_LAUNCHER ${_mirel_launcher} link --strip ${CMAKE_STRIP} --)
   set(CMAKE_CXX_LINKER_LAUNCHER ${_mirel_launcher} link --strip ${CMAKE_STRIP} --)
+  # The launcher shapes every object and image, but no build rule depends on it: its
+  # hash in the flags rebuilds and relinks everything when it changes.
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_mirel_launcher})
+  file(MD5 ${_mirel_launcher} _mirel_launcher_md5)
+  add_compile_definitions(MIREL_LAUNCHER_MD5=${_mirel_launcher_md5})
   add_compile_options(
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/>"
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"

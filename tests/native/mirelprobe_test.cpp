@@ -756,6 +756,8 @@ TEST(MirelprobeReplay, HresultsAreNamed) {
        "  #0  GetDesc failed: hr 0x80004005 (-2147467259) E_FAIL\n"},
       {"end of enumeration", head + R"("endResult": "0x887A0001", "adapters": []})",
        "EnumAdapters1 ended with hr 0x887A0001 DXGI_ERROR_INVALID_CALL, not DXGI_ERROR_NOT_FOUND"},
+      {"S_OK without an adapter, or the bound", head + R"("endResult": "0x00000000", "adapters": []})",
+       "EnumAdapters1 answered S_OK without an adapter, or the walk stopped at its bound of 64 requests"},
   };
   for (const auto& c : reports) {
     SCOPED_TRACE(c.name);

@@ -198,7 +198,13 @@ Explanation Explain(const Machine& m, const mirel::KeywordList& keywords) {
   } else {
     ExplainAssessment(m, keywords, e);
   }
-  if (m.hasEndResult && m.enumeration.endResult != kDxgiErrorNotFound) {
+  if (m.hasEndResult && m.enumeration.endResult == 0) {
+    // The module's own stops: a DXGI that said S_OK without an adapter, or the bound.
+    e.notes.push_back({"enumeration-ended-early",
+                       "EnumAdapters1 answered S_OK without an adapter, or the walk stopped at its bound of " +
+                           std::to_string(mirel::kMostAdapterRequests) +
+                           " requests: any adapters after that were not seen"});
+  } else if (m.hasEndResult && m.enumeration.endResult != kDxgiErrorNotFound) {
     e.notes.push_back({"enumeration-ended-early", "EnumAdapters1 ended with hr " + HrText(m.enumeration.endResult) +
                                                       ", not DXGI_ERROR_NOT_FOUND: any adapters after that were not seen"});
   }

@@ -201,7 +201,6 @@ struct Reader {
     }
     if (const Value* end = Present(root, "endResult")) {
       if (!ReadHresult(*end, m.enumeration.endResult)) return Fail("endResult", "expected an HRESULT");
-      if (m.enumeration.endResult == 0) return Fail("endResult", "S_OK delivers an adapter, it cannot end the enumeration");
       m.hasEndResult = true;
     }
     if (const Value* factory = Present(root, "factoryError")) {
