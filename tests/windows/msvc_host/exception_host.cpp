@@ -6,53 +6,10 @@
 // destroyed. An SEH exception that is no C++ one (a fault) reaches the host's
 // __except from all three, the source destroyed on the way.
 // Exit status 0 when every check passed.
+#include "host_check.h"
 #include "mirelplayer_wrapper.h"
 
-extern "C" {
-__declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, unsigned long size, unsigned long* written,
-                                              void* overlapped);
-__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
-__declspec(dllimport) void* __stdcall GetProcAddress(void* module, const char* name);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
-}
-
 namespace {
-
-int g_failures;
-
-unsigned Length(const char* s) {
-  unsigned n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-bool Same(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
-void Print(const char* s) {
-  unsigned long written = 0;
-  WriteFile(GetStdHandle(static_cast<unsigned long>(-11)), s, Length(s), &written, nullptr);
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  ++g_failures;
-  Print("FAILED ");
-  Print(what);
-  Print("\n");
-}
-
-void CheckText(const char* got, const char* want, const char* what) {
-  if (Same(got, want)) return;
-  Check(false, what);
-  Print("--- got:\n");
-  Print(got);
-  Print("--- want:\n");
-  Print(want);
-}
 
 using JournalFn = const char*(__cdecl*)();
 using ResetFn = void(__cdecl*)(int);

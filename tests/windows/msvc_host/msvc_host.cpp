@@ -3,17 +3,8 @@
 // every slot by name, destroys through DestoryMirelPlayer and checks the
 // stand-in SDK's journal. Exit status 0 when every check passed.
 #include "../player_slots.h"
+#include "host_check.h"
 #include "mirelplayer_wrapper.h"
-
-// The few KERNEL32 functions this program uses.
-extern "C" {
-__declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, unsigned long size, unsigned long* written,
-                                              void* overlapped);
-__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
-__declspec(dllimport) void* __stdcall GetProcAddress(void* module, const char* name);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
-}
 
 namespace {
 
@@ -45,43 +36,6 @@ struct Text {
 };
 
 Text g_want;
-int g_failures;
-
-unsigned Length(const char* s) {
-  unsigned n = 0;
-  while (s[n]) ++n;
-  return n;
-}
-
-bool Same(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
-void Print(const char* s) {
-  unsigned long written = 0;
-  WriteFile(GetStdHandle(static_cast<unsigned long>(-11)), s, Length(s), &written, nullptr);
-}
-
-void Fail(const char* what) {
-  ++g_failures;
-  Print("FAILED ");
-  Print(what);
-  Print("\n");
-}
-
-void Check(bool ok, const char* what) {
-  if (!ok) Fail(what);
-}
-
-void CheckText(const char* got, const char* want, const char* what) {
-  if (Same(got, want)) return;
-  Fail(what);
-  Print("--- got:\n");
-  Print(got);
-  Print("--- want:\n");
-  Print(want);
-}
 
 // The stand-in SDK's test hooks, looked up in the copy the wrapper DLL loaded.
 using JournalFn = const char*(__cdecl*)();

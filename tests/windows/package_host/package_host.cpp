@@ -5,45 +5,21 @@
 // passed.
 #include "mirelplayer_wrapper.h"
 
+#include "../msvc_host/host_check.h"
+
 extern "C" {
-__declspec(dllimport) void* __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(void* file, const void* data, unsigned long size, unsigned long* written,
-                                              void* overlapped);
-__declspec(dllimport) void* __stdcall GetModuleHandleA(const char* name);
 __declspec(dllimport) unsigned long __stdcall GetModuleFileNameA(void* module, char* path, unsigned long size);
 __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(const char* name, char* value,
                                                                       unsigned long size);
-__declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
 }
 
 namespace {
-
-int g_failures;
-
-unsigned Length(const char* s) {
-  unsigned n = 0;
-  while (s[n]) ++n;
-  return n;
-}
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameIgnoringCase(const char* a, const char* b) {
   while (*a && Lower(*a) == Lower(*b)) ++a, ++b;
   return *a == *b;
-}
-
-void Print(const char* s) {
-  unsigned long written = 0;
-  WriteFile(GetStdHandle(static_cast<unsigned long>(-11)), s, Length(s), &written, nullptr);
-}
-
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  ++g_failures;
-  Print("FAILED ");
-  Print(what);
-  Print("\n");
 }
 
 // Static, so zero without a run-time to clear them.
