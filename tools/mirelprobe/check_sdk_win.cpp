@@ -5,6 +5,7 @@
 
 #include "check_sdk.h"
 #include "core_interface.h"
+#include "win_text.h"
 
 namespace mirelprobe {
 
@@ -12,15 +13,6 @@ namespace {
 
 // Far more than any source object: the measurement sees past the reservation.
 constexpr std::size_t kProbeBytes = 16 * 1024;
-
-std::string Utf8(const std::wstring& wide) {
-  return mirel::ConvertWideToUtf8(reinterpret_cast<const char16_t*>(wide.data()), wide.size());
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string wide = mirel::ConvertUtf8ToWide(utf8.data(), utf8.size());
-  return std::wstring(wide.begin(), wide.end());
-}
 
 using Member = void(__attribute__((thiscall)) *)(void* self);
 using SetUrl = void(__attribute__((thiscall)) *)(void* self, const char* url);
@@ -32,20 +24,7 @@ F Export(HMODULE module, const std::string& name) {
 
 }  // namespace
 
-std::string SdkBesideProgram() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const std::size_t slash = path.find_last_of(L"\\/");
-  path.resize(slash == std::wstring::npos ? 0 : slash + 1);
-  return Utf8(path + L"MirelPlayer.dll");
-}
+std::string SdkBesideProgram() { return Utf8(ProgramFolder() + L"MirelPlayer.dll"); }
 
 SourceUse MeasureUrlSource(const std::string& dllPath, const std::string& constructor, const std::string& setUrl,
                            const std::string& destructor) {

@@ -11,6 +11,7 @@
 
 #include "core_interface.h"
 #include "live.h"
+#include "win_text.h"
 
 namespace mirelprobe {
 
@@ -18,22 +19,6 @@ namespace {
 
 using GetDiscreteGraphicsInfoFn = bool(__cdecl*)(char*, bool*);
 using UpdateUnsupportVgaFn = void(__cdecl*)(const char*);
-
-std::string Utf8(const wchar_t* text) {
-  return mirel::ConvertWideToUtf8(reinterpret_cast<const char16_t*>(text), std::wcslen(text));
-}
-
-std::string SystemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = n && text ? Utf8(text) : std::string();
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
-}
 
 #ifndef MIRELPROBE_VERSION
 #define MIRELPROBE_VERSION "0"
@@ -147,20 +132,7 @@ void GatherContext(const GUID& factoryInterface, Machine& m) {
 }
 
 // The DLL that sits beside this program, not one found on the search path.
-std::wstring DllBesideProgram() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const std::size_t slash = path.find_last_of(L"\\/");
-  path.resize(slash == std::wstring::npos ? 0 : slash + 1);
-  return path + L"mirelplayer_wrapper.dll";
-}
+std::wstring DllBesideProgram() { return ProgramFolder() + L"mirelplayer_wrapper.dll"; }
 
 class Library {
  public:

@@ -2,32 +2,11 @@
 
 #include "core_interface.h"
 #include "text_file.h"
+#include "win_text.h"
 
 namespace mirelprobe {
 
 namespace {
-
-// Paths arrive as UTF-8 (converted from the wide command line), so use them wide.
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string w = mirel::ConvertUtf8ToWide(utf8.data(), utf8.size());
-  return std::wstring(w.begin(), w.end());
-}
-
-std::string Utf8(const wchar_t* text) {
-  return mirel::ConvertWideToUtf8(reinterpret_cast<const char16_t*>(text), wcslen(text));
-}
-
-std::string SystemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = n && text ? Utf8(text) : std::string();
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return "error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
-}
 
 bool FileId(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   // Backup semantics open folders too; no access right is needed for the id.
