@@ -62,8 +62,7 @@ class KeywordHandler {
  public:
   using Ch = char;
 
-  KeywordHandler(KeywordList& out, char16_t* room, bool strings_may_hold_nul)
-      : out_(out), room_(room), may_hold_nul_(strings_may_hold_nul) {}
+  KeywordHandler(KeywordList& out, char16_t* room) : out_(out), room_(room) {}
 
   bool RootIsArray() const { return root_is_array_; }
   std::size_t Used() const { return used_; }
@@ -78,9 +77,7 @@ class KeywordHandler {
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Scalar(); }
   bool String(const Ch* text, rapidjson::SizeType length, bool) {
     if (InRootArray()) {
-      // Up to the first NUL, which cuts a string holding an escaped U+0000.
-      const std::size_t bytes = may_hold_nul_ ? LengthToNul(text, length) : length;
-      used_ += ConvertUtf8ToWide(text, bytes, room_ + used_);
+      used_ += Convert(reinterpret_cast<const unsigned char*>(text), length, room_ + used_);
       out_.EndKeywordAt(used_);
     }
     return true;
@@ -95,6 +92,27 @@ class KeywordHandler {
   bool EndArray(rapidjson::SizeType) { return Close(); }
 
  private:
+  // A string's bytes up to its first NUL (only an escaped U+0000 puts one
+  // there) as UTF-16 at `put`. ASCII, the bulk of keywords, is checked for a
+  // NUL and widened in the same pass, four bytes at a time; from the first
+  // other byte on the general conversion takes over.
+  static std::size_t Convert(const unsigned char* in, std::size_t length, char16_t* put) {
+    std::size_t i = 0;
+    for (; length - i >= 4; i += 4) {
+      std::uint32_t word;
+      std::memcpy(&word, in + i, sizeof word);
+      if (((word | (word - 0x01010101u)) & 0x80808080u) != 0) break;  // a byte of 0x80 and up, or a zero one
+      const std::uint32_t low = (word & 0xFFu) | ((word & 0xFF00u) << 8);
+      const std::uint32_t high = ((word >> 16) & 0xFFu) | ((word >> 8) & 0xFF0000u);
+      std::memcpy(put + i, &low, sizeof low);
+      std::memcpy(put + i + 2, &high, sizeof high);
+    }
+    for (; i < length && static_cast<unsigned char>(in[i] - 1) < 0x7F; ++i) put[i] = in[i];
+    if (i == length) return i;
+    const char* const rest = reinterpret_cast<const char*>(in + i);
+    return i + ConvertUtf8ToWide(rest, LengthToNul(rest, length - i), put + i);
+  }
+
   bool InRootArray() const { return depth_ == 1 && root_is_array_; }
   bool Scalar() {
     if (InRootArray()) out_.EndKeywordAt(used_);
@@ -112,7 +130,6 @@ class KeywordHandler {
 
   KeywordList& out_;
   char16_t* const room_;
-  const bool may_hold_nul_;
   std::size_t depth_ = 0;
   std::size_t used_ = 0;
   bool root_is_array_ = false;
@@ -126,7 +143,7 @@ VgaListUpdate BuildKeywordList(const char* json, KeywordList& out) {
   KeywordList converted;
   // A string decodes to no more bytes than it takes in the text, and a byte to
   // no more than one unit: a block as long as the text holds every entry.
-  KeywordHandler handler(converted, converted.Room(text.size()), MayHoldEscapedNul(text));
+  KeywordHandler handler(converted, converted.Room(text.size()));
   {
     JsonHeapAllocator stack_allocator;
     rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonHeapAllocator> reader(&stack_allocator);
