@@ -548,6 +548,34 @@ std::string ConvertWideToUtf8(const char16_t* units, std::size_t count) {
   return text_detail::ConvertInPlace<std::string>(units, count, capacity, text_detail::EncodeRun);
 }
 
+// How a character of one to three bytes is decoded from the three bytes at
+// its start, by the form its lead byte announces (0: none of them).
+struct ShortForm {
+  std::uint32_t shift;       // drops the bytes after the character
+  std::uint32_t middle;      // keeps the second-last byte's bits, if there is one
+  std::uint32_t last;        // the last byte's bits
+  std::uint32_t trail_mask;  // the bits that make the trail bytes trail bytes
+  std::uint32_t trail_bits;
+  std::uint32_t least;       // below this the form is overlong
+};
+constexpr ShortForm kShortForms[4] = {
+    {0, 0, 0, 0, 1, 0},                        // never valid
+    {16, 0, 0x7F, 0, 0, 0},                    // 00-7F
+    {8, 0x0FC0, 0x3F, 0xC0, 0x80, 0x80},       // C2-DF
+    {0, 0x0FC0, 0x3F, 0xC0C0, 0x8080, 0x800},  // E0-EF
+};
+constexpr std::uint8_t ShortFormOf(unsigned lead) {
+  return lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : 0;
+}
+struct ShortFormTable {
+  std::uint8_t of[256];
+  constexpr ShortFormTable() : of() {
+    for (unsigned lead = 0; lead < 256; ++lead) of[lead] = ShortFormOf(lead);
+  }
+  constexpr std::uint8_t operator[](std::uint32_t lead) const { return of[lead]; }
+};
+constexpr ShortFormTable kShortFormOfLead;
+
 // Up to this length a text is converted character by character in one loop;
 // longer ones go through the block loops.
 constexpr std::size_t kShortText = 128;
@@ -579,8 +607,29 @@ std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* ou
     // the run stops short only of a last character it cannot prove fits.
     put += text_detail::DecodeRun(in, count, i, put, out + count);
   } else {
-    // Names and keywords: ASCII and valid two-byte forms straight away, the rest
-    // (three-byte forms, four-byte ones, anything malformed) one by one.
+    // Names and keywords. Where three bytes are left, ASCII and valid two- and
+    // three-byte forms are decoded by one sequence of steps chosen by a table
+    // on the lead byte, with no branch on the form: text that mixes scripts
+    // would mispredict one at nearly every character. Four-byte forms and
+    // anything malformed go one by one.
+    while (count - i >= 3) {
+      const std::uint32_t b0 = in[i];
+      const ShortForm& form = kShortForms[kShortFormOfLead[b0]];
+      // The character's bytes, its last one lowest.
+      const std::uint32_t bytes = ((b0 << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2]) >> form.shift;
+      const std::uint32_t value =
+          ((bytes >> 4) & 0xF000u) | ((bytes >> 2) & 0x0FC0u & form.middle) | (bytes & form.last);
+      const bool valid = ((bytes & form.trail_mask) == form.trail_bits) & (value >= form.least) &
+                         ((value & 0xF800u) != 0xD800u);
+      if (!valid) {
+        text_detail::DecodeOne(in, count, i, put);
+        continue;
+      }
+      *put++ = static_cast<char16_t>(value);
+      // Worked out from the lead rather than read from the table, which would
+      // put two more loads on the chain from one character to the next.
+      i += 1 + (b0 >= 0xC0u) + (b0 >= 0xE0u);
+    }
     while (i < count) {
       const unsigned char lead = in[i];
       if (lead < 0x80) {

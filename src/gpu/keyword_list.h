@@ -2,9 +2,12 @@
 // An ordered list of UTF-16 keywords kept in one block of units. An update of
 // thousands of keywords then costs a few allocations instead of one per keyword,
 // and reading walks one contiguous buffer.
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,18 +87,15 @@ class KeywordList {
     ends_.push_back(units_.size());
   }
   // Filling in place, for a caller that knows a bound on the units to come:
-  // Room(n) makes n more units past the current ones and returns where they start;
-  // the caller writes keywords there one after another, closes each with
-  // EndKeywordAt (its end, counted from the first unit of the list) and the
-  // fill with EndFill (the end of the last one), which gives back the rest.
-  char16_t* Room(std::size_t units) {
-    const std::size_t start = units_.size();
-    units_.resize(start + units);
-    return &units_[0] + start;
-  }
+  // Room(n) makes n more units past the current ones, unwritten, and returns
+  // where they start; the caller writes keywords there one after another,
+  // closes each with EndKeywordAt (its end, counted from the first unit of the
+  // list) and the fill with EndFill (the end of the last one), which gives
+  // back the rest.
+  char16_t* Room(std::size_t units) { return units_.Room(units); }
   void EndKeywordAt(std::size_t end) { ends_.push_back(end); }
-  void EndFill(std::size_t end) { units_.resize(end); }
-  std::u16string& units() noexcept { return units_; }
+  void EndFill(std::size_t end) { units_.EndFill(end); }
+  std::u16string_view units() const noexcept { return std::u16string_view(units_.data(), units_.size()); }
 
   void swap(KeywordList& other) noexcept {
     units_.swap(other.units_);
@@ -103,12 +103,80 @@ class KeywordList {
   }
 
   friend bool operator==(const KeywordList& a, const KeywordList& b) {
-    return a.ends_ == b.ends_ && a.units_ == b.units_;
+    return a.ends_ == b.ends_ && a.units() == b.units();
   }
   friend bool operator!=(const KeywordList& a, const KeywordList& b) { return !(a == b); }
 
  private:
-  std::u16string units_;
+  // The units of all keywords. Unlike a string, room made for a fill is not
+  // written first: an update's block is as large as its text and is written
+  // once, by the conversion.
+  class Units {
+   public:
+    Units() = default;
+    Units(const Units& other) : Units() {
+      reserve(other.size_);
+      Copy(other.data(), other.size_, data_.get());
+      size_ = other.size_;
+    }
+    Units(Units&& other) noexcept { swap(other); }
+    Units& operator=(Units other) noexcept {
+      swap(other);
+      return *this;
+    }
+
+    const char16_t* data() const noexcept { return data_ ? data_.get() : u""; }
+    std::size_t size() const noexcept { return size_; }
+    void clear() noexcept { size_ = 0; }
+    void reserve(std::size_t units) {
+      if (units > capacity_) Regrow(units);
+    }
+    void append(std::u16string_view word) {
+      if (word.size() > capacity_ - size_) Regrow(std::max(size_ + word.size(), 2 * capacity_));
+      Copy(word.data(), word.size(), data_.get() + size_);
+      size_ += word.size();
+    }
+    char16_t* Room(std::size_t units) {
+      reserve(size_ + units);
+      char16_t* const start = data_.get() + size_;
+      size_ += units;
+      return start;
+    }
+    // A block far larger than what was written is traded for one that fits.
+    void EndFill(std::size_t end) noexcept {
+      size_ = end;
+      if (capacity_ - size_ > size_ / 2 + kSlack) {
+        try {
+          Regrow(size_);
+        } catch (...) {
+          // Keeping the larger block is no fault.
+        }
+      }
+    }
+    void swap(Units& other) noexcept {
+      data_.swap(other.data_);
+      std::swap(size_, other.size_);
+      std::swap(capacity_, other.capacity_);
+    }
+
+   private:
+    static constexpr std::size_t kSlack = 256;
+    static void Copy(const char16_t* from, std::size_t count, char16_t* to) noexcept {
+      if (count) std::memcpy(to, from, count * sizeof(char16_t));
+    }
+    void Regrow(std::size_t capacity) {
+      std::unique_ptr<char16_t[]> grown(capacity ? new char16_t[capacity] : nullptr);
+      Copy(data_.get(), size_, grown.get());
+      data_.swap(grown);
+      capacity_ = capacity;
+    }
+
+    std::unique_ptr<char16_t[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+  };
+
+  Units units_;
   std::vector<std::size_t> ends_;  // one past each keyword's last unit
 };
 

@@ -12,9 +12,9 @@
 
 namespace mirel {
 
-// RapidJSON's pool allocator takes its chunks from here. Going through operator
-// new makes an exhausted heap throw std::bad_alloc; the library's own malloc
-// allocator returns null, which the parser then writes through.
+// RapidJSON's pool allocator and the parser's stack take their memory from here.
+// Going through operator new makes an exhausted heap throw std::bad_alloc; the
+// library's own malloc allocator returns null, which the parser then writes through.
 class JsonHeapAllocator {
  public:
   static const bool kNeedFree = true;

@@ -37,6 +37,7 @@ TEST(UnsupportedVgaListUpdate, ArrayReplacesTheListOneEntryPerElement) {
       {"escaped NUL cuts the string", R"(["ab\u0000cd","e"])", {u"ab", u"e"}},
       {"escaped NUL first", R"(["\u0000x"])", {u""}},
       {"escaped NUL in a later, longer string", R"(["abcdefgh","abcdefgh\u0000ij"])", {u"abcdefgh", u"abcdefgh"}},
+      {"escaped NUL after other letters than ASCII", R"(["\u00e9abcdef\u0000x","\u663e\u0000"])", {u"\u00e9abcdef", u"\u663e"}},
       {"escaped backslash before u0000 is no NUL", R"(["a\\u0000b"])", {u"a\\u0000b"}},
       {"e-acute as escape", R"(["\u00e9"])", {u"\u00e9"}},
       {"e-acute as raw bytes", "[\"\xC3\xA9\"]", {u"\u00e9"}},
