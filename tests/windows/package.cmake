@@ -14,7 +14,7 @@ add_test(NAME package_install
           ${_pkg}/root ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(package_install PROPERTIES FIXTURES_SETUP package LABELS package)
 
-# Measured at 1,103,872 bytes (about 190 KB of it the unwind tables of libstdc++'s
+# Measured at 1,113,600 bytes (about 190 KB of it the unwind tables of libstdc++'s
 # inline and template functions); the bound leaves room for modest growth, not for
 # a run-time or debug information creeping back in.
 set(MIREL_DLL_SIZE_BOUND 1179648)
