@@ -118,19 +118,6 @@ std::vector<std::string> Differences(const Verdict& got, const Verdict& want) {
   return d;
 }
 
-void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
-  w.Key("discrete");
-  w.Bool(v.discrete);
-  w.Key("unsupported");
-  w.Bool(v.unsupported);
-  w.Key("name");
-  if (v.nameWritten) {
-    WriteString(w, CleanUtf8(v.name));
-  } else {
-    w.Null();
-  }
-}
-
 std::string ExpectFileText(const std::vector<Entry>& entries) {
   rapidjson::StringBuffer buffer;
   JsonWriter w(buffer);

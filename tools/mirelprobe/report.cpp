@@ -126,18 +126,19 @@ void AdapterLines(const Machine& m, std::string& out) {
   }
 }
 
+// The fields that open a report and an error object alike.
+void WriteReportHeader(JsonWriter& w) {
+  w.Key("tool");
+  w.String("mirelprobe");
+  w.Key("reportVersion");
+  w.Int(kReportVersion);
+  w.Key("toolVersion");
+  w.String(MIRELPROBE_VERSION);
+}
+
 void WriteVerdict(JsonWriter& w, const Verdict& v) {
   w.StartObject();
-  w.Key("discrete");
-  w.Bool(v.discrete);
-  w.Key("unsupported");
-  w.Bool(v.unsupported);
-  w.Key("name");
-  if (v.nameWritten) {
-    WriteString(w, CleanUtf8(v.name));
-  } else {
-    w.Null();
-  }
+  WriteVerdictFields(w, v);
   w.EndObject();
 }
 
@@ -172,6 +173,19 @@ void WriteOptionalHresult(JsonWriter& w, const char* key, bool present, std::int
 }
 
 }  // namespace
+
+void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
+  w.Key("discrete");
+  w.Bool(v.discrete);
+  w.Key("unsupported");
+  w.Bool(v.unsupported);
+  w.Key("name");
+  if (v.nameWritten) {
+    WriteString(w, CleanUtf8(v.name));
+  } else {
+    w.Null();
+  }
+}
 
 std::string Quote(const std::string& utf8) {
   std::string out = "\"";
@@ -217,12 +231,7 @@ std::string JsonError(int status, const std::string& message) {
   JsonWriter w(buffer);
   w.SetIndent(' ', 2);
   w.StartObject();
-  w.Key("tool");
-  w.String("mirelprobe");
-  w.Key("reportVersion");
-  w.Int(kReportVersion);
-  w.Key("toolVersion");
-  w.String(MIRELPROBE_VERSION);
+  WriteReportHeader(w);
   w.Key("error");
   w.StartObject();
   w.Key("status");
@@ -322,12 +331,7 @@ std::string JsonReport(const ReportInput& in) {
   JsonWriter w(buffer);
   w.SetIndent(' ', 2);
   w.StartObject();
-  w.Key("tool");
-  w.String("mirelprobe");
-  w.Key("reportVersion");
-  w.Int(kReportVersion);
-  w.Key("toolVersion");
-  w.String(MIRELPROBE_VERSION);
+  WriteReportHeader(w);
   w.Key("mode");
   w.String(in.replay ? "replay" : "dll");
   w.Key("source");

@@ -4,8 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "explain.h"
 #include "core_interface.h"
+#include "explain.h"
+#include "json_util.h"
 #include "machine.h"
 
 namespace mirelprobe {
@@ -35,6 +36,9 @@ std::string JsonReport(const ReportInput& in);
 
 // {"tool": "mirelprobe", ..., "error": {"status": 3, "kind": "keywords", "message": "..."}}
 std::string JsonError(int status, const std::string& message);
+
+// The three answers as members of the object being written (batch rows share them).
+void WriteVerdictFields(JsonWriter& w, const Verdict& v);
 
 // A text in double quotes, control characters escaped, for one-line output.
 std::string Quote(const std::string& utf8);
