@@ -196,10 +196,6 @@ void FaultsPassThrough() {
   CheckText(g_journal(), "CreatePlayer\n", "the factory was asked once");
 }
 
-struct Scenario {
-  const char* name;
-  void (*run)();
-};
 const Scenario kScenarios[] = {
     {"an exception from setUrl", FromSetUrl},
     {"an exception from position 4", FromPosition4},
@@ -228,16 +224,5 @@ extern "C" void __cdecl HostMain() {
     Print("FAILED the stand-in SDK's hooks are missing\n");
     ExitProcess(2);
   }
-  for (const Scenario& s : kScenarios) {
-    const int before = g_failures;
-    s.run();
-    if (g_failures != before) {
-      Print("  in scenario: ");
-      Print(s.name);
-      Print("\n");
-    }
-  }
-  g_reset(0);
-  Print(g_failures == 0 ? "player_exception_host: all checks passed\n" : "player_exception_host: checks failed\n");
-  ExitProcess(g_failures == 0 ? 0 : 1);
+  RunScenarios("player_exception_host", kScenarios, [] { g_reset(0); });
 }

@@ -49,3 +49,27 @@ inline void CheckText(const char* got, const char* want, const char* what) {
   Print("--- want:\n");
   Print(want);
 }
+
+struct Scenario {
+  const char* name;
+  void (*run)();
+};
+
+// Runs each scenario, naming the ones that failed a check; then `after`, and the
+// exit status says whether every check passed.
+template <unsigned N>
+[[noreturn]] void RunScenarios(const char* program, const Scenario (&scenarios)[N], void (*after)()) {
+  for (const Scenario& s : scenarios) {
+    const int before = g_failures;
+    s.run();
+    if (g_failures != before) {
+      Print("  in scenario: ");
+      Print(s.name);
+      Print("\n");
+    }
+  }
+  after();
+  Print(program);
+  Print(g_failures == 0 ? ": all checks passed\n" : ": checks failed\n");
+  ExitProcess(g_failures == 0 ? 0 : 1);
+}

@@ -192,10 +192,6 @@ void DestroyNull() {
   CheckJournal("", "destroying null calls nothing");
 }
 
-struct Scenario {
-  const char* name;
-  void (*run)();
-};
 const Scenario kScenarios[] = {
     {"every slot", EverySlot},
     {"values bit for bit", ValuesBitForBit},
@@ -220,16 +216,5 @@ extern "C" void __cdecl HostMain() {
     Print("FAILED the stand-in SDK's hooks are missing\n");
     ExitProcess(2);
   }
-  for (const Scenario& s : kScenarios) {
-    const int before = g_failures;
-    s.run();
-    if (g_failures != before) {
-      Print("  in scenario: ");
-      Print(s.name);
-      Print("\n");
-    }
-  }
-  g_reset(0);
-  Print(g_failures == 0 ? "player_msvc_host: all checks passed\n" : "player_msvc_host: checks failed\n");
-  ExitProcess(g_failures == 0 ? 0 : 1);
+  RunScenarios("player_msvc_host", kScenarios, [] { g_reset(0); });
 }
