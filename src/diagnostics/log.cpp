@@ -82,10 +82,17 @@ char* PutDecimal(char* out, long long value, std::size_t width) {
   char digits[24];
   std::size_t count = 0;
   unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
-  do {
+  // A 64-bit division is a library call on a 32-bit target; every field of a
+  // prefix fits in 32 bits, so only the digits above that take the slow way.
+  while (magnitude > 0xFFFFFFFFULL) {
     digits[count++] = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
-  } while (magnitude != 0);
+  }
+  auto small = static_cast<std::uint32_t>(magnitude);
+  do {
+    digits[count++] = static_cast<char>('0' + small % 10);
+    small /= 10;
+  } while (small != 0);
   const std::size_t length = count + (value < 0 ? 1 : 0);
   for (std::size_t i = length; i < width; ++i) *out++ = '0';
   if (value < 0) *out++ = '-';
