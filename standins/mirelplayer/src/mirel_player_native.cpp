@@ -306,14 +306,7 @@ void MirelPlayer::setLogCallback(QRTLogCallback callback, void* userData) {
   StandinState::Get().SetCallback(callback, userData);
 }
 
-#define VANTIC_PLAYER_DEFINE_NOARG(n) \
-  void MirelPlayer::op##n() { RecordCall(this, n); }
-#define VANTIC_PLAYER_DEFINE_VALUE(n) \
-  void MirelPlayer::op##n(unsigned int value) { RecordCall(this, n, value); }
-#define VANTIC_PLAYER_DEFINE_SOURCE(n) \
-  void MirelPlayer::op##n(QRTUrlSource* source) { RecordCall(this, n, source); }
-
-VANTIC_PLAYER_OPERATIONS(VANTIC_PLAYER_DEFINE_NOARG, VANTIC_PLAYER_DEFINE_VALUE, VANTIC_PLAYER_DEFINE_SOURCE)
+VANTIC_PLAYER_DEFINE_OPERATIONS()
 
 }  // namespace vantic_player
 

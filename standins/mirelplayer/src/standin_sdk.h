@@ -16,6 +16,17 @@
 #define VANTIC_PLAYER_DECLARE_VALUE(n) virtual void op##n(unsigned int value);
 #define VANTIC_PLAYER_DECLARE_SOURCE(n) virtual void op##n(QRTUrlSource* source);
 
+// Every operation records its call; each stand-in supplies RecordCall(player,
+// position[, value or source]) and expands this once inside namespace vantic_player.
+#define VANTIC_PLAYER_DEFINE_NOARG(n) \
+  void MirelPlayer::op##n() { RecordCall(this, n); }
+#define VANTIC_PLAYER_DEFINE_VALUE(n) \
+  void MirelPlayer::op##n(unsigned int value) { RecordCall(this, n, value); }
+#define VANTIC_PLAYER_DEFINE_SOURCE(n) \
+  void MirelPlayer::op##n(QRTUrlSource* source) { RecordCall(this, n, source); }
+#define VANTIC_PLAYER_DEFINE_OPERATIONS() \
+  VANTIC_PLAYER_OPERATIONS(VANTIC_PLAYER_DEFINE_NOARG, VANTIC_PLAYER_DEFINE_VALUE, VANTIC_PLAYER_DEFINE_SOURCE)
+
 namespace vantic_player {
 class QRTUrlSource;
 class StandinState;
