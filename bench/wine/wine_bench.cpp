@@ -43,6 +43,7 @@ using PeerCloseFn = void(__cdecl*)();
 struct Settings {
   double batchSeconds = 0.05;
   int rounds = 9;
+  std::string only;  // when set, only the cases whose label starts with it run
 };
 Settings g_settings;
 
@@ -105,6 +106,7 @@ void PrintHeader() {
 // The subject and each peer alternate round by round, so that drift in the
 // machine's speed falls on all of them alike.
 void Compare(const char* label, const Side& subject, const std::vector<Side>& peers) {
+  if (std::string(label).compare(0, g_settings.only.size(), g_settings.only) != 0) return;
   std::vector<const Side*> sides = {&subject};
   for (const Side& peer : peers) sides.push_back(&peer);
   std::vector<Sample> samples(sides.size());
@@ -304,15 +306,25 @@ int Child(const std::wstring& bin) {
 int main(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
   if (first == "--child") {
-    if (argc > 3 && std::string(argv[2]) == "brief") g_settings = {0.002, 3};
+    if (argc > 3 && std::string(argv[2]) == "brief") g_settings.batchSeconds = 0.002, g_settings.rounds = 3;
+    if (argc > 4) g_settings.only = argv[4];
     return Child(probe::Widen(argc > 3 ? argv[3] : "") + L"\\");
   }
   // The copy runs in a fresh folder with the module, the SDK and the stand-in
   // beside it; the peers' DLLs stay here in bin.
   probe::RunOptions options;
   options.timeoutMs = 3600000;
-  const std::wstring mode = first == "--brief" ? L"brief" : L"full";
+  // "--only LABEL" runs only the cases whose label starts with LABEL.
+  std::wstring mode = L"full";
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--brief") mode = L"brief";
+    if (arg == "--only" && i + 1 < argc) only = argv[++i];
+  }
   std::wstring bin = probe::ExeDir();
   bin.pop_back();  // a backslash before the closing quote would escape it
-  return probe::RunInFreshFolder(L"wine-bench", mode + L" \"" + bin + L"\"", options);
+  std::wstring args = mode + L" \"" + bin + L"\"";
+  if (!only.empty()) args += L" \"" + probe::Widen(only) + L"\"";
+  return probe::RunInFreshFolder(L"wine-bench", args, options);
 }
