@@ -163,7 +163,38 @@ std::size_t CountBelowBlocks(const char16_t* units, std::size_t count, std::size
   }
   return below;
 }
+// Measures from `p`, which is 16-aligned, up to the block holding the
+// terminator; adds the units of the whole blocks before it to `units` and
+// returns that block, for the caller to finish. Aligned loads never cross into
+// another page, so reading past the terminator within its block is safe, but
+// not to AddressSanitizer, which sees a read past the allocation.
+const char* MeasureBlocks(const char* p, std::size_t& units) MIREL_SSE2_TARGET __attribute__((no_sanitize("address")));
+const char* MeasureBlocks(const char* p, std::size_t& units) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i below_trails = _mm_set1_epi8(-65);  // bytes above it lead or are ASCII
+  const __m128i below_four = _mm_set1_epi8(-17);    // F0 to FF: -16 to -1
+  for (;;) {
+    // Each byte lane counts at most 2 per block; summed before it can pass 255.
+    __m128i lanes = zero;
+    for (int block = 0; block < 127; ++block, p += 16) {
+      const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0) {
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        units += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        return p;
+      }
+      const __m128i counted = _mm_cmpgt_epi8(v, below_trails);
+      const __m128i four = _mm_and_si128(_mm_cmpgt_epi8(v, below_four), _mm_cmplt_epi8(v, zero));
+      lanes = _mm_sub_epi8(_mm_sub_epi8(lanes, counted), four);
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    units += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+}
 #endif
+
+// The units one byte adds to a measure.
+MIREL_INLINE std::size_t MeasuredUnits(unsigned char byte) { return ((byte & 0xC0) != 0x80) + (byte >= 0xF0); }
 
 // The trail bytes after a lead, at most `trails` and not past the end, form one
 // malformed sequence with it; the first byte that is not a trail byte is read again.
@@ -546,6 +577,22 @@ std::string ConvertWideToUtf8(const char16_t* units, std::size_t count) {
     capacity = three_per_unit ? 3 * count : text_detail::Utf8Bound(units, count);
   }
   return text_detail::ConvertInPlace<std::string>(units, count, capacity, text_detail::EncodeRun);
+}
+
+Utf8Measure MeasureUtf8(const char* text) noexcept {
+  const char* p = text;
+  std::size_t units = 0;
+#if MIREL_TEXT_SSE2
+  if (text_detail::UseSse2()) {
+    for (; (reinterpret_cast<std::uintptr_t>(p) & 15) != 0; ++p) {
+      if (*p == '\0') return {static_cast<std::size_t>(p - text), units};
+      units += text_detail::MeasuredUnits(static_cast<unsigned char>(*p));
+    }
+    p = text_detail::MeasureBlocks(p, units);
+  }
+#endif
+  for (; *p != '\0'; ++p) units += text_detail::MeasuredUnits(static_cast<unsigned char>(*p));
+  return {static_cast<std::size_t>(p - text), units};
 }
 
 // How a character of one to three bytes is decoded from the three bytes at

@@ -93,6 +93,10 @@ class KeywordList {
   // list) and the fill with EndFill (the end of the last one), which gives
   // back the rest.
   char16_t* Room(std::size_t units) { return units_.Room(units); }
+  // When the room runs short: keeps the units before `end` (counted from the
+  // first unit of the list), makes at least `units` more past them and returns
+  // the list's first unit, which may have moved; the room then ends at units().size().
+  char16_t* GrowRoom(std::size_t end, std::size_t units) { return units_.GrowRoom(end, units); }
   void EndKeywordAt(std::size_t end) { ends_.push_back(end); }
   void EndFill(std::size_t end) { units_.EndFill(end); }
   std::u16string_view units() const noexcept { return std::u16string_view(units_.data(), units_.size()); }
@@ -141,6 +145,12 @@ class KeywordList {
       char16_t* const start = data_.get() + size_;
       size_ += units;
       return start;
+    }
+    char16_t* GrowRoom(std::size_t end, std::size_t units) {
+      size_ = end;
+      if (units > capacity_ - size_) Regrow(std::max(size_ + units, 2 * capacity_));
+      size_ = capacity_;
+      return data_.get();
     }
     // A block far larger than what was written is traded for one that fits.
     void EndFill(std::size_t end) noexcept {

@@ -53,6 +53,104 @@ bool MayHoldEscapedNul(std::string_view text) {
 
 namespace {
 
+// A byte that ends a run the parser can take without looking at each byte:
+// a quote, a backslash or a control character.
+inline bool EndsPlainRun(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
+
+// The bytes from `p` before the first that ends a plain run, or before `end`;
+// four at a time while four are left.
+std::size_t PlainRunLength(const char* p, const char* end) {
+  const char* q = p;
+  for (; end - q >= 4; q += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, q, sizeof word);
+    const std::uint32_t quote = word ^ 0x22222222u;
+    const std::uint32_t slash = word ^ 0x5C5C5C5Cu;
+    // Each term has a high bit set exactly where some byte is below 0x20, a quote or a backslash.
+    const std::uint32_t ends = ((word - 0x20202020u) & ~word) | ((quote - 0x01010101u) & ~quote) |
+                               ((slash - 0x01010101u) & ~slash);
+    if ((ends & 0x80808080u) != 0) break;
+  }
+  while (q < end && !EndsPlainRun(static_cast<unsigned char>(*q))) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
+// A string that is one plain run from quote to quote, read where it lies in the
+// text: the copy step below leaves the parser's copy of it empty and notes it
+// here, and the handler, called next for that same string, takes it from here.
+struct WholeString {
+  const char* text = nullptr;
+  std::size_t length = 0;
+};
+
+// The host's text, read where it lies and never written: the parser copies a
+// string to its own stack, a plain run at a time (the copy step below), unless
+// the string is one run. Knowing where the text ends lets that step read whole
+// words without passing it. The parser works on copies of the stream, so the
+// note of a whole string is kept outside it.
+struct KeywordTextStream {
+  using Ch = char;
+
+  KeywordTextStream(const char* text, const char* end, WholeString* whole)
+      : src(text), head(text), end(end), whole(whole) {}
+
+  Ch Peek() const { return *src; }
+  Ch Take() { return *src++; }
+  std::size_t Tell() const { return static_cast<std::size_t>(src - head); }
+  // Writing is for in-place parsing, which this stream is not made for.
+  Ch* PutBegin() {
+    RAPIDJSON_ASSERT(false);
+    return nullptr;
+  }
+  void Put(Ch) { RAPIDJSON_ASSERT(false); }
+  void Flush() { RAPIDJSON_ASSERT(false); }
+  std::size_t PutEnd(Ch*) {
+    RAPIDJSON_ASSERT(false);
+    return 0;
+  }
+
+  const char* src;
+  const char* head;
+  const char* end;
+  WholeString* whole;
+};
+
+}  // namespace
+}  // namespace mirel
+
+namespace rapidjson {
+
+template <>
+struct StreamTraits<mirel::KeywordTextStream> {
+  enum { copyOptimization = 1 };
+};
+
+using KeywordReader = GenericReader<UTF8<>, UTF8<>, mirel::JsonHeapAllocator>;
+
+// The parser's own loop copies a string one byte at a time, with three tests
+// per byte; runs of plain bytes, most of a keyword, go to its stack in one copy,
+// and a string that is a single run is not copied at all. What ends a run (a
+// quote, an escape, a control character) is left to the loop.
+template <>
+template <>
+void KeywordReader::ScanCopyUnescapedString(mirel::KeywordTextStream& is, KeywordReader::StackStream<char>& os) {
+  const std::size_t run = mirel::PlainRunLength(is.src, is.end);
+  // At the end of the text the byte there is its terminator.
+  if (is.src[run] == '"' && os.Length() == 0) {
+    *is.whole = mirel::WholeString{is.src, run};
+    is.src += run;
+    return;
+  }
+  if (run == 0) return;
+  std::memcpy(os.Push(static_cast<SizeType>(run)), is.src, run);
+  is.src += run;
+}
+
+}  // namespace rapidjson
+
+namespace mirel {
+namespace {
+
 // Takes the parser's events straight into the list's block: each element of the
 // root array becomes one entry as soon as it is parsed (a string converted, any
 // other value empty), without a document in between. The grammar is the
@@ -62,7 +160,10 @@ class KeywordHandler {
  public:
   using Ch = char;
 
-  KeywordHandler(KeywordList& out, char16_t* room) : out_(out), room_(room) {}
+  // `out` is empty; `room` units are made at once, which holds the whole text
+  // when it is well formed.
+  KeywordHandler(KeywordList& out, std::size_t room, WholeString& whole)
+      : out_(out), whole_(whole), base_(out.Room(room)), room_(room) {}
 
   bool RootIsArray() const { return root_is_array_; }
   std::size_t Used() const { return used_; }
@@ -75,14 +176,30 @@ class KeywordHandler {
   bool Uint64(std::uint64_t) { return Scalar(); }
   bool Double(double) { return Scalar(); }
   bool RawNumber(const Ch*, rapidjson::SizeType, bool) { return Scalar(); }
-  bool String(const Ch* text, rapidjson::SizeType length, bool) {
+  bool String(const Ch* copy, rapidjson::SizeType copy_length, bool) {
+    const Ch* text = copy;
+    std::size_t length = copy_length;
+    if (whole_.text) {
+      text = whole_.text;
+      length = whole_.length;
+      whole_.text = nullptr;
+    }
     if (InRootArray()) {
-      used_ += Convert(reinterpret_cast<const unsigned char*>(text), length, room_ + used_);
+      // No string takes more units than bytes; only malformed text (a stray
+      // trail byte is a character of its own) can outgrow the room.
+      if (length > room_ - used_) {
+        base_ = out_.GrowRoom(used_, length);
+        room_ = out_.units().size();
+      }
+      used_ += Convert(reinterpret_cast<const unsigned char*>(text), length, base_ + used_);
       out_.EndKeywordAt(used_);
     }
     return true;
   }
-  bool Key(const Ch*, rapidjson::SizeType, bool) { return true; }
+  bool Key(const Ch*, rapidjson::SizeType, bool) {
+    whole_.text = nullptr;
+    return true;
+  }
   bool StartObject() { return Open(); }
   bool EndObject(rapidjson::SizeType) { return Close(); }
   bool StartArray() {
@@ -129,7 +246,9 @@ class KeywordHandler {
   }
 
   KeywordList& out_;
-  char16_t* const room_;
+  WholeString& whole_;
+  char16_t* base_;     // the list's first unit
+  std::size_t room_;   // units made from there
   std::size_t depth_ = 0;
   std::size_t used_ = 0;
   bool root_is_array_ = false;
@@ -139,16 +258,16 @@ class KeywordHandler {
 
 VgaListUpdate BuildKeywordList(const char* json, KeywordList& out) {
   if (!json) return VgaListUpdate::kNullText;
-  std::string text(json);
+  // One pass for the length and the room: strlen is a slow byte loop in Wine's C run-time.
+  const Utf8Measure measure = MeasureUtf8(json);
   KeywordList converted;
-  // A string decodes to no more bytes than it takes in the text, and a byte to
-  // no more than one unit: a block as long as the text holds every entry.
-  KeywordHandler handler(converted, converted.Room(text.size()));
+  WholeString whole;
+  KeywordHandler handler(converted, measure.units, whole);
   {
     JsonHeapAllocator stack_allocator;
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonHeapAllocator> reader(&stack_allocator);
-    rapidjson::InsituStringStream stream(text.data());
-    reader.Parse<kUpdateParseFlags | rapidjson::kParseInsituFlag>(stream, handler);
+    rapidjson::KeywordReader reader(&stack_allocator);
+    KeywordTextStream stream(json, json + measure.bytes, &whole);
+    reader.Parse<kUpdateParseFlags>(stream, handler);
     if (reader.HasParseError()) return VgaListUpdate::kParseError;
   }
   if (!handler.RootIsArray()) return VgaListUpdate::kNotArray;

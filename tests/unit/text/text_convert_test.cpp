@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -271,6 +273,43 @@ TEST(AsciiFastPath, CopiesEveryLengthAndAlignment) {
       const std::u16string got = ConvertUtf8ToWide(text.data() + offset, length);
       ASSERT_EQ(got, wide.substr(offset, length));
       ASSERT_EQ(ConvertWideToUtf8(wide.data() + offset, length), text.substr(offset, length));
+    }
+  }
+}
+
+// The length of a terminated text and, for well-formed text, exactly the units
+// its conversion takes, at every alignment of the start and past the point where
+// the block loop sums its counters (2032 bytes).
+TEST(MeasureUtf8, GivesTheLengthAndTheUnitsOfWellFormedText) {
+  const std::string characters[] = {"a", "\xC3\xA9", "\xE6\x98\xBE", "\xF0\x9F\x98\x80", "~"};
+  struct Case {
+    const char* name;
+    std::vector<int> pattern;  // indexes into characters, repeated
+  };
+  const Case cases[] = {
+      {"ASCII", {0}},          {"two bytes", {1}},         {"three bytes", {2}},
+      {"four bytes", {3}},     {"mixed", {0, 1, 2, 0, 3, 4, 1}},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < 4200; ++i) text += characters[c.pattern[i % c.pattern.size()]];
+    for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                               std::size_t{100}, std::size_t{2031}, std::size_t{2032}, std::size_t{2048},
+                               std::size_t{4100}}) {
+      // Cut at a character's start, so that the prefix stays well formed.
+      std::size_t cut = std::min(length, text.size());
+      while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+      const std::string prefix = text.substr(0, cut);
+      const std::size_t want_units = ConvertUtf8ToWide(prefix.data(), prefix.size()).size();
+      for (std::size_t offset = 0; offset < 16; ++offset) {
+        SCOPED_TRACE(testing::Message() << c.name << " length " << cut << " offset " << offset);
+        // Exactly as long as the text and its terminator, so the sanitizer sees any read past the block.
+        const std::unique_ptr<char[]> room(new char[offset + cut + 1]);
+        std::memcpy(room.get() + offset, prefix.c_str(), cut + 1);
+        const mirel::Utf8Measure got = mirel::MeasureUtf8(room.get() + offset);
+        ASSERT_EQ(got.bytes, cut);
+        ASSERT_EQ(got.units, want_units);
+      }
     }
   }
 }

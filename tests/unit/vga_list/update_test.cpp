@@ -46,6 +46,12 @@ TEST(UnsupportedVgaListUpdate, ArrayReplacesTheListOneEntryPerElement) {
       {"raw 0xFF", "[\"a\xFF" "b\"]", {u"a\uFFFDb"}},
       {"escapes decoded", R"(["\"\\\/\b\f\n\r\t"])", {u"\"\\/\b\f\n\r\t"}},
       {"nested array keeps only the root's elements", R"([["a","b"],"c"])", {u"", u"c"}},
+      {"key and value strings are no entries", R"([{"key":"value"},"c",{"k":"v\n"}])", {u"", u"c", u""}},
+      {"escape after a plain run", R"(["abcdefgh\tijklmnop","q"])", {u"abcdefgh\tijklmnop", u"q"}},
+      // Each stray trail byte is a character of its own, more units than the text's
+      // well-formed measure leaves room for.
+      {"stray trail bytes", "[\"" + std::string(40, '\x80') + "\",\"" + std::string(300, '\xBF') + "\"]",
+       {std::u16string(40, u'\uFFFD'), std::u16string(300, u'\uFFFD')}},
   };
   for (const ReplaceCase& c : cases) {
     SCOPED_TRACE(c.name);
