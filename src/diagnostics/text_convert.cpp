@@ -191,7 +191,26 @@ const char* MeasureBlocks(const char* p, std::size_t& units) {
     units += static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
   }
 }
+// Sixteen bytes at a time from `p` while sixteen are left before `end`; returns
+// where the first byte a JSON string cannot hold as it is lies, or where the
+// blocks stopped.
+const char* PlainBlocks(const char* p, const char* end) MIREL_SSE2_TARGET;
+const char* PlainBlocks(const char* p, const char* end) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = LoadBlock(p);
+    const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
+                                       _mm_cmpeq_epi8(_mm_max_epu8(v, last_control), last_control));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    if (found != 0) return p + __builtin_ctz(found);
+  }
+  return p;
+}
 #endif
+
+MIREL_INLINE bool EndsPlainRun(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
 
 // The units one byte adds to a measure.
 MIREL_INLINE std::size_t MeasuredUnits(unsigned char byte) { return ((byte & 0xC0) != 0x80) + (byte >= 0xF0); }
@@ -593,6 +612,27 @@ Utf8Measure MeasureUtf8(const char* text) noexcept {
 #endif
   for (; *p != '\0'; ++p) units += text_detail::MeasuredUnits(static_cast<unsigned char>(*p));
   return {static_cast<std::size_t>(p - text), units};
+}
+
+std::size_t PlainStringBytes(const char* p, const char* end) noexcept {
+  const char* q = p;
+#if MIREL_TEXT_SSE2
+  if (end - q >= 16 && text_detail::UseSse2()) {
+    q = text_detail::PlainBlocks(q, end);
+    if (end - q >= 16) return static_cast<std::size_t>(q - p);
+  }
+#endif
+  for (; end - q >= 4; q += 4) {
+    const std::uint32_t word = text_detail::Load32(q);
+    const std::uint32_t quote = word ^ 0x22222222u;
+    const std::uint32_t slash = word ^ 0x5C5C5C5Cu;
+    // A high bit set exactly where some byte is below 0x20, a quote or a backslash.
+    const std::uint32_t stops = ((word - 0x20202020u) & ~word) | ((quote - 0x01010101u) & ~quote) |
+                                ((slash - 0x01010101u) & ~slash);
+    if ((stops & 0x80808080u) != 0) break;
+  }
+  while (q < end && !text_detail::EndsPlainRun(static_cast<unsigned char>(*q))) ++q;
+  return static_cast<std::size_t>(q - p);
 }
 
 // How a character of one to three bytes is decoded from the three bytes at

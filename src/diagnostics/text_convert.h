@@ -29,6 +29,11 @@ struct Utf8Measure {
 };
 Utf8Measure MeasureUtf8(const char* text) noexcept;
 
+// The bytes from `p`, up to `end`, before the first that a JSON string cannot
+// hold as it is: a quote, a backslash or a control character below 0x20.
+// Reads nothing at or past `end`.
+std::size_t PlainStringBytes(const char* p, const char* end) noexcept;
+
 // The UTF-8 form of a wide text, held in the object itself for texts of up to
 // kShortUnits units (an adapter name's whole field) and on the heap beyond.
 // Only a long text can throw (std::bad_alloc).

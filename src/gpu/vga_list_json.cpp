@@ -53,28 +53,6 @@ bool MayHoldEscapedNul(std::string_view text) {
 
 namespace {
 
-// A byte that ends a run the parser can take without looking at each byte:
-// a quote, a backslash or a control character.
-inline bool EndsPlainRun(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
-
-// The bytes from `p` before the first that ends a plain run, or before `end`;
-// four at a time while four are left.
-std::size_t PlainRunLength(const char* p, const char* end) {
-  const char* q = p;
-  for (; end - q >= 4; q += 4) {
-    std::uint32_t word;
-    std::memcpy(&word, q, sizeof word);
-    const std::uint32_t quote = word ^ 0x22222222u;
-    const std::uint32_t slash = word ^ 0x5C5C5C5Cu;
-    // Each term has a high bit set exactly where some byte is below 0x20, a quote or a backslash.
-    const std::uint32_t ends = ((word - 0x20202020u) & ~word) | ((quote - 0x01010101u) & ~quote) |
-                               ((slash - 0x01010101u) & ~slash);
-    if ((ends & 0x80808080u) != 0) break;
-  }
-  while (q < end && !EndsPlainRun(static_cast<unsigned char>(*q))) ++q;
-  return static_cast<std::size_t>(q - p);
-}
-
 // A string that is one plain run from quote to quote, read where it lies in the
 // text: the copy step below leaves the parser's copy of it empty and notes it
 // here, and the handler, called next for that same string, takes it from here.
@@ -134,7 +112,7 @@ using KeywordReader = GenericReader<UTF8<>, UTF8<>, mirel::JsonHeapAllocator>;
 template <>
 template <>
 void KeywordReader::ScanCopyUnescapedString(mirel::KeywordTextStream& is, KeywordReader::StackStream<char>& os) {
-  const std::size_t run = mirel::PlainRunLength(is.src, is.end);
+  const std::size_t run = mirel::PlainStringBytes(is.src, is.end);
   // At the end of the text the byte there is its terminator.
   if (is.src[run] == '"' && os.Length() == 0) {
     *is.whole = mirel::WholeString{is.src, run};
@@ -179,10 +157,13 @@ class KeywordHandler {
   bool String(const Ch* copy, rapidjson::SizeType copy_length, bool) {
     const Ch* text = copy;
     std::size_t length = copy_length;
+    // Only an escape can put a NUL into a string, and a whole one has none.
+    bool may_hold_nul = true;
     if (whole_.text) {
       text = whole_.text;
       length = whole_.length;
       whole_.text = nullptr;
+      may_hold_nul = false;
     }
     if (InRootArray()) {
       // No string takes more units than bytes; only malformed text (a stray
@@ -191,7 +172,7 @@ class KeywordHandler {
         base_ = out_.GrowRoom(used_, length);
         room_ = out_.units().size();
       }
-      used_ += Convert(reinterpret_cast<const unsigned char*>(text), length, base_ + used_);
+      used_ += Convert(reinterpret_cast<const unsigned char*>(text), length, may_hold_nul, base_ + used_);
       out_.EndKeywordAt(used_);
     }
     return true;
@@ -213,7 +194,7 @@ class KeywordHandler {
   // there) as UTF-16 at `put`. ASCII, the bulk of keywords, is checked for a
   // NUL and widened in the same pass, four bytes at a time; from the first
   // other byte on the general conversion takes over.
-  static std::size_t Convert(const unsigned char* in, std::size_t length, char16_t* put) {
+  static std::size_t Convert(const unsigned char* in, std::size_t length, bool may_hold_nul, char16_t* put) {
     std::size_t i = 0;
     for (; length - i >= 4; i += 4) {
       std::uint32_t word;
@@ -227,7 +208,7 @@ class KeywordHandler {
     for (; i < length && static_cast<unsigned char>(in[i] - 1) < 0x7F; ++i) put[i] = in[i];
     if (i == length) return i;
     const char* const rest = reinterpret_cast<const char*>(in + i);
-    return i + ConvertUtf8ToWide(rest, LengthToNul(rest, length - i), put + i);
+    return i + ConvertUtf8ToWide(rest, may_hold_nul ? LengthToNul(rest, length - i) : length - i, put + i);
   }
 
   bool InRootArray() const { return depth_ == 1 && root_is_array_; }

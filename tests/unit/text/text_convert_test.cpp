@@ -314,6 +314,34 @@ TEST(MeasureUtf8, GivesTheLengthAndTheUnitsOfWellFormedText) {
   }
 }
 
+// The first byte a JSON string cannot hold as it is, wherever it lies, and no
+// read at or past the end (the buffer ends there, for the sanitizer to see).
+TEST(PlainStringBytes, StopsAtTheFirstQuoteBackslashOrControlByte) {
+  const unsigned char stops[] = {'"', '\\', 0x00, 0x01, 0x1F};
+  const unsigned char plain[] = {' ', 'a', 0x7F, 0x80, 0xC3, 0xFF, '/', '#', '[', ']'};
+  constexpr std::size_t kLongest = 70;
+  for (std::size_t length = 0; length <= kLongest; ++length) {
+    const std::unique_ptr<char[]> text(new char[length == 0 ? 1 : length]);
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(plain[i % sizeof plain]);
+    {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", no stop");
+      ASSERT_EQ(mirel::PlainStringBytes(text.get(), text.get() + length), length);
+    }
+    for (std::size_t at = 0; at < length; ++at) {
+      for (unsigned char stop : stops) {
+        SCOPED_TRACE(testing::Message() << "length " << length << ", stop 0x" << std::hex << int{stop} << std::dec
+                                        << " at " << at);
+        const char kept = text[at];
+        text[at] = static_cast<char>(stop);
+        if (at + 1 < length) text[length - 1] = '"';  // a later stop must not count
+        ASSERT_EQ(mirel::PlainStringBytes(text.get(), text.get() + length), at);
+        text[at] = kept;
+        if (at + 1 < length) text[length - 1] = static_cast<char>(plain[(length - 1) % sizeof plain]);
+      }
+    }
+  }
+}
+
 // This binary runs the loops it was built for: the block loops on x86, the scalar
 // ones where the processor check was replaced (MIREL_SCALAR_TEXT).
 TEST(ProcessorCheck, ChoosesTheLoopsOfThisBuild) {
