@@ -573,12 +573,22 @@ std::size_t AppendCodePoint(std::int32_t code_point, std::string& out) {
 
 }  // namespace text_detail
 
+// Up to this length a text is a name, a keyword or a log operand: converted by
+// the short loops, also when a string is wanted.
+constexpr std::size_t kShortText = 128;
+
 // The decoding path reserves the capacity hint, n units when the first byte is
 // ASCII and n / 2 otherwise, and grows past it when needed.
 std::u16string ConvertUtf8ToWide(const char* bytes, std::size_t count) {
   if (count == 0) return {};
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
   if (text_detail::IsAsciiOnly(bytes, count)) return std::u16string(in, in + count);
+  if (count <= kShortText) {
+    // A name or a keyword: the short loops, straight into the result.
+    std::u16string out(count, u'\0');
+    out.resize(ConvertUtf8ToWide(bytes, count, &out[0]));
+    return out;
+  }
   return text_detail::ConvertInPlace<std::u16string>(in, count, in[0] < 0x80 ? count : count / 2,
                                                      text_detail::DecodeRun);
 }
@@ -589,6 +599,11 @@ std::u16string ConvertUtf8ToWide(const char* bytes, std::size_t count) {
 std::string ConvertWideToUtf8(const char16_t* units, std::size_t count) {
   if (count == 0) return {};
   if (text_detail::IsAsciiOnly(units, count)) return std::string(units, units + count);
+  if (count <= kShortText) {
+    std::string out(3 * count, '\0');
+    out.resize(ConvertWideToUtf8(units, count, &out[0]));
+    return out;
+  }
   std::size_t capacity = count;  // all a hint can promise where three bytes a unit do not fit
   if (count <= std::string().max_size() / 3) {
     // Counting costs more than the bytes it saves on short texts.
@@ -663,12 +678,164 @@ struct ShortFormTable {
 };
 constexpr ShortFormTable kShortFormOfLead;
 
-// Up to this length a text is converted character by character in one loop;
-// longer ones go through the block loops.
-constexpr std::size_t kShortText = 128;
+
+namespace {
+
+// One character of a short text; three bytes from `i` must be there. ASCII and
+// valid two- and three-byte forms are decoded by one sequence of steps chosen by
+// a table on the lead byte, with no branch on the form: text that mixes scripts
+// would mispredict one at nearly every character. Four-byte forms and anything
+// malformed go the general way.
+MIREL_INLINE void DecodeShortStep(const unsigned char* in, std::size_t count, std::size_t& i, char16_t*& put) {
+  const std::uint32_t b0 = in[i];
+  const ShortForm& form = kShortForms[kShortFormOfLead[b0]];
+  // The character's bytes, its last one lowest.
+  const std::uint32_t bytes = ((b0 << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2]) >> form.shift;
+  const std::uint32_t value = ((bytes >> 4) & 0xF000u) | ((bytes >> 2) & 0x0FC0u & form.middle) | (bytes & form.last);
+  const bool valid =
+      ((bytes & form.trail_mask) == form.trail_bits) & (value >= form.least) & ((value & 0xF800u) != 0xD800u);
+  if (!valid) {
+    text_detail::DecodeOne(in, count, i, put);
+    return;
+  }
+  *put++ = static_cast<char16_t>(value);
+  // Worked out from the lead rather than read from the table, which would
+  // put two more loads on the chain from one character to the next.
+  i += 1 + (b0 >= 0xC0u) + (b0 >= 0xE0u);
+}
+
+// One character from a byte of 0x80 and up. Between ASCII runs, where the step
+// before and after is a block, the two-byte form of Latin, Greek and Cyrillic
+// letters is taken first: the table step's chain of loads would stand alone.
+MIREL_INLINE void DecodeShortOther(const unsigned char* in, std::size_t count, std::size_t& i, char16_t*& put) {
+  const unsigned char lead = in[i];
+  if (lead >= 0xC2 && lead < 0xE0 && count - i >= 2 && (in[i + 1] & 0xC0) == 0x80) {
+    *put++ = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + 1] & 0x3F));
+    i += 2;
+  } else if (count - i >= 3) {
+    DecodeShortStep(in, count, i, put);
+  } else {
+    text_detail::DecodeOne(in, count, i, put);
+  }
+}
+
+#if MIREL_TEXT_SSE2
+// A short text sixteen bytes at a time, then eight, while eight are left: each
+// block is widened whole, its leading ASCII bytes are kept, and the run of other
+// characters after them goes by the table step. Names with a few accented
+// letters take a block or two. Writing a whole block is safe: no character
+// takes more units than bytes, so the units written trail the bytes read.
+// Text dense with other characters (Cyrillic or CJK words, say) would take a
+// block for every character or two; when more than a quarter of the first
+// bytes are 0x80 and up, nothing is converted and false returned, and the
+// caller's table steps take the text.
+bool DecodeShortBlocks(const unsigned char* in, std::size_t count, std::size_t& i, char16_t*& put)
+    MIREL_SSE2_TARGET;
+bool DecodeShortBlocks(const unsigned char* in, std::size_t count, std::size_t& i, char16_t*& put) {
+  // Locals: the unit stores may alias anything, a reference included.
+  std::size_t at = i;
+  char16_t* to = put;
+  const __m128i zero = _mm_setzero_si128();
+  {
+    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(first)) & 0xFF;
+    high &= high - 1;  // clearing the lowest two bits leaves some only if more than two were set
+    high &= high - 1;
+    if (high != 0) return false;
+  }
+  while (count - at >= 8) {
+    unsigned high;
+    std::size_t widened;
+    if (count - at >= 16) {
+      const __m128i v = text_detail::LoadBlock(in + at);
+      text_detail::StoreBlock(to, _mm_unpacklo_epi8(v, zero));
+      text_detail::StoreBlock(to + 8, _mm_unpackhi_epi8(v, zero));
+      high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      widened = 16;
+    } else {
+      // The last eight to fifteen bytes: half a block.
+      const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at));
+      text_detail::StoreBlock(to, _mm_unpacklo_epi8(v, zero));
+      high = static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFF;
+      widened = 8;
+    }
+    if (high == 0) {
+      at += widened;
+      to += widened;
+      continue;
+    }
+    const unsigned ascii = static_cast<unsigned>(__builtin_ctz(high));
+    at += ascii;
+    to += ascii;
+    do {
+      DecodeShortOther(in, count, at, to);
+    } while (at < count && in[at] >= 0x80);
+  }
+  // The last bytes, fewer than eight, one character at a time.
+  while (at < count) {
+    const unsigned char lead = in[at];
+    if (lead < 0x80) {
+      *to++ = lead;
+      ++at;
+    } else {
+      DecodeShortOther(in, count, at, to);
+    }
+  }
+  i = at;
+  put = to;
+  return true;
+}
+
+// The same from UTF-16, eight units at a time while eight are left; the run of
+// other characters after a block's leading ASCII is encoded unit by unit. A
+// unit takes at most three bytes, so the eight bytes stored fit the room.
+void EncodeShortBlocks(const char16_t* in, std::size_t count, std::size_t& i, char*& put) MIREL_SSE2_TARGET;
+void EncodeShortBlocks(const char16_t* in, std::size_t count, std::size_t& i, char*& put) {
+  std::size_t at = i;
+  char* to = put;
+  const __m128i ascii_mask = _mm_set1_epi16(static_cast<short>(0xFF80));
+  const __m128i zero = _mm_setzero_si128();
+  while (count - at >= 8) {
+    const __m128i v = text_detail::LoadBlock(in + at);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(v, v));
+    const __m128i ascii_lanes = _mm_cmpeq_epi16(_mm_and_si128(v, ascii_mask), zero);
+    const unsigned high = ~static_cast<unsigned>(_mm_movemask_epi8(ascii_lanes)) & 0xFFFF;
+    if (high == 0) {
+      at += 8;
+      to += 8;
+      continue;
+    }
+    const std::size_t ascii = static_cast<std::size_t>(__builtin_ctz(high)) / 2;
+    at += ascii;
+    to += ascii;
+    do {
+      const char16_t unit = in[at];
+      if (unit < 0x800) {
+        to[0] = static_cast<char>(0xC0 | (unit >> 6));
+        to[1] = static_cast<char>(0x80 | (unit & 0x3F));
+        to += 2;
+        ++at;
+      } else {
+        text_detail::EncodeOne(in, count, at, to);
+      }
+    } while (at < count && in[at] >= 0x80);
+  }
+  i = at;
+  put = to;
+}
+#endif
+
+}  // namespace
 
 std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* out) noexcept {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+#if MIREL_TEXT_SSE2
+  if (count >= 8 && count <= kShortText && text_detail::UseSse2()) {
+    std::size_t i = 0;
+    char16_t* put = out;
+    if (DecodeShortBlocks(in, count, i, put)) return static_cast<std::size_t>(put - out);
+  }
+#endif
   // Leading ASCII is widened sixteen bytes at a time where SSE2 is there for
   // the whole build, then four at a time in plain registers.
   std::size_t i = 0;
@@ -694,29 +861,9 @@ std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* ou
     // the run stops short only of a last character it cannot prove fits.
     put += text_detail::DecodeRun(in, count, i, put, out + count);
   } else {
-    // Names and keywords. Where three bytes are left, ASCII and valid two- and
-    // three-byte forms are decoded by one sequence of steps chosen by a table
-    // on the lead byte, with no branch on the form: text that mixes scripts
-    // would mispredict one at nearly every character. Four-byte forms and
-    // anything malformed go one by one.
-    while (count - i >= 3) {
-      const std::uint32_t b0 = in[i];
-      const ShortForm& form = kShortForms[kShortFormOfLead[b0]];
-      // The character's bytes, its last one lowest.
-      const std::uint32_t bytes = ((b0 << 16) | (std::uint32_t{in[i + 1]} << 8) | in[i + 2]) >> form.shift;
-      const std::uint32_t value =
-          ((bytes >> 4) & 0xF000u) | ((bytes >> 2) & 0x0FC0u & form.middle) | (bytes & form.last);
-      const bool valid = ((bytes & form.trail_mask) == form.trail_bits) & (value >= form.least) &
-                         ((value & 0xF800u) != 0xD800u);
-      if (!valid) {
-        text_detail::DecodeOne(in, count, i, put);
-        continue;
-      }
-      *put++ = static_cast<char16_t>(value);
-      // Worked out from the lead rather than read from the table, which would
-      // put two more loads on the chain from one character to the next.
-      i += 1 + (b0 >= 0xC0u) + (b0 >= 0xE0u);
-    }
+    // Names and keywords without SSE2: the table step where three bytes are
+    // left, then the last one or two.
+    while (count - i >= 3) DecodeShortStep(in, count, i, put);
     while (i < count) {
       const unsigned char lead = in[i];
       if (lead < 0x80) {
@@ -751,6 +898,9 @@ std::size_t ConvertWideToUtf8(const char16_t* units, std::size_t count, char* ou
   // Names and log operands: four ASCII units at a time, else each character.
   std::size_t i = 0;
   char* put = out;
+#if MIREL_TEXT_SSE2
+  if (count >= 8 && text_detail::UseSse2()) EncodeShortBlocks(units, count, i, put);
+#endif
   while (i < count) {
     if (count - i >= 4) {
       const std::uint64_t four = text_detail::Load64(units + i);

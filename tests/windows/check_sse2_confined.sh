@@ -8,7 +8,7 @@
 set -uo pipefail
 objdump=$1 pdbutil=$2 file=$3
 pdb=${file%.*}.pdb
-blocks='BlocksAreAscii8|BlocksAreAscii16|WidenAsciiBlocks|NarrowAsciiBlocks|CountBelowBlocks|MeasureBlocks|PlainBlocks'
+blocks='BlocksAreAscii8|BlocksAreAscii16|WidenAsciiBlocks|NarrowAsciiBlocks|CountBelowBlocks|MeasureBlocks|PlainBlocks|DecodeShortBlocks|EncodeShortBlocks'
 # SSE registers, its control register, and the SSE/SSE2 instructions that use neither.
 sse='%xmm|%mxcsr|[lms]fence|movnti|maskmovq|clflush|prefetch(nta|t[012])'
 

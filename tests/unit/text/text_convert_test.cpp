@@ -342,6 +342,46 @@ TEST(PlainStringBytes, StopsAtTheFirstQuoteBackslashOrControlByte) {
   }
 }
 
+// Names: ASCII with one other character anywhere, in both directions, at the
+// lengths where the short loops switch from whole blocks to half blocks to
+// single characters.
+TEST(ShortConversion, OneOtherCharacterAtEveryPosition) {
+  struct Other {
+    const char* name;
+    std::string bytes;
+    std::u16string units;
+  };
+  const Other others[] = {
+      {"two-byte letter", "\xC3\xA9", u"\u00E9"},
+      {"three-byte letter", "\xE6\x98\xBE", u"\u663E"},
+      {"four-byte character", "\xF0\x9F\x98\x80", u"\U0001F600"},
+      {"stray trail byte", "\x80", u"\uFFFD"},
+      {"cut two-byte form", "\xC3", u"\uFFFD"},
+  };
+  for (const Other& other : others) {
+    for (std::size_t length = 1; length <= 130; length = length < 40 ? length + 1 : length + 9) {
+      for (std::size_t at = 0; at < length; ++at) {
+        SCOPED_TRACE(testing::Message() << other.name << ", length " << length << ", at " << at);
+        std::string bytes;
+        std::u16string units;
+        for (std::size_t i = 0; i < length; ++i) {
+          if (i == at) {
+            bytes += other.bytes;
+            units += other.units;
+          } else {
+            bytes += static_cast<char>('a' + i % 26);
+            units += static_cast<char16_t>(u'a' + i % 26);
+          }
+        }
+        ASSERT_EQ(Hex(FromUtf8(bytes)), Hex(units));
+        if (other.units != u"\uFFFD") {
+          ASSERT_EQ(Hex(ToUtf8(units)), Hex(bytes));
+        }
+      }
+    }
+  }
+}
+
 // This binary runs the loops it was built for: the block loops on x86, the scalar
 // ones where the processor check was replaced (MIREL_SCALAR_TEXT).
 TEST(ProcessorCheck, ChoosesTheLoopsOfThisBuild) {
