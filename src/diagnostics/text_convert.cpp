@@ -719,6 +719,19 @@ MIREL_INLINE void DecodeShortOther(const unsigned char* in, std::size_t count, s
   }
 }
 
+// One character from a unit of 0x80 and up, the two-byte forms first.
+MIREL_INLINE void EncodeShortOther(const char16_t* in, std::size_t count, std::size_t& i, char*& put) {
+  const char16_t unit = in[i];
+  if (unit < 0x800) {
+    put[0] = static_cast<char>(0xC0 | (unit >> 6));
+    put[1] = static_cast<char>(0x80 | (unit & 0x3F));
+    put += 2;
+    ++i;
+  } else {
+    text_detail::EncodeOne(in, count, i, put);
+  }
+}
+
 #if MIREL_TEXT_SSE2
 // A short text sixteen bytes at a time, then eight, while eight are left: each
 // block is widened whole, its leading ASCII bytes are kept, and the run of other
@@ -809,15 +822,7 @@ void EncodeShortBlocks(const char16_t* in, std::size_t count, std::size_t& i, ch
     at += ascii;
     to += ascii;
     do {
-      const char16_t unit = in[at];
-      if (unit < 0x800) {
-        to[0] = static_cast<char>(0xC0 | (unit >> 6));
-        to[1] = static_cast<char>(0x80 | (unit & 0x3F));
-        to += 2;
-        ++at;
-      } else {
-        text_detail::EncodeOne(in, count, at, to);
-      }
+      EncodeShortOther(in, count, at, to);
     } while (at < count && in[at] >= 0x80);
   }
   i = at;
@@ -918,13 +923,8 @@ std::size_t ConvertWideToUtf8(const char16_t* units, std::size_t count, char* ou
     if (unit < 0x80) {
       *put++ = static_cast<char>(unit);
       ++i;
-    } else if (unit < 0x800) {
-      put[0] = static_cast<char>(0xC0 | (unit >> 6));
-      put[1] = static_cast<char>(0x80 | (unit & 0x3F));
-      put += 2;
-      ++i;
     } else {
-      text_detail::EncodeOne(units, count, i, put);
+      EncodeShortOther(units, count, i, put);
     }
   }
   return static_cast<std::size_t>(put - out);
