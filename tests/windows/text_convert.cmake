@@ -1,0 +1,5 @@
+# The text conversions of the Windows build, whose SSE2 loops are chosen at run
+# time, against plain references under Wine.
+mirel_add_wine_test(text_convert_wine_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_convert_wine_test.cpp
+  LIBS mirel_core)
