@@ -65,6 +65,8 @@ TEST(LogFormat, SourceBaseNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_STREQ(mirel::SourceBaseName(c.path), c.base);
+    const mirel::LogSource source = mirel::LogSourceOf(c.path);
+    EXPECT_EQ(std::string(source.base, source.length), c.base);
   }
 }
 
