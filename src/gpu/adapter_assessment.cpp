@@ -39,15 +39,22 @@ void LowerAsciiInto(std::u16string_view text, std::u16string& out) {
   for (char16_t& unit : out) unit = LowerAscii(unit);
 }
 
+void LowerAsciiInto(std::u16string_view text, AdapterName& out) noexcept {
+  char16_t lowered[AdapterName::kCapacity];
+  const std::size_t count = text.size() < AdapterName::kCapacity ? text.size() : AdapterName::kCapacity;
+  for (std::size_t i = 0; i < count; ++i) lowered[i] = LowerAscii(text[i]);
+  out.Assign(lowered, count);
+}
+
 AdapterAssessment AssessAdapters(const std::vector<AdapterRecord>& records, const KeywordList& keywords) {
   AdapterAssessment a;
   a.noAdapters = records.empty();
   if (!records.empty()) {
     const AdapterRecord& first = records.front();
     a.softwareAdapterFirst = first.index == 0 && HasSoftwareAdapterIds(first);
-    LowerAsciiInto(first.description, a.loweredFirstName);
+    LowerAsciiInto(first.description.view(), a.loweredFirstName);
   }
-  const std::u16string_view firstName = a.loweredFirstName;
+  const std::u16string_view firstName = a.loweredFirstName.view();
 
   for (const DiscreteKeyword& keyword : kDiscreteKeywords) {
     if (firstName.find(keyword.text) != std::u16string_view::npos) {
@@ -72,10 +79,10 @@ AdapterAssessment AssessAdapters(const std::vector<AdapterRecord>& records, cons
     a.unsupported = true;
     return a;
   }
-  std::u16string lowered;  // one buffer for every further name
+  AdapterName lowered;  // one buffer for every further name
   for (std::size_t r = 1; r < records.size(); ++r) {
-    LowerAsciiInto(records[r].description, lowered);
-    if (FindKeyword(lowered, r, keywords, a.keywordMatch)) {
+    LowerAsciiInto(records[r].description.view(), lowered);
+    if (FindKeyword(lowered.view(), r, keywords, a.keywordMatch)) {
       a.unsupported = true;
       break;
     }
