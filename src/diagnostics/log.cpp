@@ -291,7 +291,8 @@ bool LogLine::Text::Buffer::Grow(std::size_t more) {
   // The put area's offsets are ints.
   constexpr std::size_t kMost = static_cast<std::size_t>(INT_MAX);
   if (more > kMost - used) return false;
-  std::size_t capacity = capacity_ < 256 ? 512 : 2 * capacity_;  // no wrap: capacity_ <= kMost
+  // Any line of the module fits the first block. No wrap: capacity_ <= kMost.
+  std::size_t capacity = capacity_ == 0 ? 512 : 2 * capacity_;
   if (capacity > kMost) capacity = kMost;
   if (capacity < used + more) capacity = used + more;
   char* const bigger = new (std::nothrow) char[capacity];
