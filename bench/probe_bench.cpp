@@ -78,7 +78,7 @@ mirel::KeywordList Keywords(std::size_t k) {
 bool NaiveLowerPerKeyword(const std::vector<mirel::AdapterRecord>& records, const mirel::KeywordList& keywords) {
   for (const auto& record : records) {
     for (const auto& keyword : keywords) {
-      std::u16string lowered = record.description;
+      std::u16string lowered(record.description.view());
       for (char16_t& c : lowered) c = mirel::LowerAscii(c);
       if (lowered.find(keyword) != std::u16string::npos) return true;
     }
@@ -131,7 +131,7 @@ void BM_BareSearch(benchmark::State& state) {
   std::vector<std::u16string> lowered;
   for (const auto& record : Records(m)) {
     std::u16string name;
-    mirel::LowerAsciiInto(record.description, name);
+    mirel::LowerAsciiInto(record.description.view(), name);
     lowered.push_back(name);
   }
   Run(state, [&](const auto&, const auto& keywords) { return BareSearch(lowered, keywords); });

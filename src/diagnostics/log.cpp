@@ -1,6 +1,7 @@
 #include "diagnostics/log.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -54,16 +55,17 @@ int BorrowKeptText() {
   return -1;
 }
 
-// Back to the state of a new stream (the prefix sets the fill), keeping the buffer's memory.
+// Back to the state of a new stream (the prefix sets the fill), keeping the
+// buffer's memory. The calls that are not plain stores only when needed.
 void ResetText(LogLine::Text& text) {
-  text.buffer.str(std::string());
-  text.stream.exceptions(std::ios_base::goodbit);
-  text.stream.clear();
-  text.stream.flags(std::ios_base::skipws | std::ios_base::dec);
-  text.stream.width(0);
-  text.stream.precision(6);
+  text.buffer.Clear();
+  std::ostream& stream = text.stream;
+  if (stream.exceptions() != std::ios_base::goodbit) stream.exceptions(std::ios_base::goodbit);
+  if (stream.rdstate() != std::ios_base::goodbit) stream.clear();
+  stream.flags(std::ios_base::skipws | std::ios_base::dec);
+  stream.width(0);
+  stream.precision(6);
 }
-
 
 // Local time now: one clock reading, and a conversion only for a new second.
 // Both failures give the zero time, as before; a failed conversion is not kept.
@@ -79,6 +81,19 @@ std::tm LocalTimeNow(const LogPlatform& platform) {
 
 // Decimal text of `value`, padded on the left with '0' to `width` like a stream field.
 char* PutDecimal(char* out, long long value, std::size_t width) {
+  if (value >= 0 && value <= 0xFFFFFFFFLL && width <= 1) {
+    // Written from its last digit back, once the count is known.
+    auto v = static_cast<std::uint32_t>(value);
+    std::size_t count = 1;
+    for (std::uint32_t rest = v; rest >= 10; rest /= 10) ++count;
+    char* const end = out + count;
+    char* p = end;
+    do {
+      *--p = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    return end;
+  }
   char digits[24];
   std::size_t count = 0;
   unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
@@ -98,6 +113,15 @@ char* PutDecimal(char* out, long long value, std::size_t width) {
   if (value < 0) *out++ = '-';
   while (count > 0) *out++ = digits[--count];
   return out;
+}
+
+// A field of two digits, the common case of PutDecimal(out, value, 2).
+char* PutTwoDigits(char* out, int value) {
+  if (value < 0 || value > 99) return PutDecimal(out, value, 2);
+  const auto v = static_cast<unsigned>(value);
+  out[0] = static_cast<char>('0' + v / 10);
+  out[1] = static_cast<char>('0' + v % 10);
+  return out + 2;
 }
 
 char* PutText(char* out, const char* text) {
@@ -121,6 +145,57 @@ char* PutSeverityName(char* out, std::int32_t value) {
   if (value > 3) return PutText(out, "UNKNOWN");
   // Negated in 64 bits: the lowest 32-bit value has no 32-bit negation.
   return PutDecimal(PutText(out, "VERBOSE"), -static_cast<long long>(value), 0);
+}
+
+// "[Y/MM/DD hh:mm:ss:SEVERITY:", at most kStampUnits bytes.
+char* PutStampAndSeverity(char* p, const std::tm& local, Severity severity) {
+  *p++ = '[';
+  p = PutDecimal(p, 1900LL + local.tm_year, 0);
+  *p++ = '/';
+  p = PutTwoDigits(p, 1 + local.tm_mon);
+  *p++ = '/';
+  p = PutTwoDigits(p, local.tm_mday);
+  *p++ = ' ';
+  p = PutTwoDigits(p, local.tm_hour);
+  *p++ = ':';
+  p = PutTwoDigits(p, local.tm_min);
+  *p++ = ':';
+  p = PutTwoDigits(p, local.tm_sec);
+  *p++ = ':';
+  p = PutSeverityName(p, static_cast<std::int32_t>(severity));
+  *p++ = ':';
+  return p;
+}
+
+// The whole prefix into `out`, which has room for kPrefixUnits bytes; null when
+// the base name does not fit there.
+char* FormatLogPrefix(char* out, const std::tm& local, Severity severity, LogSource source, int line) {
+  if (source.length > kPrefixUnits - kStampUnits - kLineUnits) return nullptr;
+  char* p = PutStampAndSeverity(out, local, severity);
+  std::memcpy(p, source.base, source.length);
+  p += source.length;
+  *p++ = '(';
+  p = PutDecimal(p, line, 0);
+  return PutText(p, ")] ");
+}
+
+// The prefix through the stream: in one write, and only a base name too long for
+// the buffer on its own.
+void WritePrefix(std::ostream& out, const std::tm& local, Severity severity, LogSource source, int line) {
+  // Later operands with a field width pad with '0' too.
+  out.fill('0');
+  char prefix[kPrefixUnits];
+  if (const char* end = FormatLogPrefix(prefix, local, severity, source, line)) {
+    out.write(prefix, end - prefix);
+    return;
+  }
+  out.write(prefix, PutStampAndSeverity(prefix, local, severity) - prefix);
+  out.write(source.base, static_cast<std::streamsize>(source.length));
+  char* p = prefix;
+  *p++ = '(';
+  p = PutDecimal(p, line, 0);
+  p = PutText(p, ")] ");
+  out.write(prefix, p - prefix);
 }
 
 // One write per output.
@@ -154,55 +229,20 @@ void WriteSeverityName(std::ostream& out, Severity severity) {
   out.write(name, PutSeverityName(name, static_cast<std::int32_t>(severity)) - name);
 }
 
-const char* SourceBaseName(const char* path) {
-  const char* base = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/') base = p + 1;
-  }
-  return base;
-}
+const char* SourceBaseName(const char* path) { return LogSourceOf(path).base; }
 
 void WriteLogPrefix(std::ostream& out, const std::tm& local, Severity severity, const char* file, int line) {
-  // Later operands with a field width pad with '0' too.
-  out.fill('0');
-  // The whole prefix in one write; only a base name too long for the buffer goes on its own.
-  char prefix[kPrefixUnits];
-  char* p = prefix;
-  *p++ = '[';
-  p = PutDecimal(p, 1900LL + local.tm_year, 0);
-  *p++ = '/';
-  p = PutDecimal(p, 1LL + local.tm_mon, 2);
-  *p++ = '/';
-  p = PutDecimal(p, local.tm_mday, 2);
-  *p++ = ' ';
-  p = PutDecimal(p, local.tm_hour, 2);
-  *p++ = ':';
-  p = PutDecimal(p, local.tm_min, 2);
-  *p++ = ':';
-  p = PutDecimal(p, local.tm_sec, 2);
-  *p++ = ':';
-  p = PutSeverityName(p, static_cast<std::int32_t>(severity));
-  *p++ = ':';
-
-  const char* base = SourceBaseName(file);
-  const char* const room_end = prefix + sizeof(prefix) - kLineUnits;
-  while (*base != '\0' && p < room_end) *p++ = *base++;
-  if (*base != '\0') {
-    out.write(prefix, p - prefix);
-    out.write(base, static_cast<std::streamsize>(std::strlen(base)));
-    p = prefix;
-  }
-
-  *p++ = '(';
-  p = PutDecimal(p, line, 0);
-  p = PutText(p, ")] ");
-  out.write(prefix, p - prefix);
+  WritePrefix(out, local, severity, LogSourceOf(file), line);
 }
 
-LogLine::LogLine(const char* file, int line, Severity severity)
-    : file_(file), line_(line), severity_(severity), saved_error_(0), text_(nullptr), slot_(BorrowKeptText()) {
-  const LogPlatform& platform = CurrentLogPlatform();
-  saved_error_ = platform.get_last_error();
+LogLine::LogLine(LogSource source, int line, Severity severity)
+    : platform_(&CurrentLogPlatform()),
+      source_(source),
+      line_(line),
+      severity_(severity),
+      saved_error_(platform_->get_last_error()),
+      text_(nullptr),
+      slot_(BorrowKeptText()) {
   if (slot_ < 0) {
     text_ = &own_.emplace();
   } else {
@@ -215,20 +255,26 @@ LogLine::LogLine(const char* file, int line, Severity severity)
     }
     text_ = kept.text();
   }
-  WriteLogPrefix(text_->stream, LocalTimeNow(platform), severity_, file_, line_);
+  const std::tm local = LocalTimeNow(*platform_);
+  // Straight into the line's buffer; through the stream only when it has no
+  // memory for the prefix or the base name is too long for one piece.
+  if (char* room = text_->buffer.Room(kPrefixUnits)) {
+    if (char* end = FormatLogPrefix(room, local, severity_, source_, line_)) {
+      text_->stream.fill('0');  // later operands with a field width pad with '0' too
+      text_->buffer.Commit(end);
+      return;
+    }
+  }
+  WritePrefix(text_->stream, local, severity_, source_, line_);
 }
 
 LogLine::~LogLine() {
   // Into the buffer itself: no width left over from an operand pads it, and a
-  // stream an operand left failed still gets its line feed. (A string buffer has
-  // nothing to flush.) An operand that failed for want of memory can leave the
-  // buffer full, and growing it for the line feed can fail the same way.
-  bool fed = false;
-  try {
-    fed = text_->buffer.sputc('\n') != std::char_traits<char>::eof();
-  } catch (...) {
-  }
-  const LogPlatform& platform = CurrentLogPlatform();
+  // stream an operand left failed still gets its line feed. An operand that found
+  // no memory can leave the buffer full, and growing it for the line feed can
+  // fail the same way.
+  const bool fed = text_->buffer.sputc('\n') != std::char_traits<char>::eof();
+  const LogPlatform& platform = *platform_;
   if (fed) {
     EmitLine(platform, severity_, text_->buffer.data(), text_->buffer.size());
   } else {
@@ -236,6 +282,49 @@ LogLine::~LogLine() {
   }
   if (slot_ >= 0) g_kept[slot_].busy.store(false, std::memory_order_release);
   platform.set_last_error(saved_error_);
+}
+
+LogLine::Text::Buffer::~Buffer() { delete[] block_; }
+
+bool LogLine::Text::Buffer::Grow(std::size_t more) {
+  const std::size_t used = size();
+  // The put area's offsets are ints.
+  constexpr std::size_t kMost = static_cast<std::size_t>(INT_MAX);
+  if (more > kMost - used) return false;
+  // Any line of the module fits the first block. No wrap: capacity_ <= kMost.
+  std::size_t capacity = capacity_ == 0 ? 512 : 2 * capacity_;
+  if (capacity > kMost) capacity = kMost;
+  if (capacity < used + more) capacity = used + more;
+  char* const bigger = new (std::nothrow) char[capacity];
+  if (bigger == nullptr) return false;
+  if (used != 0) std::memcpy(bigger, block_, used);
+  delete[] block_;
+  block_ = bigger;
+  capacity_ = capacity;
+  setp(block_, block_ + capacity_);
+  pbump(static_cast<int>(used));
+  return true;
+}
+
+LogLine::Text::Buffer::int_type LogLine::Text::Buffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (pptr() == epptr() && !Grow(1)) return traits_type::eof();
+  *pptr() = traits_type::to_char_type(c);
+  pbump(1);
+  return c;
+}
+
+std::streamsize LogLine::Text::Buffer::xsputn(const char* bytes, std::streamsize count) {
+  if (count <= 0) return 0;
+  auto wanted = static_cast<std::size_t>(count);
+  std::size_t room = static_cast<std::size_t>(epptr() - pptr());
+  // What fits, when there is no memory for the rest.
+  if (room < wanted && Grow(wanted)) room = wanted;
+  const std::size_t written = room < wanted ? room : wanted;
+  if (written == 0) return 0;
+  std::memcpy(pptr(), bytes, written);
+  pbump(static_cast<int>(written));
+  return static_cast<std::streamsize>(written);
 }
 
 void ReleaseKeptLogTexts() noexcept {

@@ -32,6 +32,23 @@ struct LogPlatform {
   void (*write_stderr)(const char* bytes, std::size_t count);
 };
 
+// Whole seconds since 1970-01-01 UTC of a FILETIME's 100 ns ticks since 1601, cut
+// toward the past, for every count below 2^63 (as every clock reading is). A
+// 64-bit division is a library call on a 32-bit target: 10^7 is 2^7 * 78125, and
+// dividing by 78125 fifteen bits at a time keeps every step in 32 bits.
+constexpr std::int64_t SecondsSince1970(std::uint64_t ticks) noexcept {
+  constexpr std::uint32_t kOddPart = 78125;
+  const std::uint64_t shifted = ticks >> 7;  // 57 bits at most
+  std::uint64_t quotient = 0;
+  std::uint32_t rest = 0;
+  for (int shift = 60; shift >= 0; shift -= 15) {
+    const std::uint32_t part = (rest << 15) | static_cast<std::uint32_t>((shifted >> shift) & 0x7FFF);
+    quotient = (quotient << 15) | (part / kOddPart);
+    rest = part % kOddPart;
+  }
+  return static_cast<std::int64_t>(quotient) - 11644473600;
+}
+
 // The real calls of this build.
 const LogPlatform& DefaultLogPlatform();
 // The table log lines use: the default one (log_platform_current.cpp), unless a

@@ -1,5 +1,7 @@
 #include "gpu/adapter_assessment.h"
 
+#include <cstring>
+
 namespace mirel {
 
 namespace {
@@ -19,11 +21,34 @@ constexpr DiscreteKeyword kDiscreteKeywords[] = {
 
 constexpr std::u16string_view kSoftwareAdapterPrefix = u"microsoft";
 
+// Where `keyword` first occurs in `name`, like u16string_view::find. Most places
+// of a name start no keyword, so each place is tested on the keyword's first two
+// units at once (one 32-bit comparison); only where both match is the rest compared.
+std::size_t FindIn(std::u16string_view name, std::u16string_view keyword) noexcept {
+  const std::size_t length = keyword.size();
+  if (length == 0) return 0;
+  if (length > name.size()) return std::u16string_view::npos;
+  if (length == 1) return name.find(keyword[0]);
+  const char16_t* const units = name.data();
+  std::uint32_t head;
+  std::memcpy(&head, keyword.data(), sizeof(head));
+  const std::size_t places = name.size() - length + 1;
+  for (std::size_t at = 0; at < places; ++at) {
+    std::uint32_t pair;
+    std::memcpy(&pair, units + at, sizeof(pair));
+    if (pair != head) continue;
+    std::size_t i = 2;
+    while (i < length && units[at + i] == keyword[i]) ++i;
+    if (i == length) return at;
+  }
+  return std::u16string_view::npos;
+}
+
 // Sets the first keyword that the lowered name contains, if any.
 bool FindKeyword(std::u16string_view loweredName, std::size_t recordPosition, const KeywordList& keywords,
                  std::optional<KeywordMatch>& match) {
   for (std::size_t k = 0; k < keywords.size(); ++k) {
-    const std::size_t at = loweredName.find(std::u16string_view(keywords[k]));
+    const std::size_t at = FindIn(loweredName, std::u16string_view(keywords[k]));
     if (at != std::u16string_view::npos) {
       match = KeywordMatch{k, recordPosition, at};
       return true;
@@ -39,15 +64,22 @@ void LowerAsciiInto(std::u16string_view text, std::u16string& out) {
   for (char16_t& unit : out) unit = LowerAscii(unit);
 }
 
+void LowerAsciiInto(std::u16string_view text, AdapterName& out) noexcept {
+  char16_t lowered[AdapterName::kCapacity];
+  const std::size_t count = text.size() < AdapterName::kCapacity ? text.size() : AdapterName::kCapacity;
+  for (std::size_t i = 0; i < count; ++i) lowered[i] = LowerAscii(text[i]);
+  out.Assign(lowered, count);
+}
+
 AdapterAssessment AssessAdapters(const std::vector<AdapterRecord>& records, const KeywordList& keywords) {
   AdapterAssessment a;
   a.noAdapters = records.empty();
   if (!records.empty()) {
     const AdapterRecord& first = records.front();
     a.softwareAdapterFirst = first.index == 0 && HasSoftwareAdapterIds(first);
-    LowerAsciiInto(first.description, a.loweredFirstName);
+    LowerAsciiInto(first.description.view(), a.loweredFirstName);
   }
-  const std::u16string_view firstName = a.loweredFirstName;
+  const std::u16string_view firstName = a.loweredFirstName.view();
 
   for (const DiscreteKeyword& keyword : kDiscreteKeywords) {
     if (firstName.find(keyword.text) != std::u16string_view::npos) {
@@ -72,10 +104,10 @@ AdapterAssessment AssessAdapters(const std::vector<AdapterRecord>& records, cons
     a.unsupported = true;
     return a;
   }
-  std::u16string lowered;  // one buffer for every further name
+  AdapterName lowered;  // one buffer for every further name
   for (std::size_t r = 1; r < records.size(); ++r) {
-    LowerAsciiInto(records[r].description, lowered);
-    if (FindKeyword(lowered, r, keywords, a.keywordMatch)) {
+    LowerAsciiInto(records[r].description.view(), lowered);
+    if (FindKeyword(lowered.view(), r, keywords, a.keywordMatch)) {
       a.unsupported = true;
       break;
     }

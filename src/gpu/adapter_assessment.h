@@ -6,15 +6,63 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "gpu/unsupported_vga_list.h"
 
 namespace mirel {
 
+// An adapter's name in the record itself: DXGI's description field holds at most
+// 128 units, so enumerating and assessing adapters allocates nothing per name.
+// Text past kCapacity units is cut off, as that field would cut it.
+class AdapterName {
+ public:
+  static constexpr std::size_t kCapacity = 128;
+
+  AdapterName() noexcept { units_[0] = u'\0'; }
+  // From any text that makes a u16string_view: literals, strings, views.
+  template <class Text, class = std::enable_if_t<std::is_convertible_v<const Text&, std::u16string_view> &&
+                                                 !std::is_same_v<Text, AdapterName>>>
+  AdapterName(const Text& text) noexcept {
+    const std::u16string_view view = text;
+    Assign(view.data(), view.size());
+  }
+  // Copies only the units in use.
+  AdapterName(const AdapterName& other) noexcept { Assign(other.units_, other.size_); }
+  AdapterName& operator=(const AdapterName& other) noexcept {
+    if (this != &other) Assign(other.units_, other.size_);
+    return *this;
+  }
+
+  // Units of any 16-bit type (DXGI's are wchar_t).
+  template <class Unit>
+  void Assign(const Unit* units, std::size_t count) noexcept {
+    static_assert(sizeof(Unit) == sizeof(char16_t), "UTF-16 units");
+    size_ = count < kCapacity ? count : kCapacity;
+    for (std::size_t i = 0; i < size_; ++i) units_[i] = static_cast<char16_t>(units[i]);
+    units_[size_] = u'\0';
+  }
+
+  const char16_t* data() const noexcept { return units_; }
+  const char16_t* c_str() const noexcept { return units_; }  // terminated
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const char16_t* begin() const noexcept { return units_; }
+  const char16_t* end() const noexcept { return units_ + size_; }
+  std::u16string_view view() const noexcept { return std::u16string_view(units_, size_); }
+
+  friend bool operator==(const AdapterName& a, const AdapterName& b) noexcept { return a.view() == b.view(); }
+  friend bool operator!=(const AdapterName& a, const AdapterName& b) noexcept { return !(a == b); }
+
+ private:
+  std::size_t size_ = 0;
+  char16_t units_[kCapacity + 1];  // read only up to size_, the terminator included
+};
+
 struct AdapterRecord {
-  std::uint32_t index = 0;    // as EnumAdapters1 returned it, from 0
-  std::u16string description;  // up to its first NUL
+  std::uint32_t index = 0;  // as EnumAdapters1 returned it, from 0
+  AdapterName description;  // up to its first NUL
   std::uint32_t vendorId = 0;
   std::uint32_t deviceId = 0;
 };
@@ -33,6 +81,7 @@ inline char16_t LowerAscii(char16_t unit) noexcept {
 }
 // Replaces out with the lowered text, reusing its storage.
 void LowerAsciiInto(std::u16string_view text, std::u16string& out);
+void LowerAsciiInto(std::u16string_view text, AdapterName& out) noexcept;
 
 enum class DiscreteFamily { None, Amd, Nvidia };
 
@@ -45,7 +94,7 @@ struct KeywordMatch {
 struct AdapterAssessment {
   bool discrete = false;     // the export's result
   bool unsupported = false;  // the export's flag
-  std::u16string loweredFirstName;
+  AdapterName loweredFirstName;
 
   // Why.
   DiscreteFamily family = DiscreteFamily::None;

@@ -9,18 +9,16 @@ namespace mirel {
 
 namespace {
 
-AdapterRecord RecordFromDesc(std::uint32_t index, const DXGI_ADAPTER_DESC& desc) {
+void FillRecord(AdapterRecord& record, std::uint32_t index, const DXGI_ADAPTER_DESC& desc) noexcept {
   // The field holds 128 units with a terminator; a full field is taken whole.
   constexpr std::size_t capacity = sizeof(DXGI_ADAPTER_DESC::Description) / sizeof(DXGI_ADAPTER_DESC::Description[0]);
+  static_assert(capacity == AdapterName::kCapacity, "a record holds a whole description field");
   std::size_t length = 0;
   while (length < capacity && desc.Description[length] != 0) ++length;
-  AdapterRecord record;
   record.index = index;
-  record.description.resize(length);
-  for (std::size_t i = 0; i < length; ++i) record.description[i] = static_cast<char16_t>(desc.Description[i]);
+  record.description.Assign(desc.Description, length);
   record.vendorId = desc.VendorId;
   record.deviceId = desc.DeviceId;
-  return record;
 }
 
 }  // namespace
@@ -69,7 +67,11 @@ bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, 
       if (logging) MIREL_LOG(Severity::Error, kProbeLogFile, 181) << "GetDesc error, hr:" << static_cast<long>(described);
       continue;
     }
-    report.records.push_back(RecordFromDesc(index, desc));
+    // Made here and copied (only the name's units in use): a record made in the
+    // vector would be value-initialised, zeroing all of its name.
+    AdapterRecord record;
+    FillRecord(record, index, desc);
+    report.records.push_back(record);
     if (logging) {
       MIREL_LOG(Severity::Info, kProbeLogFile, 189) << "EnumAdapters name:" << WideText(report.records.back().description.c_str());
     }

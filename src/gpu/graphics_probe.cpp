@@ -70,7 +70,7 @@ bool ProbeDiscreteGraphics(char* nameOut, bool* unsupportedOut) noexcept {
   try {
     const AdapterAssessment verdict = TheUnsupportedVgaList().Read(
         [&](const KeywordList& keywords) { return AssessAdapters(report.records, keywords); });
-    const Utf8Text converted(verdict.loweredFirstName);
+    const Utf8Text converted(verdict.loweredFirstName.view());
     return WriteAnswer(AnswerOf(verdict, converted.view()), nameOut, unsupportedOut);
   } catch (...) {
     return ReportFailure(nameOut, unsupportedOut, callerError);

@@ -9,7 +9,7 @@ namespace mirelprobe {
 
 namespace {
 
-std::string AdapterText(const AdapterRecord& r) { return "adapter " + std::to_string(r.index) + " " + Quote(r.description); }
+std::string AdapterText(const AdapterRecord& r) { return "adapter " + std::to_string(r.index) + " " + Quote(r.description.view()); }
 
 std::string HrText(std::int32_t hr) { return HresultText(hr); }
 
@@ -52,7 +52,7 @@ void ExplainException(Explanation& e) {
 void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Explanation& e) {
   const mirel::AdapterAssessment a = mirel::AssessAdapters(m.enumeration.records, keywords);
   const AdapterRecord* first = m.enumeration.records.empty() ? nullptr : &m.enumeration.records.front();
-  const std::string lowered = mirel::ConvertWideToUtf8(a.loweredFirstName);
+  const std::string lowered = mirel::ConvertWideToUtf8(a.loweredFirstName.view());
   const mirel::GraphicsAnswer answer = mirel::AnswerOf(a, lowered);
   e.verdict.discrete = answer.discrete;
   e.verdict.unsupported = answer.unsupported;
@@ -139,7 +139,7 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
                                                       ", not from the first adapter: every adapter's name is searched"});
     }
   }
-  if (a.loweredFirstName.find(u"microsoft") != std::u16string::npos && !a.microsoftPrefix) {
+  if (a.loweredFirstName.view().find(u"microsoft") != std::u16string_view::npos && !a.microsoftPrefix) {
     e.notes.push_back({"microsoft-not-prefix",
                        "the first name has \"microsoft\" in it but does not start with it, so that rule does not apply"});
   }

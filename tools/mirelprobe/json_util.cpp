@@ -58,7 +58,7 @@ void WriteString(JsonWriter& w, const std::string& utf8) {
 
 void WriteHresult(JsonWriter& w, std::int32_t hr) { WriteString(w, HexText(static_cast<std::uint32_t>(hr))); }
 
-bool RoundTripsAsUtf8(const std::u16string& text) {
+bool RoundTripsAsUtf8(std::u16string_view text) {
   const std::string utf8 = mirel::ConvertWideToUtf8(text);
   return mirel::ConvertUtf8ToWide(utf8.data(), utf8.size()) == text;
 }
@@ -71,8 +71,8 @@ void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a) {
   w.Key("index");
   w.Uint(a.index);
   w.Key("description");
-  WriteString(w, mirel::ConvertWideToUtf8(a.description));
-  if (!RoundTripsAsUtf8(a.description)) {
+  WriteString(w, mirel::ConvertWideToUtf8(a.description.view()));
+  if (!RoundTripsAsUtf8(a.description.view())) {
     // Lone surrogates have no UTF-8 form: keep the exact units beside the readable text.
     w.Key("descriptionUnits");
     w.StartArray();

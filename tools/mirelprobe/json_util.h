@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_interface.h"
@@ -39,7 +40,7 @@ void WriteAdapterContext(JsonWriter& w, const AdapterContext* c);
 void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures);
 
 // Whether UTF-8 carries the text unit for unit (no lone surrogate).
-bool RoundTripsAsUtf8(const std::u16string& text);
+bool RoundTripsAsUtf8(std::u16string_view text);
 
 // Valid UTF-8 for output: bad pieces become U+FFFD.
 std::string CleanUtf8(const std::string& bytes);

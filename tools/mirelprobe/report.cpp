@@ -114,7 +114,7 @@ void AdapterLines(const Machine& m, std::string& out) {
         f == m.enumeration.descFailures.size() || (a < m.enumeration.records.size() && m.enumeration.records[a].index < m.enumeration.descFailures[f].index);
     if (takeAdapter) {
       const AdapterRecord& r = m.enumeration.records[a++];
-      out += "  #" + std::to_string(r.index) + "  " + Quote(r.description) + "  vendor " + HexText(r.vendorId) +
+      out += "  #" + std::to_string(r.index) + "  " + Quote(r.description.view()) + "  vendor " + HexText(r.vendorId) +
              "  device " + HexText(r.deviceId);
       if (HasSoftwareIds(r)) out += "  software render adapter";
       out += "\n";

@@ -73,8 +73,10 @@ struct Reader {
     if (!v.IsObject()) return Fail(where, "expected an object");
     const Value* index = Member(v, "index");
     if (!index) return Fail(where + ".index", "missing");
-    return Index(*index, where + ".index", a.index) && Description(v, where, a.description) &&
-           Id(Member(v, "vendorId"), where + ".vendorId", a.vendorId) &&
+    std::u16string description;
+    if (!Index(*index, where + ".index", a.index) || !Description(v, where, description)) return false;
+    a.description = description;  // fits: Description checked its length
+    return Id(Member(v, "vendorId"), where + ".vendorId", a.vendorId) &&
            Id(Member(v, "deviceId"), where + ".deviceId", a.deviceId);
   }
 

@@ -29,13 +29,9 @@ void SetLastErrorCode(std::uint32_t code) { ::SetLastError(code); }
 // The clock _time64 reads too, without the time-zone lookup it makes on every
 // call: 100 ns ticks since 1601, whole seconds since 1970 cut off the same way.
 bool ClockSeconds(std::int64_t* out) {
-  constexpr std::int64_t kTicksPerSecond = 10000000;
-  constexpr std::int64_t kSeconds1601To1970 = 11644473600;
   FILETIME now;
   ::GetSystemTimeAsFileTime(&now);
-  const std::int64_t ticks =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
-  *out = ticks / kTicksPerSecond - kSeconds1601To1970;
+  *out = SecondsSince1970((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
   return true;
 }
 

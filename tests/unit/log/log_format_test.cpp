@@ -7,6 +7,7 @@
 
 #include "diagnostics/log_file.h"
 #include "diagnostics/log_format.h"
+#include "diagnostics/log_platform.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ TEST(LogFormat, SourceBaseNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_STREQ(mirel::SourceBaseName(c.path), c.base);
+    const mirel::LogSource source = mirel::LogSourceOf(c.path);
+    EXPECT_EQ(std::string(source.base, source.length), c.base);
   }
 }
 
@@ -104,6 +107,44 @@ TEST(LogFormat, Prefix) {
     mirel::WriteLogPrefix(out, c.time, c.severity, c.file, c.line);
     EXPECT_EQ(out.str(), c.prefix);
     EXPECT_EQ(out.fill(), '0');
+  }
+}
+
+// Against the plain 64-bit division it stands for.
+TEST(LogClock, SecondsSince1970FromFileTime) {
+  constexpr std::uint64_t kTicksPerSecond = 10000000;
+  constexpr std::uint64_t k1970 = 11644473600ULL * kTicksPerSecond;
+  const auto plain = [](std::uint64_t ticks) {
+    return static_cast<std::int64_t>(ticks / kTicksPerSecond) - 11644473600LL;
+  };
+  struct Case {
+    const char* name;
+    std::uint64_t ticks;
+    std::int64_t seconds;
+  } cases[] = {
+      {"1970 exactly", k1970, 0},
+      {"one tick before 1970", k1970 - 1, -1},
+      {"last tick of a second", k1970 + 2 * kTicksPerSecond - 1, 1},
+      {"2024/03/02 04:05:06 UTC", k1970 + 1709352306ULL * kTicksPerSecond + 1234567, 1709352306},
+      {"1601", 0, -11644473600LL},
+      {"highest count below 2^63", (1ULL << 63) - 1, plain((1ULL << 63) - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mirel::SecondsSince1970(c.ticks), c.seconds);
+    EXPECT_EQ(mirel::SecondsSince1970(c.ticks), plain(c.ticks));
+  }
+  // Counts spread over every bit length, each with its neighbours.
+  std::uint64_t state = 88172645463325252ULL;
+  for (int i = 0; i < 100000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const std::uint64_t ticks = (state >> (i % 64)) & ((1ULL << 63) - 1);
+    for (const std::uint64_t t : {ticks, ticks + 1, ticks - 1}) {
+      if (t >> 63) continue;
+      ASSERT_EQ(mirel::SecondsSince1970(t), plain(t)) << t;
+    }
   }
 }
 

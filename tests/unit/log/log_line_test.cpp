@@ -38,10 +38,11 @@ const std::u16string kExeLog = u"C:\\Host\\debug.log";
 const std::u16string kCwdLog = u"D:\\Work\\debug.log";
 
 TEST(LogStatement, WritesOneWholeLine) {
+  const std::string longer(5000, 'x');  // grows the line's buffer several times
   struct Case {
     const char* name;
     std::function<void(std::ostream&)> insert;
-    const char* rest;  // after the prefix
+    std::string rest;  // after the prefix
   } cases[] = {
       {"narrow text", [](std::ostream& s) { s << "GetDiscreteGraphicsInfo start"; },
        "GetDiscreteGraphicsInfo start\n"},
@@ -57,6 +58,7 @@ TEST(LogStatement, WritesOneWholeLine) {
        "00\xc3\xa9\n"},
       {"width left over does not pad the end", [](std::ostream& s) { s << "x" << std::setw(8); }, "x\n"},
       {"no operands", [](std::ostream&) {}, "\n"},
+      {"long operands", [&](std::ostream& s) { s << longer << 7 << longer; }, longer + "7" + longer + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +92,24 @@ TEST(LogStatement, OutputsBySeverity) {
     EXPECT_EQ(fake.stderr_writes, c.to_stderr ? 1 : 0);
     EXPECT_EQ(fake.standard_error, c.to_stderr ? line : "");
   }
+}
+
+// A statement finds its base name when it is built, a LogLine made from a path
+// when it runs; a base name too long to go with the rest of the prefix goes on its own.
+TEST(LogStatement, NamesTheBaseNameOfItsSourcePath) {
+  FakeLogSystem fake;
+  MIREL_LOG(Severity::Info, "C:\\src\\gpu/probe.cc", 1) << "slash last";
+  MIREL_LOG(Severity::Info, "src/gpu\\probe.cc", 2) << "backslash last";
+  MIREL_LOG(Severity::Info, "mirelplayer_wrapper.cpp", 3) << "no separator";
+  MIREL_LOG(Severity::Info, "src/", 4) << "ends in a separator";
+  const std::string long_base(600, 'n');
+  const std::string long_path = "C:\\src/" + long_base;
+  { LogLine(long_path.c_str(), 5, Severity::Info).stream() << "long"; }
+  EXPECT_EQ(fake.files[kExeLog], std::string(kStamp) + "INFO:probe.cc(1)] slash last\n" + kStamp +
+                                     "INFO:probe.cc(2)] backslash last\n" + kStamp +
+                                     "INFO:mirelplayer_wrapper.cpp(3)] no separator\n" + kStamp +
+                                     "INFO:(4)] ends in a separator\n" + kStamp + "INFO:" + long_base + "(5)] long\n");
+  EXPECT_EQ(fake.file_writes, 5);
 }
 
 TEST(LogStatement, EachLineStartsWithAFreshStream) {

@@ -338,7 +338,8 @@ TEST(GraphicsProbe, AllocationFailureAtEveryStepOfATwoAdapterProbe) {
     }
     if (isFailed) ++failures;
   }
-  EXPECT_GT(n, 4u) << "the probe should allocate on its way";
+  // The records' one block: names live in the records and convert on the stack.
+  EXPECT_EQ(n, 2u) << "the probe should allocate once, for its records";
   EXPECT_GT(failures, 0u);
 }
 
