@@ -69,6 +69,9 @@ std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity);
 std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity);
 LogHandle OpenAppend(const char16_t* path);
 void AppendToFile(LogHandle file, const char* bytes, std::size_t count);
+// Frees what the writes made; only when no line can be written any more (the
+// module unloading).
+void ReleaseAppendLock();
 }  // namespace platform
 
 }  // namespace mirel

@@ -732,30 +732,27 @@ MIREL_INLINE void EncodeShortOther(const char16_t* in, std::size_t count, std::s
   }
 }
 
+// Whether at most two of the eight bytes at `in` are 0x80 and up. Text dense
+// with other characters (Cyrillic or CJK words, say) would take a block for
+// every character or two; the table steps suit it better.
+MIREL_INLINE bool FewOtherBytes(const unsigned char* in) {
+  const std::uint32_t high = ((text_detail::Load32(in) & 0x80808080u) >> 7) + ((text_detail::Load32(in + 4) & 0x80808080u) >> 7);
+  return (high * 0x01010101u) >> 24 <= 2;  // the four byte sums added up in the top byte
+}
+
 #if MIREL_TEXT_SSE2
 // A short text sixteen bytes at a time, then eight, while eight are left: each
 // block is widened whole, its leading ASCII bytes are kept, and the run of other
 // characters after them goes by the table step. Names with a few accented
 // letters take a block or two. Writing a whole block is safe: no character
 // takes more units than bytes, so the units written trail the bytes read.
-// Text dense with other characters (Cyrillic or CJK words, say) would take a
-// block for every character or two; when more than a quarter of the first
-// bytes are 0x80 and up, nothing is converted and false returned, and the
-// caller's table steps take the text.
-bool DecodeShortBlocks(const unsigned char* in, std::size_t count, std::size_t& i, char16_t*& put)
+void DecodeShortBlocks(const unsigned char* in, std::size_t count, std::size_t& i, char16_t*& put)
     MIREL_SSE2_TARGET;
-bool DecodeShortBlocks(const unsigned char* in, std::size_t count, std::size_t& i, char16_t*& put) {
+void DecodeShortBlocks(const unsigned char* in, std::size_t count, std::size_t& i, char16_t*& put) {
   // Locals: the unit stores may alias anything, a reference included.
   std::size_t at = i;
   char16_t* to = put;
   const __m128i zero = _mm_setzero_si128();
-  {
-    const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at));
-    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(first)) & 0xFF;
-    high &= high - 1;  // clearing the lowest two bits leaves some only if more than two were set
-    high &= high - 1;
-    if (high != 0) return false;
-  }
   while (count - at >= 8) {
     unsigned high;
     std::size_t widened;
@@ -796,7 +793,6 @@ bool DecodeShortBlocks(const unsigned char* in, std::size_t count, std::size_t& 
   }
   i = at;
   put = to;
-  return true;
 }
 
 // The same from UTF-16, eight units at a time while eight are left; the run of
@@ -835,10 +831,11 @@ void EncodeShortBlocks(const char16_t* in, std::size_t count, std::size_t& i, ch
 std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* out) noexcept {
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
 #if MIREL_TEXT_SSE2
-  if (count >= 8 && count <= kShortText && text_detail::UseSse2()) {
+  if (count >= 8 && count <= kShortText && FewOtherBytes(in) && text_detail::UseSse2()) {
     std::size_t i = 0;
     char16_t* put = out;
-    if (DecodeShortBlocks(in, count, i, put)) return static_cast<std::size_t>(put - out);
+    DecodeShortBlocks(in, count, i, put);
+    return static_cast<std::size_t>(put - out);
   }
 #endif
   // Leading ASCII is widened sixteen bytes at a time where SSE2 is there for

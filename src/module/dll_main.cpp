@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "diagnostics/log.h"
+#include "diagnostics/log_platform.h"
 #include "gpu/windows_version.h"
 
 #if defined(__GLIBCXX__)
@@ -18,6 +19,7 @@ void __freeres() noexcept;
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     mirel::ReleaseKeptLogTexts();
+    mirel::platform::ReleaseAppendLock();
     mirel::ReleaseSystemVersionInfo();
 #if defined(__GLIBCXX__)
     __gnu_cxx::__freeres();

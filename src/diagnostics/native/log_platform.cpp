@@ -94,5 +94,7 @@ void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
   static_cast<void>(written);
 }
 
+void ReleaseAppendLock() {}
+
 }  // namespace platform
 }  // namespace mirel

@@ -10,8 +10,13 @@ namespace {
 
 SRWLOCK g_setup = SRWLOCK_INIT;
 // An append-only handle keeps concurrent lines whole on Windows, but Wine's emulation
-// (find the end, then write there) lets threads of one process overwrite each other.
-SRWLOCK g_append = SRWLOCK_INIT;
+// (find the end, then write there) lets threads of one process overwrite each other,
+// so each write holds this lock. A critical section rather than an SRW lock: Wine
+// wakes waiters on every SRW release, which costs a line more than the lock itself.
+// It is made with the first handle, under the set-up lock and before the handle is
+// published, so every write finds it made.
+CRITICAL_SECTION g_append;
+bool g_append_made = false;
 
 wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
@@ -49,6 +54,11 @@ std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity) {
 }
 
 LogHandle OpenAppend(const char16_t* path) {
+  if (!g_append_made) {
+    // No debug record: the process's list of them would point into an unloaded module.
+    InitializeCriticalSectionEx(&g_append, 0, CRITICAL_SECTION_NO_DEBUG_INFO);
+    g_append_made = true;
+  }
   HANDLE file = ::CreateFileW(Wide(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
@@ -56,9 +66,15 @@ LogHandle OpenAppend(const char16_t* path) {
 
 void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
   DWORD written = 0;
-  AcquireSRWLockExclusive(&g_append);
+  EnterCriticalSection(&g_append);
   ::WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
-  ReleaseSRWLockExclusive(&g_append);
+  LeaveCriticalSection(&g_append);
+}
+
+void ReleaseAppendLock() {
+  if (!g_append_made) return;
+  DeleteCriticalSection(&g_append);
+  g_append_made = false;
 }
 
 }  // namespace platform
