@@ -14,10 +14,10 @@ add_test(NAME package_install
           ${_pkg}/root ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(package_install PROPERTIES FIXTURES_SETUP package LABELS package)
 
-# Measured at 1,113,600 bytes (about 190 KB of it the unwind tables of libstdc++'s
+# Measured at 1,005,056 bytes (about 190 KB of it the unwind tables of libstdc++'s
 # inline and template functions); the bound leaves room for modest growth, not for
 # a run-time or debug information creeping back in.
-set(MIREL_DLL_SIZE_BOUND 1179648)
+set(MIREL_DLL_SIZE_BOUND 1114112)
 add_test(NAME package_files_check
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_package.sh ${_pkg}/root ${MIREL_DLL_SIZE_BOUND}
           ${CMAKE_OBJDUMP} ${MIREL_READOBJ} ${MIREL_PDBUTIL} ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
