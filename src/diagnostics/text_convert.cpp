@@ -795,9 +795,9 @@ void DecodeShortBlocks(const unsigned char* in, std::size_t count, std::size_t& 
   put = to;
 }
 
-// The same from UTF-16, eight units at a time while eight are left; the run of
-// other characters after a block's leading ASCII is encoded unit by unit. A
-// unit takes at most three bytes, so the eight bytes stored fit the room.
+// The leading ASCII of a short UTF-16 text, eight units at a time while eight
+// are left, up to the first other unit. A unit takes at most three bytes, so the
+// eight bytes stored fit the room.
 void EncodeShortBlocks(const char16_t* in, std::size_t count, std::size_t& i, char*& put) MIREL_SSE2_TARGET;
 void EncodeShortBlocks(const char16_t* in, std::size_t count, std::size_t& i, char*& put) {
   std::size_t at = i;
@@ -814,12 +814,12 @@ void EncodeShortBlocks(const char16_t* in, std::size_t count, std::size_t& i, ch
       to += 8;
       continue;
     }
+    // The rest of a name with other letters goes unit by unit: measured, the
+    // scalar loop's four-unit steps beat a block per letter here.
     const std::size_t ascii = static_cast<std::size_t>(__builtin_ctz(high)) / 2;
     at += ascii;
     to += ascii;
-    do {
-      EncodeShortOther(in, count, at, to);
-    } while (at < count && in[at] >= 0x80);
+    break;
   }
   i = at;
   put = to;
