@@ -130,9 +130,9 @@ void BM_BareSearch(benchmark::State& state) {
   const auto m = static_cast<std::size_t>(state.range(0));
   std::vector<std::u16string> lowered;
   for (const auto& record : Records(m)) {
-    std::u16string name;
+    mirel::AdapterName name;
     mirel::LowerAsciiInto(record.description.view(), name);
-    lowered.push_back(name);
+    lowered.emplace_back(name.view());
   }
   Run(state, [&](const auto&, const auto& keywords) { return BareSearch(lowered, keywords); });
 }

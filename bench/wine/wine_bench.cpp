@@ -306,7 +306,10 @@ int Child(const std::wstring& bin) {
 int main(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
   if (first == "--child") {
-    if (argc > 3 && std::string(argv[2]) == "brief") g_settings.batchSeconds = 0.002, g_settings.rounds = 3;
+    if (argc > 3 && std::string(argv[2]) == "brief") {
+      g_settings.batchSeconds = 0.002;
+      g_settings.rounds = 3;
+    }
     if (argc > 4) g_settings.only = argv[4];
     return Child(probe::Widen(argc > 3 ? argv[3] : "") + L"\\");
   }

@@ -167,16 +167,20 @@ char* PutStampAndSeverity(char* p, const std::tm& local, Severity severity) {
   return p;
 }
 
+// "(line)] ", at most kLineUnits bytes.
+char* PutLineEnd(char* p, int line) {
+  *p++ = '(';
+  p = PutDecimal(p, line, 0);
+  return PutText(p, ")] ");
+}
+
 // The whole prefix into `out`, which has room for kPrefixUnits bytes; null when
 // the base name does not fit there.
 char* FormatLogPrefix(char* out, const std::tm& local, Severity severity, LogSource source, int line) {
   if (source.length > kPrefixUnits - kStampUnits - kLineUnits) return nullptr;
   char* p = PutStampAndSeverity(out, local, severity);
   std::memcpy(p, source.base, source.length);
-  p += source.length;
-  *p++ = '(';
-  p = PutDecimal(p, line, 0);
-  return PutText(p, ")] ");
+  return PutLineEnd(p + source.length, line);
 }
 
 // The prefix through the stream: in one write, and only a base name too long for
@@ -191,11 +195,7 @@ void WritePrefix(std::ostream& out, const std::tm& local, Severity severity, Log
   }
   out.write(prefix, PutStampAndSeverity(prefix, local, severity) - prefix);
   out.write(source.base, static_cast<std::streamsize>(source.length));
-  char* p = prefix;
-  *p++ = '(';
-  p = PutDecimal(p, line, 0);
-  p = PutText(p, ")] ");
-  out.write(prefix, p - prefix);
+  out.write(prefix, PutLineEnd(prefix, line) - prefix);
 }
 
 // One write per output.

@@ -59,11 +59,6 @@ bool FindKeyword(std::u16string_view loweredName, std::size_t recordPosition, co
 
 }  // namespace
 
-void LowerAsciiInto(std::u16string_view text, std::u16string& out) {
-  out.assign(text);
-  for (char16_t& unit : out) unit = LowerAscii(unit);
-}
-
 void LowerAsciiInto(std::u16string_view text, AdapterName& out) noexcept {
   char16_t lowered[AdapterName::kCapacity];
   const std::size_t count = text.size() < AdapterName::kCapacity ? text.size() : AdapterName::kCapacity;

@@ -79,8 +79,7 @@ inline bool HasSoftwareAdapterIds(const AdapterRecord& record) noexcept {
 inline char16_t LowerAscii(char16_t unit) noexcept {
   return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + (u'a' - u'A')) : unit;
 }
-// Replaces out with the lowered text, reusing its storage.
-void LowerAsciiInto(std::u16string_view text, std::u16string& out);
+// Replaces out with the lowered text, cut to the name's capacity.
 void LowerAsciiInto(std::u16string_view text, AdapterName& out) noexcept;
 
 enum class DiscreteFamily { None, Amd, Nvidia };
