@@ -26,21 +26,35 @@ if(MIREL_CODEVIEW)
   # Same bytes from the same commit in any folder, with no build path in them:
   # sources are named relative to the tree (build-tree files under build/), the PE
   # time stamp and PDB GUID are hashes of the output, the image names its PDB by file
-  # name only, and the PDB's own paths start at a fixed folder.
-  set(_mirel_launcher ${CMAKE_CURRENT_LIST_DIR}/codeview-launcher)
-  set(CMAKE_C_COMPILER_LAUNCHER ${_mirel_launcher} compile --)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${_mirel_launcher} compile --)
-  set(CMAKE_C_LINKER_LAUNCHER ${_mirel_launcher} link --strip ${CMAKE_STRIP} --)
-  set(CMAKE_CXX_LINKER_LAUNCHER ${_mirel_launcher} link --strip ${CMAKE_STRIP} --)
-  # The launcher shapes every object and image, but no build rule depends on it: its
-  # hash in the flags rebuilds and relinks everything when it changes.
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_mirel_launcher})
-  file(MD5 ${_mirel_launcher} _mirel_launcher_md5)
-  add_compile_definitions(MIREL_LAUNCHER_MD5=${_mirel_launcher_md5})
+  # name only, and the PDB's own paths start at a fixed folder. /release writes the
+  # image checksum; /debug:nodwarf keeps the DWARF of GCC's run-time archives out of
+  # the image (the debug information is in the PDB).
   add_compile_options(
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/>"
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=>"
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-compilation-dir=.>")
   add_link_options(-Wl,--pdb= -Wl,--Xlink=-pdbaltpath:%_PDB% -Wl,--Xlink=-Brepro
-    -Wl,--Xlink=-pdbsourcepath:C:/mirelplayer_wrapper)
+    -Wl,--Xlink=-pdbsourcepath:C:/mirelplayer_wrapper -Wl,--Xlink=-release
+    -Wl,--Xlink=-debug:nodwarf)
+
+  # lld drops the unwind tables that GCC's libstdc++.a keeps in COMDAT ".eh_frame$"
+  # sections, and an exception thrown inside libstdc++'s string code would end in
+  # std::terminate (toolchain_exceptions_test). Every C++ link takes a copy of the
+  # archive in which those tables are plain ".eh_frame" sections, made once per build
+  # (a build-tree file, so the link command that the PDB records names it relatively).
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(MIREL_LIBSTDCXX ${CMAKE_BINARY_DIR}/gcc-runtime/libstdc++.a)
+  add_custom_command(OUTPUT ${MIREL_LIBSTDCXX}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gcc-runtime
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/keep-eh-frames
+            ${MINGW_GCC_LIBDIR}/libstdc++.a ${MIREL_LIBSTDCXX}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/keep-eh-frames ${MINGW_GCC_LIBDIR}/libstdc++.a
+    COMMENT "Copying libstdc++.a with the unwind tables lld would drop"
+    VERBATIM)
+  add_custom_target(mirel_libstdcxx_copy DEPENDS ${MIREL_LIBSTDCXX})
+  add_library(mirel_libstdcxx INTERFACE)
+  add_dependencies(mirel_libstdcxx mirel_libstdcxx_copy)
+  target_link_options(mirel_libstdcxx INTERFACE $<$<LINK_LANGUAGE:CXX>:-nostdlib++>)
+  target_link_libraries(mirel_libstdcxx INTERFACE $<$<LINK_LANGUAGE:CXX>:${MIREL_LIBSTDCXX}>)
+  link_libraries(mirel_libstdcxx)
 endif()

@@ -1,8 +1,8 @@
 # Binaries built as MSVC builds them, for the parts of the tests that play an
 # MSVC-built neighbour (the host, the player SDK): clang in MSVC mode without a C
 # run-time, linked by lld-link against mingw's KERNEL32 import library.
-find_program(MIREL_CLANG_14 clang-14 REQUIRED)
-find_program(MIREL_LLD_LINK_14 lld-link-14 REQUIRED)
+find_program(MIREL_CLANG clang-19 REQUIRED)
+find_program(MIREL_LLD_LINK lld-link-19 REQUIRED)
 
 set(MIREL_MSVC_COMPILE_FLAGS --target=i686-pc-windows-msvc -std=c++17 -ffreestanding -fno-rtti
     -fno-stack-protector -O1 -Wall -Wextra -Werror)
@@ -30,7 +30,7 @@ function(mirel_msvc_binary)
     get_filename_component(_base ${src} NAME_WE)
     set(_obj ${CMAKE_CURRENT_BINARY_DIR}/${M_TARGET}.dir/${_base}.obj)
     add_custom_command(OUTPUT ${_obj}
-      COMMAND ${MIREL_CLANG_14} ${_flags} -MD -MF ${_obj}.d -c ${src} -o ${_obj}
+      COMMAND ${MIREL_CLANG} ${_flags} -MD -MF ${_obj}.d -c ${src} -o ${_obj}
       DEPENDS ${src} ${M_DEPENDS}
       DEPFILE ${_obj}.d
       COMMENT "Compiling ${_base} as MSVC does"
@@ -62,7 +62,7 @@ function(mirel_msvc_binary)
     endif()
   endforeach()
   add_custom_command(OUTPUT ${_outputs}
-    COMMAND ${MIREL_LLD_LINK_14} ${_link} ${_objs} ${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a ${_link_files}
+    COMMAND ${MIREL_LLD_LINK} ${_link} ${_objs} ${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a ${_link_files}
     DEPENDS ${_objs} ${_link_deps}
     COMMENT "Linking ${M_OUTPUT} as MSVC does"
     VERBATIM)

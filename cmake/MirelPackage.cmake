@@ -13,7 +13,7 @@ target_link_options(mirelplayer_wrapper PRIVATE -Wl,--image-base=0x62480000)
 
 # MSVC's linker wants a .lib: made from the module's .def, so it names the five
 # exports (undecorated, C calling convention) with their ordinals.
-find_program(MIREL_LLVM_DLLTOOL llvm-dlltool-14 REQUIRED)
+find_program(MIREL_LLVM_DLLTOOL llvm-dlltool-19 REQUIRED)
 set(MIREL_DEF_FILE ${PROJECT_SOURCE_DIR}/src/module/mirelplayer_wrapper.def)
 set(MIREL_IMPORT_LIB ${CMAKE_BINARY_DIR}/lib/mirelplayer_wrapper.lib)
 add_custom_command(OUTPUT ${MIREL_IMPORT_LIB}

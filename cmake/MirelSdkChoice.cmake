@@ -23,7 +23,7 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
              ${MIREL_PLAYER_SDK_DLL} ${MIREL_SDK_VARIANTS_FILE})
 
 find_program(MIREL_PE_OBJDUMP NAMES ${CMAKE_OBJDUMP} i686-w64-mingw32-objdump REQUIRED)
-find_program(MIREL_UNDNAME NAMES llvm-undname-14 llvm-undname)
+find_program(MIREL_UNDNAME NAMES llvm-undname-19 llvm-undname)
 execute_process(COMMAND ${MIREL_PE_OBJDUMP} -p ${MIREL_PLAYER_SDK_DLL}
                 OUTPUT_VARIABLE _dump ERROR_VARIABLE _dump_error RESULT_VARIABLE _dump_result)
 if(NOT _dump_result EQUAL 0 OR NOT _dump MATCHES "file format pei-i386")

@@ -1,6 +1,6 @@
-# Cross toolchain for the 32-bit Windows product: clang-14 in mingw mode over Debian's
+# Cross toolchain for the 32-bit Windows product: clang-19 in mingw mode over Debian's
 # mingw-w64 headers and GCC's own run-time (libstdc++ and libgcc, DWARF-2 unwinding,
-# win32 thread model), linked by lld-14. The object layout is the one i686-w64-mingw32-g++
+# win32 thread model), linked by lld-19. The object layout is the one i686-w64-mingw32-g++
 # gives; what clang adds is CodeView debug information, so every binary gets a PDB
 # that Visual Studio and WinDbg read.
 set(CMAKE_SYSTEM_NAME Windows)
@@ -8,15 +8,15 @@ set(CMAKE_SYSTEM_PROCESSOR i686)
 set(MINGW_TRIPLE i686-w64-mingw32)
 set(MINGW_SYSROOT /usr/${MINGW_TRIPLE})
 
-set(CMAKE_C_COMPILER clang-14)
-set(CMAKE_CXX_COMPILER clang++-14)
+set(CMAKE_C_COMPILER clang-19)
+set(CMAKE_CXX_COMPILER clang++-19)
 set(CMAKE_C_COMPILER_TARGET ${MINGW_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${MINGW_TRIPLE})
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
-set(CMAKE_AR llvm-ar-14)
-set(CMAKE_RANLIB llvm-ranlib-14)
+set(CMAKE_AR llvm-ar-19)
+set(CMAKE_RANLIB llvm-ranlib-19)
 set(CMAKE_OBJDUMP ${MINGW_TRIPLE}-objdump)
-set(CMAKE_STRIP llvm-strip-14)
+set(CMAKE_STRIP llvm-strip-19)
 
 # GCC's library folder (libstdc++.a, libgcc.a, libgcc_eh.a, crtbegin.o) and the C++
 # header folders the mingw g++ itself searches. Clang's own builtin headers stand in
@@ -40,14 +40,16 @@ if(NOT _mirel_cxx_includes)
   message(FATAL_ERROR "${MINGW_TRIPLE}-g++ lists no C++ include folder")
 endif()
 
-set(_mirel_common "--sysroot=${MINGW_SYSROOT} -gcodeview")
+# The CodeView build-info record would hold the compiler's command line, i.e. the
+# include folders and prefix maps: build paths, which must not reach the PDB.
+set(_mirel_common "--sysroot=${MINGW_SYSROOT} -gcodeview -gno-codeview-command-line")
 set(CMAKE_C_FLAGS_INIT "${_mirel_common}")
 set(CMAKE_CXX_FLAGS_INIT "${_mirel_common} -nostdinc++${_mirel_cxx_includes}")
 # -B picks GCC's crtbegin.o/crtend.o, which register the DWARF unwind tables. The
 # header fields are GNU ld's defaults, as the binaries had them before: console
 # subsystem, Windows NT 4.0 as the lowest version, a 2 MiB stack, programs not
 # marked terminal-server aware. (The compile flags are not used at link time.)
-set(_mirel_link "--sysroot=${MINGW_SYSROOT} -fuse-ld=lld-14 -B${MINGW_GCC_LIBDIR}/ -L${MINGW_GCC_LIBDIR}")
+set(_mirel_link "--sysroot=${MINGW_SYSROOT} -fuse-ld=lld-19 -B${MINGW_GCC_LIBDIR}/ -L${MINGW_GCC_LIBDIR}")
 string(APPEND _mirel_link " -Wno-unused-command-line-argument -Wl,--subsystem=console -Wl,--stack=0x200000")
 string(APPEND _mirel_link " -Wl,--major-os-version=4 -Wl,--minor-os-version=0")
 string(APPEND _mirel_link " -Wl,--major-subsystem-version=4 -Wl,--minor-subsystem-version=0")

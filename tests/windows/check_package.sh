@@ -36,11 +36,9 @@ for bin in bin/mirelplayer_wrapper.dll bin/mirelprobe.exe; do
   pdbname=$("$readobj" --coff-debug-directory "$f" | sed -n 's/^ *PDBFileName: //p')
   [ "$pdbname" = "$(basename "${bin%.*}").pdb" ] || bad "$bin names its PDB '$pdbname', want the file name only"
   # The debugger pairs image and PDB by GUID and age.
-  img_guid=$("$readobj" --coff-debug-directory "$f" | sed -n 's/^ *PDBGUID: (\(.*\))/\1/p' | tr -d ' ')
-  pdb_guid=$("$pdbutil" dump --summary "${f%.*}.pdb" | sed -n 's/^ *GUID: {\(.*\)}/\1/p' | tr -d '-')
-  # The image stores the GUID's first three fields little-endian.
-  swapped=$(printf '%s' "$img_guid" | sed -E 's/^(..)(..)(..)(..)(..)(..)(..)(..)/\4\3\2\1\6\5\8\7/')
-  [ -n "$pdb_guid" ] && [ "$swapped" = "$pdb_guid" ] || bad "$bin's debug entry ($img_guid) does not match its PDB ($pdb_guid)"
+  img_guid=$("$readobj" --coff-debug-directory "$f" | sed -n 's/^ *PDBGUID: {\(.*\)}/\1/p')
+  pdb_guid=$("$pdbutil" dump --summary "${f%.*}.pdb" | sed -n 's/^ *GUID: {\(.*\)}/\1/p')
+  [ -n "$pdb_guid" ] && [ "$img_guid" = "$pdb_guid" ] || bad "$bin's debug entry ($img_guid) does not match its PDB ($pdb_guid)"
 done
 
 dll=$root/bin/mirelplayer_wrapper.dll

@@ -9,7 +9,7 @@ set_tests_properties(dll_tables_check PROPERTIES LABELS binary)
 
 # SSE2 only behind the processor check: no other code of the DLL uses SSE. The
 # block functions' ranges come from the PDB.
-find_program(MIREL_PDBUTIL llvm-pdbutil-14 REQUIRED)
+find_program(MIREL_PDBUTIL llvm-pdbutil-19 REQUIRED)
 add_test(NAME dll_sse2_confined
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_sse2_confined.sh ${CMAKE_OBJDUMP} ${MIREL_PDBUTIL}
           $<TARGET_FILE:mirelplayer_wrapper>)

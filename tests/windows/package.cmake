@@ -1,11 +1,11 @@
 # The release package as a host team receives it: installed into a fresh folder,
 # then checked file by file, read through its PDB, its import library linked by an
 # MSVC-mode host that runs under Wine against the installed DLL.
-find_program(MIREL_PDBUTIL llvm-pdbutil-14 REQUIRED)
-find_program(MIREL_READOBJ llvm-readobj-14 REQUIRED)
-find_program(MIREL_SYMBOLIZER llvm-symbolizer-14 REQUIRED)
-find_program(MIREL_CLANG_14 clang-14 REQUIRED)
-find_program(MIREL_LLD_LINK_14 lld-link-14 REQUIRED)
+find_program(MIREL_PDBUTIL llvm-pdbutil-19 REQUIRED)
+find_program(MIREL_READOBJ llvm-readobj-19 REQUIRED)
+find_program(MIREL_SYMBOLIZER llvm-symbolizer-19 REQUIRED)
+find_program(MIREL_CLANG clang-19 REQUIRED)
+find_program(MIREL_LLD_LINK lld-link-19 REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(_pkg ${CMAKE_BINARY_DIR}/package-test)
@@ -14,7 +14,7 @@ add_test(NAME package_install
           ${_pkg}/root ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(package_install PROPERTIES FIXTURES_SETUP package LABELS package)
 
-# Measured at 1,005,056 bytes (about 190 KB of it the unwind tables of libstdc++'s
+# Measured at 1,002,496 bytes (about 160 KB of it the unwind tables of libstdc++'s
 # inline and template functions); the bound leaves room for modest growth, not for
 # a run-time or debug information creeping back in.
 set(MIREL_DLL_SIZE_BOUND 1114112)
@@ -33,7 +33,7 @@ set_tests_properties(package_files_check package_pdb_check package_import_lib_ch
 
 mirel_add_wine_test(package_msvc_host NO_EXECUTABLE
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_package_host.sh ${_pkg}/root ${_pkg}/host
-          ${MIREL_CLANG_14} ${MIREL_LLD_LINK_14} ${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a ${CMAKE_OBJDUMP}
+          ${MIREL_CLANG} ${MIREL_LLD_LINK} ${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a ${CMAKE_OBJDUMP}
           ${MIREL_STANDIN_SDK_DLL} ${MIREL_WINE_RUN} ${CMAKE_CURRENT_LIST_DIR}/package_host/package_host.cpp)
 set_tests_properties(package_msvc_host PROPERTIES FIXTURES_REQUIRED "wine;package" LABELS "wine;package")
 

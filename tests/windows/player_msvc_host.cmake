@@ -23,12 +23,12 @@ endif()
 # An MSVC-built host with C++ exceptions (vcruntime140's frame handler, through an
 # import library made here) and SEH (msvcrt's _except_handler3) against MSVC C++
 # exceptions and faults raised by the stand-in SDK.
-find_program(MIREL_LLVM_DLLTOOL_14 llvm-dlltool-14 REQUIRED)
+find_program(MIREL_LLVM_DLLTOOL llvm-dlltool-19 REQUIRED)
 set(_vcruntime_def ${CMAKE_CURRENT_BINARY_DIR}/vcruntime140.def)
 set(_vcruntime_lib ${CMAKE_CURRENT_BINARY_DIR}/vcruntime140.lib)
 file(WRITE ${_vcruntime_def} "LIBRARY vcruntime140.dll\nEXPORTS\n    __CxxFrameHandler3\n")
 add_custom_command(OUTPUT ${_vcruntime_lib}
-  COMMAND ${MIREL_LLVM_DLLTOOL_14} -m i386 -d ${_vcruntime_def} -l ${_vcruntime_lib}
+  COMMAND ${MIREL_LLVM_DLLTOOL} -m i386 -d ${_vcruntime_def} -l ${_vcruntime_lib}
   DEPENDS ${_vcruntime_def}
   VERBATIM)
 set(_exception_host_exe ${CMAKE_BINARY_DIR}/bin/player_exception_host.exe)
