@@ -199,7 +199,7 @@ TEST(MirelprobeReplay, CommittedSnapshotsGiveTheProbesVerdictAndReasons) {
     EXPECT_EQ(summary.status, kExitOk);
     EXPECT_EQ(summary.out, std::string("discrete ") + (c.discrete ? "yes" : "no") + ", unsupported " +
                                (c.unsupported ? "yes" : "no") + ", name " +
-                               (c.name ? "\"" + *c.name + "\"" : "(not written)") + "\n");
+                               (c.name ? "\"" + *c.name + "\"" : "(not written)") + ", no second opinion recorded\n");
     TempDir dir;
     const RunResult again = RunTool({"--replay", dir.Write("report.json", r.out), "--json"});
     ASSERT_EQ(again.status, kExitOk) << again.err;
@@ -1003,9 +1003,9 @@ TEST(MirelprobeBinary, StandardInputAndTheEndOfOptions) {
   } cases[] = {
       {"keywords from standard input",
        exe + " --replay " + Snapshot("hybrid-intel-nvidia.json") + " --keywords - --summary < " + keywords, kExitOk,
-       "discrete no, unsupported yes, name \"intel(r) uhd graphics 630\"\n"},
+       "discrete no, unsupported yes, name \"intel(r) uhd graphics 630\", no second opinion recorded\n"},
       {"a snapshot named like an option", "cd " + dir.Path("") + " && " + exe + " --summary --replay -- -odd.json",
-       kExitOk, "discrete no, unsupported yes, name \"intel(r) g41 express chipset\"\n"},
+       kExitOk, "discrete no, unsupported yes, name \"intel(r) g41 express chipset\", no second opinion recorded\n"},
       {"without the end of options", "cd " + dir.Path("") + " && " + exe + " --replay -odd.json", kExitUsage, ""},
   };
   for (const auto& c : cases) {

@@ -4,6 +4,8 @@
 // program in a fresh folder beside copies of the DLLs and the stand-in.
 #include <windows.h>
 
+#include <dxgi1_6.h>
+
 #include <rapidjson/document.h>
 
 #include <string>
@@ -355,6 +357,103 @@ void RunUnusableKeywords(DxgiStandinApi& api) {
   }
 }
 
+std::vector<UINT> Indexes(const rapidjson::Value& order) {
+  std::vector<UINT> out;
+  for (const auto& a : order["adapters"].GetArray()) out.push_back(a["index"].IsUint() ? a["index"].GetUint() : 999u);
+  return out;
+}
+
+// The system's GPU preference as the stand-in scripts it: both orders recorded by
+// LUID and index, the second opinion, a factory without IDXGIFactory6, and an
+// order that never ends.
+void RunPreference(DxgiStandinApi& api) {
+  const wchar_t* apu = L"AMD Radeon(TM) Graphics";
+  const wchar_t* nvidia = L"NVIDIA GeForce RTX 3060 Laptop GPU";
+  auto hybrid = [&] {
+    api.Reset();
+    api.AddAdapter(apu, 0x1002, 0x1638, S_OK);
+    api.AddAdapter(nvidia, 0x10DE, 0x2520, S_OK);
+    api.AddAdapter(L"Microsoft Basic Render Driver", 0x1414, 0x8C, S_OK);
+    const UINT highPerformance[] = {1, 0, 2};
+    const UINT minimumPower[] = {0, 1, 2};
+    api.GpuPreference(DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, highPerformance, 3);
+    api.GpuPreference(DXGI_GPU_PREFERENCE_MINIMUM_POWER, minimumPower, 3);
+  };
+  {
+    probe::ScopedCase scope("hybrid whose high-performance choice is the second adapter");
+    hybrid();
+    const std::string capture = Folder() + "hybrid.json";
+    const Output o = RunTool({"--json", "--force", "--capture", capture});
+    CHECK(o.status == mirelprobe::kExitOk);
+    CHECK(Valid("report", o.out));
+    const DxgiStandinRecord r = api.Record();
+    CHECK(r.factoryCalls == 3 && r.objectsLive == 0 && r.overReleases == 0 && r.callsOnReleased == 0);
+    CHECK(r.preferenceCalls == 8);  // three adapters and the end, for each order
+    rapidjson::Document doc;
+    doc.Parse(o.out.c_str());
+    if (CHECK(!doc.HasParseError() && doc.HasMember("gpuPreference"))) {
+      const auto& p = doc["gpuPreference"];
+      CHECK(p["available"].GetBool());
+      CHECK((Indexes(p["highPerformance"]) == std::vector<UINT>{1, 0, 2}));
+      CHECK((Indexes(p["minimumPower"]) == std::vector<UINT>{0, 1, 2}));
+      CHECK(p["highPerformance"]["adapters"][0]["luid"]["lowPart"].GetUint() == 0x1001);
+      CHECK_EQ_STR(p["highPerformance"]["endResult"].GetString(), "0x887A0002");
+      CHECK_EQ_STR(doc["secondOpinion"]["outcome"].GetString(), "discrete-not-preferred");
+      bool noted = false;
+      for (const auto& n : doc["notes"].GetArray()) {
+        const std::string text = n["text"].GetString();
+        noted = noted || (std::string(n["code"].GetString()) == "discrete-not-preferred" &&
+                          Has(text, Utf8(apu)) && Has(text, Utf8(nvidia)));
+      }
+      CHECK(noted);
+    }
+    hybrid();
+    const Output human = RunTool({});
+    CHECK(Has(Squeezed(human.out), Squeezed("the first adapter, adapter 0 \"" + Utf8(apu) +
+                                            "\", is discrete by keywords, but the system's high-performance choice "
+                                            "is another: adapter 1 \"" + Utf8(nvidia) + "\"")));
+    hybrid();
+    CHECK(Has(RunTool({"--summary"}).out, ", system disagrees (discrete by keywords, high-performance choice adapter 1)\n"));
+    const Output replay = RunTool({"--replay", capture, "--json"});
+    rapidjson::Document again;
+    again.Parse(replay.out.c_str());
+    CHECK(!again.HasParseError() && again.HasMember("secondOpinion") && again["secondOpinion"] == doc["secondOpinion"]);
+  }
+  {
+    probe::ScopedCase scope("factory without IDXGIFactory6");
+    hybrid();
+    api.Misbehave(DXGI_STANDIN_NO_FACTORY6, 0, 0);
+    const Output o = RunTool({"--json"});
+    CHECK(o.status == mirelprobe::kExitOk);
+    CHECK(Valid("report", o.out));
+    CHECK(api.Record().preferenceCalls == 0 && api.Record().objectsLive == 0);
+    rapidjson::Document doc;
+    doc.Parse(o.out.c_str());
+    if (CHECK(!doc.HasParseError() && doc.HasMember("gpuPreference"))) {
+      CHECK(!doc["gpuPreference"]["available"].GetBool());
+      CHECK_EQ_STR(doc["gpuPreference"]["queryResult"].GetString(), "0x80004002");
+      CHECK_EQ_STR(doc["secondOpinion"]["outcome"].GetString(), "no-interface");
+    }
+  }
+  {
+    probe::ScopedCase scope("an order that never ends");
+    hybrid();
+    const std::vector<UINT> endless(1000, 1);
+    api.GpuPreference(DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, endless.data(), static_cast<UINT>(endless.size()));
+    const Output o = RunTool({"--json"});
+    CHECK(o.status == mirelprobe::kExitOk);
+    CHECK(Valid("report", o.out));
+    CHECK(api.Record().objectsLive == 0);
+    rapidjson::Document doc;
+    doc.Parse(o.out.c_str());
+    if (CHECK(!doc.HasParseError() && doc.HasMember("gpuPreference"))) {
+      CHECK(doc["gpuPreference"]["highPerformance"]["adapters"].Size() == 256);
+      CHECK_EQ_STR(doc["gpuPreference"]["highPerformance"]["endResult"].GetString(), "0x0000");
+      CHECK(doc["gpuPreference"]["minimumPower"]["adapters"].Size() == 3);
+    }
+  }
+}
+
 // The program itself: exit status, stdout and stderr, run as a host's user runs it.
 Output RunProgram(const std::wstring& exe, const std::wstring& args) {
   const std::wstring dir = exe.substr(0, exe.find_last_of(L'\\') + 1);
@@ -406,7 +505,8 @@ void RunTheProgram() {
       {"keyword file is a folder", exe, L"--keywords nodll", mirelprobe::kExitKeywords, "", "nodll: is a folder, not a file"},
       {"snapshot written over the keyword file", exe, L"--keywords keep.json --capture keep.json --force",
        mirelprobe::kExitCapture, "Keyword list (from keep.json, 1 entry)", "never replaced"},
-      {"summary", exe, L"--summary", mirelprobe::kExitOk, "discrete no, unsupported yes, name (not written)\n", ""},
+      {"summary", exe, L"--summary", mirelprobe::kExitOk,
+       "discrete no, unsupported yes, name (not written), no second opinion (fewer than two adapters)\n", ""},
       {"snapshot written over the DLL", exe, L"--capture mirelplayer_wrapper.dll", mirelprobe::kExitCapture,
        "Keyword list (built-in", "mirelplayer_wrapper.dll: is a file this run reads; it is never replaced"},
       {"snapshot written over the DLL, forced", exe, L"--capture mirelplayer_wrapper.dll --force",
@@ -497,9 +597,25 @@ int WineDxgi() {
     CHECK(a.HasMember("dedicatedVideoMemory") && a.HasMember("sharedSystemMemory") && a.HasMember("luid"));
     CHECK(a.HasMember("driverVersion") || a.HasMember("driverVersionError"));
   }
+  // Wine's DXGI answers for IDXGIFactory6: both orders, each adapter matched by its LUID.
+  if (CHECK(doc.HasMember("gpuPreference") && doc["gpuPreference"]["available"].GetBool())) {
+    for (const char* order : {"highPerformance", "minimumPower"}) {
+      const auto& adapters = doc["gpuPreference"][order]["adapters"];
+      CHECK(!adapters.Empty());
+      for (const auto& a : adapters.GetArray()) {
+        bool enumerated = false;
+        for (const auto& e : doc["adapters"].GetArray()) {
+          enumerated = enumerated || (a["index"].IsUint() && e["index"].GetUint() == a["index"].GetUint() &&
+                                      e["luid"]["lowPart"] == a["luid"]["lowPart"]);
+        }
+        CHECK(enumerated);
+      }
+    }
+  }
   const Output human = RunTool({});
   CHECK(human.status == mirelprobe::kExitOk);
   CHECK(Has(human.out, "      LUID 0x"));
+  CHECK(Has(human.out, "\nSystem GPU preference (IDXGIFactory6):\n  high performance: #0 \""));
   CHECK(Has(human.out, "\nMachine: Windows "));
   std::printf("%s", human.out.c_str());
   return wincheck::Finish(kProgram);
@@ -515,6 +631,7 @@ int Child(const std::string& mode) {
   RunScenarios(api);
   RunUnusableKeywords(api);
   RunBatchReplay(api);
+  RunPreference(api);
   RunTheProgram();
   RunHresultNames();
   return wincheck::Finish(kProgram);

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <dxgi1_6.h>
+
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
@@ -11,6 +13,7 @@
 
 #include "core_interface.h"
 #include "live.h"
+#include "second_opinion.h"
 #include "win_text.h"
 
 namespace mirelprobe {
@@ -30,6 +33,53 @@ constexpr GUID kIidDxgiDevice = {0x54ec77fa, 0x1377, 0x44e6, {0x8c, 0x32, 0x88, 
 
 // A proxy DXGI may never end its enumeration; the context pass stops here.
 constexpr UINT kMaxContextAdapters = 256;
+
+constexpr GUID kIidDxgiFactory6 = {0xc1b6694f, 0xff09, 0x44a9, {0xb0, 0x3c, 0x77, 0x90, 0x0a, 0x0a, 0x1d, 0x17}};
+constexpr GUID kIidDxgiAdapter1 = {0x29038f61, 0x3839, 0x4626, {0x91, 0xfd, 0x08, 0x68, 0x79, 0x01, 0x1a, 0x05}};
+
+// One order of the system's preference, each adapter named by its LUID and matched
+// to the enumeration by the LUIDs of the context pass.
+PreferenceOrder WalkPreference(IDXGIFactory6* factory, DXGI_GPU_PREFERENCE preference, const Machine& m) {
+  PreferenceOrder order;
+  order.endResult = S_OK;  // the bound was reached
+  for (UINT index = 0; index < kMostPreferenceAdapters; ++index) {
+    mirel::ComPtr<IDXGIAdapter1> adapter;
+    const HRESULT hr = factory->EnumAdapterByGpuPreference(index, preference, kIidDxgiAdapter1, adapter.OutVoid());
+    if (hr != S_OK || !adapter) {
+      order.endResult = hr;
+      break;
+    }
+    DXGI_ADAPTER_DESC desc;
+    std::memset(&desc, 0, sizeof desc);
+    if (adapter->GetDesc(&desc) < 0) continue;
+    PreferenceEntry e;
+    e.luidLow = desc.AdapterLuid.LowPart;
+    e.luidHigh = desc.AdapterLuid.HighPart;
+    for (const AdapterContext& c : m.context) {
+      if (c.luidLow == e.luidLow && c.luidHigh == e.luidHigh) {
+        e.hasIndex = true;
+        e.index = c.index;
+        break;
+      }
+    }
+    order.adapters.push_back(e);
+  }
+  return order;
+}
+
+// Asked of the context pass's factory: the DLL itself never asks for IDXGIFactory6.
+void GatherPreference(IDXGIFactory1* factory, Machine& m) {
+  mirel::ComPtr<IDXGIFactory6> f6;
+  const HRESULT hr = factory->QueryInterface(kIidDxgiFactory6, f6.OutVoid());
+  if (FAILED(hr) || !f6) {
+    m.preference.state = GpuPreference::State::NoInterface;
+    m.preference.queryResult = hr;
+    return;
+  }
+  m.preference.highPerformance = WalkPreference(f6.Get(), DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, m);
+  m.preference.minimumPower = WalkPreference(f6.Get(), DXGI_GPU_PREFERENCE_MINIMUM_POWER, m);
+  m.preference.state = GpuPreference::State::Recorded;
+}
 
 std::wstring FolderOf(const std::wstring& path) {
   const std::size_t slash = path.find_last_of(L"\\/");
@@ -129,6 +179,7 @@ void GatherContext(const GUID& factoryInterface, Machine& m) {
     }
     m.context.push_back(c);
   }
+  GatherPreference(factory.Get(), m);
 }
 
 // The DLL that sits beside this program, not one found on the search path.

@@ -37,6 +37,29 @@ struct AdapterContext {
   std::int32_t driverResult = 0;
 };
 
+// One order of IDXGIFactory6::EnumAdapterByGpuPreference: each adapter by its LUID,
+// and the enumeration index of the adapter with that LUID when there is one.
+struct PreferenceEntry {
+  std::uint32_t luidLow = 0;
+  std::int32_t luidHigh = 0;
+  bool hasIndex = false;
+  std::uint32_t index = 0;
+};
+
+struct PreferenceOrder {
+  std::vector<PreferenceEntry> adapters;
+  std::int32_t endResult = 0;  // what ended the walk, normally DXGI_ERROR_NOT_FOUND
+};
+
+// The system's own view of which adapter is the fast one, asked beside the probe.
+struct GpuPreference {
+  enum class State { NotRecorded, NoInterface, Recorded };
+  State state = State::NotRecorded;
+  std::int32_t queryResult = 0;  // NoInterface: what QueryInterface answered
+  PreferenceOrder highPerformance;
+  PreferenceOrder minimumPower;
+};
+
 struct Machine {
   // The module's own account of the enumeration: records in enumeration order,
   // description failures, the factory's result when it failed, and what
@@ -55,6 +78,7 @@ struct Machine {
   std::string dllFileVersion;           // "1.0.0.0"
   std::string capturedAt;               // UTC, "2026-12-23T12:00:00Z"
   std::string toolVersion;              // of the mirelprobe that captured it
+  GpuPreference preference;             // older snapshots have none
 };
 
 constexpr std::size_t kMaxDescriptionUnits = 127;

@@ -290,6 +290,7 @@ std::string HumanReport(const ReportInput& in) {
     }
     if (m.hasEndResult) out += "  EnumAdapters1 ended with " + HrText(m.enumeration.endResult) + "\n";
   }
+  if (in.opinion) out += "\n" + PreferenceLines(m, *in.opinion);
 
   out += "\nWhy:\n";
   out += "  discrete: " + e.discrete.text + "\n";
@@ -301,6 +302,7 @@ std::string HumanReport(const ReportInput& in) {
 
   std::vector<Note> notes = e.notes;
   notes.insert(notes.end(), in.keywordNotes.begin(), in.keywordNotes.end());
+  if (in.opinion) notes.insert(notes.end(), in.opinion->notes.begin(), in.opinion->notes.end());
   if (!notes.empty()) {
     out += "\nNotes:\n";
     for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) out += "  - " + notes[i].text + "\n";
@@ -371,6 +373,8 @@ std::string JsonReport(const ReportInput& in) {
   w.EndArray();
   w.Key("descFailures");
   WriteDescFailures(w, m.enumeration.descFailures);
+  WriteGpuPreference(w, m);
+  if (in.opinion) WriteSecondOpinion(w, *in.opinion);
 
   w.Key("reasons");
   w.StartObject();
@@ -419,7 +423,8 @@ std::string JsonReport(const ReportInput& in) {
 
   w.Key("notes");
   w.StartArray();
-  for (const std::vector<Note>* list : {&e.notes, &in.keywordNotes}) {
+  const std::vector<Note> none;
+  for (const std::vector<Note>* list : {&e.notes, &in.keywordNotes, in.opinion ? &in.opinion->notes : &none}) {
     for (const Note& n : *list) {
       w.StartObject();
       w.Key("code");

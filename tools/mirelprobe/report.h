@@ -8,6 +8,7 @@
 #include "explain.h"
 #include "json_util.h"
 #include "machine.h"
+#include "second_opinion.h"
 
 namespace mirelprobe {
 
@@ -25,6 +26,7 @@ struct ReportInput {
   bool captureWritten = false;
   std::size_t captureBytes = 0;
   std::string captureError;
+  const SecondOpinion* opinion = nullptr;  // the system's preference beside the keywords
 };
 
 bool Agree(const ReportInput& in);

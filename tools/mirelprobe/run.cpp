@@ -7,6 +7,7 @@
 #include "live.h"
 #include "options.h"
 #include "report.h"
+#include "second_opinion.h"
 #include "snapshot.h"
 #include "text_file.h"
 
@@ -109,6 +110,8 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
   report.machine = &machine;
   report.explanation = &explanation;
   report.keywords = &keywords;
+  const SecondOpinion opinion = SecondOpinionOf(machine, report.verdict.discrete);
+  report.opinion = &opinion;
 
   // Written before the report is made, so that a --json report can say how it went.
   int status = kExitOk;
@@ -131,6 +134,7 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     out = JsonReport(report);
   } else if (o.summary) {
     out = SummaryLine(report.verdict);
+    out.insert(out.size() - 1, ", " + OpinionSummary(opinion));
   } else {
     out = HumanReport(report);
   }

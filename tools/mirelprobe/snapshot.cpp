@@ -7,6 +7,7 @@
 #include "core_interface.h"
 #include "json_util.h"
 #include "keyword_check.h"
+#include "second_opinion.h"
 
 namespace mirelprobe {
 
@@ -244,6 +245,8 @@ struct Reader {
       }
     }
 
+    if (!ReadGpuPreference(root, m, error)) return false;
+
     if (m.FactoryFailed() && (!m.enumeration.records.empty() || !m.enumeration.descFailures.empty() || exception)) {
       return Fail("factoryError", "a machine whose factory failed has no adapters and no exception");
     }
@@ -311,6 +314,7 @@ std::string WriteSnapshot(const Machine& m) {
     w.Key("descFailures");
     WriteDescFailures(w, m.enumeration.descFailures);
   }
+  WriteGpuPreference(w, m);
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }

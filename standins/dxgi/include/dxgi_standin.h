@@ -35,6 +35,7 @@ typedef struct DxgiStandinRecord {
   UINT overReleases;       /* Release on an object whose count was already zero */
   UINT callsOnReleased;    /* any other call on an object whose count was zero */
   UINT unexpectedCalls;    /* methods an adapter probe has no reason to call */
+  UINT preferenceCalls;    /* IDXGIFactory6::EnumAdapterByGpuPreference calls */
 } DxgiStandinRecord;
 
 #ifdef __cplusplus
@@ -58,6 +59,11 @@ void __cdecl DxgiStandinFailFactory(HRESULT result, BOOL leaveObject);
 /* EnumAdapters1 at index returns result (and no adapter) instead of what it would. */
 void __cdecl DxgiStandinEndEnumeration(UINT index, HRESULT result);
 void __cdecl DxgiStandinGetRecord(DxgiStandinRecord* out);
+/* The factory is also an IDXGIFactory6. EnumAdapterByGpuPreference for preference
+ * (DXGI_GPU_PREFERENCE: 0 unspecified, 1 minimum power, 2 high performance) walks
+ * these adapter indexes, count of them; unset, it walks the enumeration order.
+ * An index without an adapter delivers one whose GetDesc fails. */
+void __cdecl DxgiStandinGpuPreference(UINT preference, const UINT* indexes, UINT count);
 
 /* Ways of breaking the DXGI contract, for DxgiStandinMisbehave(what, index, value). */
 #define DXGI_STANDIN_NULL_ADAPTER 1  /* EnumAdapters1 at index returns S_OK and no adapter */
@@ -66,6 +72,8 @@ void __cdecl DxgiStandinGetRecord(DxgiStandinRecord* out);
                                         repeated, with no terminator, and succeeds */
 #define DXGI_STANDIN_ODD_RELEASE 4   /* every Release returns value instead of the count left */
 #define DXGI_STANDIN_ENDLESS 5       /* past the last adapter every index delivers one again (index mod count) */
+#define DXGI_STANDIN_NO_FACTORY6 6   /* the factory answers E_NOINTERFACE for IDXGIFactory3 to 6, as before
+                                        Windows 10 1803 */
 /* Sets one misbehaviour; DxgiStandinReset clears them all. */
 void __cdecl DxgiStandinMisbehave(UINT what, UINT index, UINT value);
 
@@ -81,6 +89,7 @@ struct DxgiStandinApi {
   decltype(&DxgiStandinEndEnumeration) EndEnumeration = nullptr;
   decltype(&DxgiStandinGetRecord) GetRecord = nullptr;
   decltype(&DxgiStandinMisbehave) Misbehave = nullptr;
+  decltype(&DxgiStandinGpuPreference) GpuPreference = nullptr;
 
   // False when the module lacks one of them: it is not the stand-in.
   bool Load(HMODULE module) {
@@ -92,7 +101,9 @@ struct DxgiStandinApi {
     Find(module, "DxgiStandinEndEnumeration", EndEnumeration);
     Find(module, "DxgiStandinGetRecord", GetRecord);
     Find(module, "DxgiStandinMisbehave", Misbehave);
-    return Reset && ClearRecord && AddAdapter && FailFactory && EndEnumeration && GetRecord && Misbehave;
+    Find(module, "DxgiStandinGpuPreference", GpuPreference);
+    return Reset && ClearRecord && AddAdapter && FailFactory && EndEnumeration && GetRecord && Misbehave &&
+           GpuPreference;
   }
 
   DxgiStandinRecord Record() const {

@@ -5,7 +5,7 @@
 // recorded instead of crashing; DxgiStandinReset / ClearRecord free them.
 // Every export and every method runs under one process-wide recursive lock, so
 // callers on several threads see whole calls and a record that adds up.
-#include <dxgi1_2.h>
+#include <dxgi1_6.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -118,6 +118,11 @@ struct State {
   bool oddRelease = false;
   ULONG oddReleaseValue = 0;
   bool endless = false;
+  bool noFactory6 = false;
+  // EnumAdapterByGpuPreference's orders by preference (1 minimum power, 2 high
+  // performance) as adapter indexes; unset: the enumeration order.
+  bool hasOrder[3] = {};
+  std::vector<UINT> order[3];
   DxgiStandinRecord record = {};
   std::vector<std::unique_ptr<Counted>> objects;
 };
@@ -215,7 +220,7 @@ class Adapter final : public IDXGIAdapter1, public Counted {
   UINT index_;
 };
 
-class Factory final : public IDXGIFactory2, public Counted {
+class Factory final : public IDXGIFactory6, public Counted {
  public:
   explicit Factory(UINT) {}
 
@@ -227,7 +232,7 @@ class Factory final : public IDXGIFactory2, public Counted {
     if (!Usable()) return E_FAIL;
     if (!Serves(riid)) return E_NOINTERFACE;
     DoAddRef();
-    *out = static_cast<IDXGIFactory2*>(this);
+    *out = static_cast<IDXGIFactory6*>(this);
     return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
@@ -287,7 +292,43 @@ class Factory final : public IDXGIFactory2, public Counted {
     return Unexpected();
   }
 
+  UINT STDMETHODCALLTYPE GetCreationFlags() override { return Unexpected(), 0; }
+  HRESULT STDMETHODCALLTYPE EnumAdapterByLuid(LUID, REFIID, void**) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE EnumWarpAdapter(REFIID, void**) override { return Unexpected(); }
+  HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE, void*, UINT) override { return Unexpected(); }
+
+  // The scripted order of this preference, else the enumeration's.
+  HRESULT STDMETHODCALLTYPE EnumAdapterByGpuPreference(UINT index, DXGI_GPU_PREFERENCE preference, REFIID riid,
+                                                       void** out) override {
+    Guard guard;
+    ++Rec().preferenceCalls;
+    if (!out) return DXGI_ERROR_INVALID_CALL;
+    *out = nullptr;
+    if (!Usable()) return E_FAIL;
+    if (preference < DXGI_GPU_PREFERENCE_UNSPECIFIED || preference > DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE) {
+      return E_INVALIDARG;
+    }
+    if (riid != __uuidof(IUnknown) && riid != __uuidof(IDXGIObject) && riid != __uuidof(IDXGIAdapter) &&
+        riid != __uuidof(IDXGIAdapter1)) {
+      return E_NOINTERFACE;
+    }
+    const State& s = S();
+    const UINT p = static_cast<UINT>(preference);
+    const UINT count = s.hasOrder[p] ? static_cast<UINT>(s.order[p].size()) : static_cast<UINT>(s.adapters.size());
+    if (index >= count) return DXGI_ERROR_NOT_FOUND;
+    try {
+      *out = static_cast<IDXGIAdapter1*>(Make<Adapter>(s.hasOrder[p] ? s.order[p][index] : index));
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    return S_OK;
+  }
+
   static bool Serves(REFIID riid) {
+    if (riid == __uuidof(IDXGIFactory3) || riid == __uuidof(IDXGIFactory4) || riid == __uuidof(IDXGIFactory5) ||
+        riid == __uuidof(IDXGIFactory6)) {
+      return !S().noFactory6;
+    }
     return riid == __uuidof(IUnknown) || riid == __uuidof(IDXGIObject) || riid == __uuidof(IDXGIFactory) ||
            riid == __uuidof(IDXGIFactory1) || riid == __uuidof(IDXGIFactory2);
   }
@@ -321,7 +362,7 @@ HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** out) {
   *out = nullptr;
   if (FAILED(s.factoryResult)) {
     try {
-      if (s.leaveFactory) *out = static_cast<IDXGIFactory2*>(Make<Factory>(0));
+      if (s.leaveFactory) *out = static_cast<IDXGIFactory6*>(Make<Factory>(0));
     } catch (const std::bad_alloc&) {
     }
     return s.factoryResult;
@@ -329,7 +370,7 @@ HRESULT WINAPI CreateDXGIFactory1(REFIID riid, void** out) {
   if (!Factory::Serves(riid)) return E_NOINTERFACE;
   if (s.nullFactory) return s.nullFactoryResult;
   try {
-    *out = static_cast<IDXGIFactory2*>(Make<Factory>(0));
+    *out = static_cast<IDXGIFactory6*>(Make<Factory>(0));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -347,6 +388,11 @@ void __cdecl DxgiStandinReset(void) {
   s.nullFactory = false;
   s.oddRelease = false;
   s.endless = false;
+  s.noFactory6 = false;
+  for (UINT p = 0; p < 3; ++p) {
+    s.hasOrder[p] = false;
+    s.order[p].clear();
+  }
   ClearRecord();
 }
 
@@ -408,9 +454,26 @@ void __cdecl DxgiStandinMisbehave(UINT what, UINT index, UINT value) {
     case DXGI_STANDIN_ENDLESS:
       s.endless = true;
       break;
+    case DXGI_STANDIN_NO_FACTORY6:
+      s.noFactory6 = true;
+      break;
     default:
       ++s.record.unexpectedCalls;
       break;
+  }
+}
+
+void __cdecl DxgiStandinGpuPreference(UINT preference, const UINT* indexes, UINT count) {
+  Guard guard;
+  State& s = S();
+  if (preference > 2) {
+    ++s.record.unexpectedCalls;
+    return;
+  }
+  try {
+    s.order[preference].assign(indexes, indexes + (indexes ? count : 0));
+    s.hasOrder[preference] = true;
+  } catch (const std::bad_alloc&) {
   }
 }
 

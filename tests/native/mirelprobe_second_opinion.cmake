@@ -1,0 +1,6 @@
+# mirelprobe's second opinion (the system's GPU preference) over scripted snapshots.
+include(${PROJECT_SOURCE_DIR}/tests/support/mirelprobe_schema.cmake)
+add_executable(mirelprobe_second_opinion_test ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_second_opinion_test.cpp)
+target_link_libraries(mirelprobe_second_opinion_test PRIVATE mirelprobe_lib mirelprobe_schema_check GTest::gtest GTest::gtest_main)
+mirel_warnings(mirelprobe_second_opinion_test)
+gtest_discover_tests(mirelprobe_second_opinion_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)

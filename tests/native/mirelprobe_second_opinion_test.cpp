@@ -1,0 +1,276 @@
+// mirelprobe's second opinion: the system's GPU preference recorded beside the
+// adapters, judged against the keyword verdict in every mode that shows it.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "exit_status.h"
+#include "run.h"
+#include "schema_check.h"
+#include "second_opinion.h"
+#include "snapshot.h"
+
+namespace fs = std::filesystem;
+using namespace mirelprobe;
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+RunResult RunTool(const std::vector<std::string>& args) {
+  RunResult r;
+  r.out = r.err = "sentinel";
+  r.status = Run(args, r.out, r.err);
+  return r;
+}
+
+class TempDir {
+ public:
+  explicit TempDir(const std::string& tag)
+      : path_(fs::temp_directory_path() / ("mirelprobe_opinion_" + tag + "_" + std::to_string(getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const fs::path p = path_ / name;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  std::string Path(const std::string& name = "") const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+rapidjson::Document Validated(const char* definition, const std::string& json) {
+  EXPECT_EQ(schema_check::Problem(definition, json), "") << definition << ":\n" << json;
+  rapidjson::Document doc;
+  doc.Parse(json.c_str());
+  EXPECT_FALSE(doc.HasParseError()) << json;
+  return doc;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// White space runs as one blank: the human report breaks long lines.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || out.empty() || out.back() != ' ') out += blank ? ' ' : c;
+  }
+  return out;
+}
+
+struct Gpu {
+  const char* name;
+  const char* vendor;
+  const char* device;
+};
+
+const Gpu kAmdApu{"AMD Radeon(TM) Graphics", "0x1002", "0x1638"};
+const Gpu kNvidia{"NVIDIA GeForce RTX 3060 Laptop GPU", "0x10DE", "0x2520"};
+const Gpu kIntelUhd{"Intel(R) UHD Graphics 630", "0x8086", "0x3E92"};
+const Gpu kIntelArc{"Intel(R) Arc(TM) A770 Graphics", "0x8086", "0x56A0"};
+const Gpu kSoftware{"Microsoft Basic Render Driver", "0x1414", "0x008C"};
+
+// An order by enumeration index; -1 stands for an adapter the enumeration did not describe.
+std::string Order(const std::vector<int>& order) {
+  std::string s = "{\"adapters\": [";
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const int at = order[i];
+    s += (i ? ", " : "") + std::string("{\"luid\": {\"highPart\": 0, \"lowPart\": ") +
+         std::to_string(at < 0 ? 0x9999 : 0x1000 + at) + "}, \"index\": " + (at < 0 ? "null" : std::to_string(at)) + "}";
+  }
+  return s + "], \"endResult\": \"0x887A0002\"}";
+}
+
+// preference: "" for none recorded, "lacking" for a factory without IDXGIFactory6.
+std::string SnapshotText(const std::vector<Gpu>& gpus, const std::string& preference) {
+  std::string s = "{\"format\": \"mirelprobe-snapshot\", \"version\": 1, \"adapters\": [";
+  for (std::size_t i = 0; i < gpus.size(); ++i) {
+    s += (i ? ", " : "") + std::string("{\"index\": ") + std::to_string(i) + ", \"description\": \"" + gpus[i].name +
+         "\", \"vendorId\": \"" + gpus[i].vendor + "\", \"deviceId\": \"" + gpus[i].device +
+         "\", \"luid\": {\"highPart\": 0, \"lowPart\": " + std::to_string(0x1000 + i) + "}}";
+  }
+  s += "]";
+  if (preference == "lacking") {
+    s += ", \"gpuPreference\": {\"available\": false, \"queryResult\": \"0x80004002\"}";
+  } else if (!preference.empty()) {
+    s += ", \"gpuPreference\": " + preference;
+  }
+  return s + "}\n";
+}
+
+std::string Preference(const std::vector<int>& highPerformance, const std::vector<int>& minimumPower) {
+  return "{\"available\": true, \"highPerformance\": " + Order(highPerformance) +
+         ", \"minimumPower\": " + Order(minimumPower) + "}";
+}
+
+struct OpinionCase {
+  const char* name;
+  std::vector<Gpu> gpus;
+  std::string preference;
+  const char* outcome;
+  const char* summary;                 // the end of the --summary line
+  std::vector<std::string> noteNames;  // the adapters a disagreement note names, or none
+};
+
+const std::vector<OpinionCase>& OpinionCases() {
+  static const std::vector<OpinionCase> cases = {
+      {"AMD APU first, NVIDIA preferred", {kAmdApu, kNvidia, kSoftware}, Preference({1, 0, 2}, {0, 1, 2}),
+       "discrete-not-preferred", "system disagrees (discrete by keywords, high-performance choice adapter 1)",
+       {kAmdApu.name, kNvidia.name}},
+      {"Arc first and preferred", {kIntelArc, kIntelUhd}, Preference({0, 1}, {1, 0}), "preferred-not-discrete",
+       "system disagrees (not discrete by keywords, yet the high-performance choice)", {kIntelArc.name, kIntelUhd.name}},
+      {"NVIDIA first and preferred", {kNvidia, kIntelUhd}, Preference({0, 1}, {1, 0}), "agree-discrete",
+       "system agrees (discrete)", {}},
+      {"Intel first, NVIDIA preferred", {kIntelUhd, kNvidia, kSoftware}, Preference({1, 0, 2}, {0, 1, 2}),
+       "agree-integrated", "system agrees (integrated)", {}},
+      {"software adapter first in the order is passed over", {kIntelUhd, kNvidia, kSoftware},
+       Preference({2, 1, 0}, {2, 0, 1}), "agree-integrated", "system agrees (integrated)", {}},
+      {"one GPU beside the software adapter", {kNvidia, kSoftware}, Preference({0, 1}, {0, 1}), "too-few-adapters",
+       "no second opinion (fewer than two adapters)", {}},
+      {"choice not enumerated", {kIntelUhd, kNvidia}, Preference({-1, 1, 0}, {0, 1}), "unmatched",
+       "no second opinion (the system's choice was not enumerated)", {}},
+      {"factory without IDXGIFactory6", {kAmdApu, kNvidia}, "lacking", "no-interface",
+       "no second opinion (no IDXGIFactory6)", {}},
+      {"older snapshot", {kAmdApu, kNvidia}, "", "not-recorded", "no second opinion recorded", {}},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(MirelprobeSecondOpinion, EachOutcomeInReportSummaryAndJson) {
+  TempDir dir("cases");
+  for (const OpinionCase& c : OpinionCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Write("machine.json", SnapshotText(c.gpus, c.preference));
+    Validated("snapshot", SnapshotText(c.gpus, c.preference));
+
+    const RunResult json = RunTool({"--replay", file, "--json"});
+    ASSERT_EQ(json.status, kExitOk) << json.err;
+    const rapidjson::Document doc = Validated("report", json.out);
+    ASSERT_TRUE(doc.IsObject() && doc.HasMember("secondOpinion"));
+    EXPECT_STREQ(doc["secondOpinion"]["outcome"].GetString(), c.outcome);
+    EXPECT_EQ(doc["secondOpinion"]["keywordsDiscrete"].GetBool(), doc["verdict"]["discrete"].GetBool());
+    std::size_t disagreements = 0;
+    for (const auto& n : doc["notes"].GetArray()) {
+      if (std::string(n["code"].GetString()) != c.outcome) continue;
+      ++disagreements;
+      for (const std::string& name : c.noteNames) EXPECT_TRUE(Has(n["text"].GetString(), name)) << n["text"].GetString();
+    }
+    EXPECT_EQ(disagreements, c.noteNames.empty() ? 0u : 1u);
+
+    const RunResult summary = RunTool({"--replay", file, "--summary"});
+    ASSERT_EQ(summary.status, kExitOk);
+    EXPECT_TRUE(Has(summary.out, ", " + std::string(c.summary) + "\n")) << summary.out;
+    EXPECT_EQ(std::count(summary.out.begin(), summary.out.end(), '\n'), 1);
+
+    const RunResult human = RunTool({"--replay", file});
+    ASSERT_EQ(human.status, kExitOk);
+    const std::string text = Squeezed(human.out);
+    EXPECT_TRUE(Has(text, "System GPU preference (IDXGIFactory6):")) << human.out;
+    for (const auto& n : doc["notes"].GetArray()) EXPECT_TRUE(Has(text, Squeezed(n["text"].GetString()))) << human.out;
+    if (c.preference.empty()) {
+      EXPECT_TRUE(Has(text, "no second opinion recorded"));
+    } else if (c.preference == "lacking") {
+      EXPECT_TRUE(Has(text, "lacks IDXGIFactory6 (QueryInterface: hr 0x80004002"));
+    }
+  }
+}
+
+// Both orders are shown by name, and the LUID of an adapter the enumeration did not describe.
+TEST(MirelprobeSecondOpinion, OrdersAreShownByNameAndRank) {
+  TempDir dir("orders");
+  const std::string file =
+      dir.Write("m.json", SnapshotText({kIntelUhd, kNvidia, kSoftware}, Preference({1, -1, 0, 2}, {0, 1, 2})));
+  const RunResult human = RunTool({"--replay", file});
+  ASSERT_EQ(human.status, kExitOk);
+  const std::string text = Squeezed(human.out);
+  EXPECT_TRUE(Has(text, "high performance: #1 \"" + std::string(kNvidia.name) +
+                            "\", LUID 0x00000000:0x00009999 (not enumerated), #0 \"" + kIntelUhd.name + "\", #2"))
+      << human.out;
+  EXPECT_TRUE(Has(text, "minimum power: #0 \"" + std::string(kIntelUhd.name) + "\", #1")) << human.out;
+
+  std::ifstream in(file, std::ios::binary);
+  const SnapshotRead read = ParseSnapshot(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(PreferenceRank(read.machine.preference.highPerformance, 0), 3u);
+  EXPECT_EQ(PreferenceRank(read.machine.preference.minimumPower, 0), 1u);
+  EXPECT_EQ(PreferenceRank(read.machine.preference.minimumPower, 7), 0u);
+}
+
+// What a capture writes reads back the same, through the snapshot and the --json report alike.
+TEST(MirelprobeSecondOpinion, PreferenceSurvivesSnapshotAndReport) {
+  for (const std::string& preference : {Preference({1, -1, 0}, {0, 1}), std::string("lacking")}) {
+    SCOPED_TRACE(preference);
+    const SnapshotRead first = ParseSnapshot(SnapshotText({kAmdApu, kNvidia}, preference));
+    ASSERT_TRUE(first.ok) << first.error;
+    const std::string written = WriteSnapshot(first.machine);
+    Validated("snapshot", written);
+    const SnapshotRead again = ParseSnapshot(written);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(WriteSnapshot(again.machine), written);
+
+    TempDir dir("report");
+    const RunResult report = RunTool({"--replay", dir.Write("s.json", written), "--json"});
+    ASSERT_EQ(report.status, kExitOk);
+    const RunResult fromReport = RunTool({"--replay", dir.Write("r.json", report.out), "--json"});
+    ASSERT_EQ(fromReport.status, kExitOk) << fromReport.err;
+    const rapidjson::Document a = Validated("report", report.out);
+    const rapidjson::Document b = Validated("report", fromReport.out);
+    EXPECT_TRUE(a["gpuPreference"] == b["gpuPreference"]);
+    EXPECT_TRUE(a["secondOpinion"] == b["secondOpinion"]);
+  }
+}
+
+TEST(MirelprobeSecondOpinion, BadPreferenceFieldsAreRefusedWithTheirPlace) {
+  const std::vector<Gpu> gpus = {kIntelUhd, kNvidia};
+  const std::string order = Order({0});
+  const struct {
+    const char* name;
+    std::string preference;
+    const char* says;
+  } cases[] = {
+      {"not an object", "[]", "gpuPreference: expected an object"},
+      {"no available", "{}", "gpuPreference.available: expected true or false"},
+      {"lacking without the code", "{\"available\": false}", "gpuPreference.queryResult: expected the HRESULT"},
+      {"an order missing", "{\"available\": true, \"highPerformance\": " + order + "}",
+       "gpuPreference.minimumPower: missing"},
+      {"index of no adapter", Preference({0, 5}, {0}), "gpuPreference.highPerformance.adapters[1].index: no described adapter"},
+      {"index missing",
+       "{\"available\": true, \"highPerformance\": {\"adapters\": [{\"luid\": {\"highPart\": 0, \"lowPart\": 1}}]}, "
+       "\"minimumPower\": " + order + "}",
+       "gpuPreference.highPerformance.adapters[0].index: missing"},
+      {"bad LUID",
+       "{\"available\": true, \"highPerformance\": " + order +
+           ", \"minimumPower\": {\"adapters\": [{\"luid\": {\"highPart\": 0}, \"index\": 0}]}}",
+       "gpuPreference.minimumPower.adapters[0].luid: expected"},
+  };
+  TempDir dir("bad");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Write("bad.json", SnapshotText(gpus, c.preference));
+    const RunResult r = RunTool({"--replay", file});
+    EXPECT_EQ(r.status, kExitSnapshot);
+    EXPECT_TRUE(Has(r.err, file + ": " + c.says)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  }
+}

@@ -1,0 +1,375 @@
+#include "second_opinion.h"
+
+#include <cstdio>
+
+#include "hresult_names.h"
+#include "report.h"
+
+namespace mirelprobe {
+
+namespace {
+
+using Value = mirel::JsonValue;
+
+const AdapterRecord* RecordOf(const Machine& m, std::uint32_t index) {
+  for (const AdapterRecord& r : m.enumeration.records) {
+    if (r.index == index) return &r;
+  }
+  return nullptr;
+}
+
+bool IsSoftware(const Machine& m, const PreferenceEntry& e) {
+  const AdapterRecord* r = e.hasIndex ? RecordOf(m, e.index) : nullptr;
+  return r && HasSoftwareIds(*r);
+}
+
+std::string LuidText(const PreferenceEntry& e) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%08X:0x%08X", static_cast<unsigned>(e.luidHigh), static_cast<unsigned>(e.luidLow));
+  return buf;
+}
+
+std::string OrderText(const Machine& m, const PreferenceOrder& order) {
+  if (order.adapters.empty()) return "none";
+  std::string text;
+  for (const PreferenceEntry& e : order.adapters) {
+    if (!text.empty()) text += ", ";
+    const AdapterRecord* r = e.hasIndex ? RecordOf(m, e.index) : nullptr;
+    text += r ? "#" + std::to_string(r->index) + " " + Quote(r->description.view())
+              : "LUID " + LuidText(e) + " (not enumerated)";
+  }
+  if (order.endResult != kDxgiErrorNotFound) text += "; ended with hr " + HresultText(order.endResult);
+  return text;
+}
+
+void WriteOrder(JsonWriter& w, const PreferenceOrder& order) {
+  w.StartObject();
+  w.Key("adapters");
+  w.StartArray();
+  for (const PreferenceEntry& e : order.adapters) {
+    w.StartObject();
+    w.Key("luid");
+    w.StartObject();
+    w.Key("highPart");
+    w.Int(e.luidHigh);
+    w.Key("lowPart");
+    w.Uint(e.luidLow);
+    w.EndObject();
+    w.Key("index");
+    if (e.hasIndex) {
+      w.Uint(e.index);
+    } else {
+      w.Null();
+    }
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("endResult");
+  WriteHresult(w, order.endResult);
+  w.EndObject();
+}
+
+struct OrderReader {
+  const Machine& m;
+  std::string& error;
+
+  bool Fail(const std::string& where, const std::string& what) {
+    error = where + ": " + what;
+    return false;
+  }
+
+  bool Read(const Value& v, const std::string& where, PreferenceOrder& order) {
+    if (!v.IsObject()) return Fail(where, "expected an object");
+    const auto adapters = v.FindMember("adapters");
+    if (adapters == v.MemberEnd() || !adapters->value.IsArray()) return Fail(where + ".adapters", "expected an array");
+    if (adapters->value.Size() > kMostPreferenceAdapters) {
+      return Fail(where + ".adapters", "more than the " + std::to_string(kMostPreferenceAdapters) + " adapters a walk asks for");
+    }
+    for (rapidjson::SizeType i = 0; i < adapters->value.Size(); ++i) {
+      const std::string at = where + ".adapters[" + std::to_string(i) + "]";
+      const Value& a = adapters->value[i];
+      if (!a.IsObject()) return Fail(at, "expected an object");
+      PreferenceEntry e;
+      const auto luid = a.FindMember("luid");
+      const Value* high = nullptr;
+      const Value* low = nullptr;
+      if (luid != a.MemberEnd() && luid->value.IsObject()) {
+        const auto h = luid->value.FindMember("highPart");
+        const auto l = luid->value.FindMember("lowPart");
+        if (h != luid->value.MemberEnd()) high = &h->value;
+        if (l != luid->value.MemberEnd()) low = &l->value;
+      }
+      if (!high || !low || !high->IsInt() || !low->IsUint()) {
+        return Fail(at + ".luid", "expected {\"highPart\": a signed number, \"lowPart\": an unsigned number}");
+      }
+      e.luidHigh = high->GetInt();
+      e.luidLow = low->GetUint();
+      const auto index = a.FindMember("index");
+      if (index == a.MemberEnd()) return Fail(at + ".index", "missing (null when no enumerated adapter has the LUID)");
+      if (!index->value.IsNull()) {
+        if (!index->value.IsUint()) return Fail(at + ".index", "expected a whole number, or null");
+        e.hasIndex = true;
+        e.index = index->value.GetUint();
+        if (!RecordOf(m, e.index)) return Fail(at + ".index", "no described adapter has this index");
+      }
+      order.adapters.push_back(e);
+    }
+    order.endResult = kDxgiErrorNotFound;
+    const auto end = v.FindMember("endResult");
+    if (end != v.MemberEnd() && !ReadHresult(end->value, order.endResult)) {
+      return Fail(where + ".endResult", "expected an HRESULT");
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+SecondOpinion SecondOpinionOf(const Machine& m, bool keywordsDiscrete) {
+  SecondOpinion s;
+  s.keywordsDiscrete = keywordsDiscrete;
+  const std::vector<AdapterRecord>& records = m.enumeration.records;
+  if (!records.empty() && !m.FactoryFailed() && !m.Interrupted()) {
+    s.hasFirst = true;
+    s.firstIndex = records.front().index;
+  }
+  switch (m.preference.state) {
+    case GpuPreference::State::NotRecorded:
+      s.opinion = Opinion::NotRecorded;
+      return s;
+    case GpuPreference::State::NoInterface:
+      s.opinion = Opinion::NoInterface;
+      return s;
+    case GpuPreference::State::Recorded:
+      break;
+  }
+  std::size_t hardware = 0;
+  for (const AdapterRecord& r : records) hardware += !HasSoftwareIds(r);
+  if (!s.hasFirst || hardware < 2) {
+    s.opinion = Opinion::TooFewAdapters;
+    return s;
+  }
+  // The software render adapter is every system's last resort, never its choice.
+  const std::vector<PreferenceEntry>& order = m.preference.highPerformance.adapters;
+  std::size_t at = 0;
+  while (at < order.size() && IsSoftware(m, order[at])) ++at;
+  if (at == order.size() || !order[at].hasIndex) {
+    s.opinion = Opinion::Unmatched;
+    return s;
+  }
+  s.hasPreferred = true;
+  s.preferredIndex = order[at].index;
+  const bool preferred = s.preferredIndex == s.firstIndex;
+  const std::string first = AdapterNamed(m, s.firstIndex);
+  if (keywordsDiscrete && preferred) {
+    s.opinion = Opinion::AgreeDiscrete;
+  } else if (!keywordsDiscrete && !preferred) {
+    s.opinion = Opinion::AgreeIntegrated;
+  } else if (keywordsDiscrete) {
+    s.opinion = Opinion::DiscreteNotPreferred;
+    s.notes.push_back({OpinionCode(s.opinion), "the first adapter, " + first +
+                                                   ", is discrete by keywords, but the system's high-performance "
+                                                   "choice is another: " + AdapterNamed(m, s.preferredIndex)});
+  } else {
+    s.opinion = Opinion::PreferredNotDiscrete;
+    // What it was preferred to: the next hardware adapter in the order, else any other.
+    for (std::size_t i = at + 1; i < order.size() && !s.hasOther; ++i) {
+      if (order[i].hasIndex && !IsSoftware(m, order[i])) {
+        s.hasOther = true;
+        s.otherIndex = order[i].index;
+      }
+    }
+    for (std::size_t i = 1; i < records.size() && !s.hasOther; ++i) {
+      if (!HasSoftwareIds(records[i])) {
+        s.hasOther = true;
+        s.otherIndex = records[i].index;
+      }
+    }
+    s.notes.push_back({OpinionCode(s.opinion),
+                       "the first adapter, " + first + ", is the system's high-performance choice, ahead of " +
+                           AdapterNamed(m, s.otherIndex) + ", but no discrete keyword is in its name"});
+  }
+  return s;
+}
+
+bool Compared(Opinion o) {
+  return o == Opinion::AgreeDiscrete || o == Opinion::AgreeIntegrated || Disagrees(o);
+}
+
+bool Disagrees(Opinion o) { return o == Opinion::DiscreteNotPreferred || o == Opinion::PreferredNotDiscrete; }
+
+const char* OpinionCode(Opinion o) {
+  switch (o) {
+    case Opinion::NotRecorded: return "not-recorded";
+    case Opinion::NoInterface: return "no-interface";
+    case Opinion::TooFewAdapters: return "too-few-adapters";
+    case Opinion::Unmatched: return "unmatched";
+    case Opinion::AgreeDiscrete: return "agree-discrete";
+    case Opinion::AgreeIntegrated: return "agree-integrated";
+    case Opinion::DiscreteNotPreferred: return "discrete-not-preferred";
+    case Opinion::PreferredNotDiscrete: return "preferred-not-discrete";
+  }
+  return "not-recorded";
+}
+
+const char* OpinionLabel(Opinion o) {
+  switch (o) {
+    case Opinion::NotRecorded: return "no second opinion recorded";
+    case Opinion::NoInterface: return "no IDXGIFactory6";
+    case Opinion::TooFewAdapters: return "fewer than two adapters";
+    case Opinion::Unmatched: return "choice not enumerated";
+    case Opinion::AgreeDiscrete: return "agree, discrete";
+    case Opinion::AgreeIntegrated: return "agree, integrated";
+    case Opinion::DiscreteNotPreferred: return "discrete by keywords, not the system's choice";
+    case Opinion::PreferredNotDiscrete: return "the system's choice, not discrete by keywords";
+  }
+  return "?";
+}
+
+std::string AdapterNamed(const Machine& m, std::uint32_t index) {
+  const AdapterRecord* r = RecordOf(m, index);
+  return "adapter " + std::to_string(index) + (r ? " " + Quote(r->description.view()) : std::string());
+}
+
+std::string OpinionText(const Machine& m, const SecondOpinion& s) {
+  const std::string keywords = s.keywordsDiscrete ? "discrete by keywords" : "not discrete by keywords";
+  switch (s.opinion) {
+    case Opinion::NotRecorded: return "no second opinion recorded";
+    case Opinion::NoInterface: return "none: the factory lacks IDXGIFactory6 (Windows before 10 1803)";
+    case Opinion::TooFewAdapters:
+      return "none: fewer than two hardware adapters, so the system has no choice to make";
+    case Opinion::Unmatched:
+      return "none: the system's high-performance choice is no adapter the enumeration described";
+    case Opinion::AgreeDiscrete:
+      return "agrees: " + keywords + ", and the first adapter is the system's high-performance choice";
+    case Opinion::AgreeIntegrated:
+      return "agrees: " + keywords + ", and the system's high-performance choice is another, " +
+             AdapterNamed(m, s.preferredIndex);
+    case Opinion::DiscreteNotPreferred:
+      return "disagrees: " + keywords + ", but the system's high-performance choice is another, " +
+             AdapterNamed(m, s.preferredIndex);
+    case Opinion::PreferredNotDiscrete:
+      return "disagrees: " + keywords + ", but the first adapter is the system's high-performance choice";
+  }
+  return {};
+}
+
+std::string OpinionSummary(const SecondOpinion& s) {
+  switch (s.opinion) {
+    case Opinion::NotRecorded: return "no second opinion recorded";
+    case Opinion::NoInterface: return "no second opinion (no IDXGIFactory6)";
+    case Opinion::TooFewAdapters: return "no second opinion (fewer than two adapters)";
+    case Opinion::Unmatched: return "no second opinion (the system's choice was not enumerated)";
+    case Opinion::AgreeDiscrete: return "system agrees (discrete)";
+    case Opinion::AgreeIntegrated: return "system agrees (integrated)";
+    case Opinion::DiscreteNotPreferred:
+      return "system disagrees (discrete by keywords, high-performance choice adapter " +
+             std::to_string(s.preferredIndex) + ")";
+    case Opinion::PreferredNotDiscrete:
+      return "system disagrees (not discrete by keywords, yet the high-performance choice)";
+  }
+  return {};
+}
+
+std::size_t PreferenceRank(const PreferenceOrder& order, std::uint32_t index) {
+  for (std::size_t i = 0; i < order.adapters.size(); ++i) {
+    if (order.adapters[i].hasIndex && order.adapters[i].index == index) return i + 1;
+  }
+  return 0;
+}
+
+std::string PreferenceLines(const Machine& m, const SecondOpinion& s) {
+  std::string out = "System GPU preference (IDXGIFactory6):\n";
+  switch (m.preference.state) {
+    case GpuPreference::State::NotRecorded:
+      out += "  no second opinion recorded\n";
+      return out;
+    case GpuPreference::State::NoInterface:
+      out += "  none: the factory lacks IDXGIFactory6 (QueryInterface: hr " + HresultText(m.preference.queryResult) +
+             ")\n";
+      return out;
+    case GpuPreference::State::Recorded:
+      break;
+  }
+  out += "  high performance: " + OrderText(m, m.preference.highPerformance) + "\n";
+  out += "  minimum power:    " + OrderText(m, m.preference.minimumPower) + "\n";
+  out += "  second opinion:   " + OpinionText(m, s) + "\n";
+  return out;
+}
+
+void WriteGpuPreference(JsonWriter& w, const Machine& m) {
+  const GpuPreference& p = m.preference;
+  if (p.state == GpuPreference::State::NotRecorded) return;
+  w.Key("gpuPreference");
+  w.StartObject();
+  w.Key("available");
+  w.Bool(p.state == GpuPreference::State::Recorded);
+  if (p.state == GpuPreference::State::NoInterface) {
+    w.Key("queryResult");
+    WriteHresult(w, p.queryResult);
+  } else {
+    w.Key("highPerformance");
+    WriteOrder(w, p.highPerformance);
+    w.Key("minimumPower");
+    WriteOrder(w, p.minimumPower);
+  }
+  w.EndObject();
+}
+
+void WriteSecondOpinion(JsonWriter& w, const SecondOpinion& s) {
+  w.Key("secondOpinion");
+  w.StartObject();
+  w.Key("outcome");
+  w.String(OpinionCode(s.opinion));
+  w.Key("keywordsDiscrete");
+  w.Bool(s.keywordsDiscrete);
+  w.Key("firstAdapter");
+  if (s.hasFirst) {
+    w.Uint(s.firstIndex);
+  } else {
+    w.Null();
+  }
+  w.Key("highPerformanceAdapter");
+  if (s.hasPreferred) {
+    w.Uint(s.preferredIndex);
+  } else {
+    w.Null();
+  }
+  w.EndObject();
+}
+
+bool ReadGpuPreference(const Value& root, Machine& m, std::string& error) {
+  const auto member = root.FindMember("gpuPreference");
+  if (member == root.MemberEnd() || member->value.IsNull()) return true;
+  const Value& v = member->value;
+  auto fail = [&](const std::string& where, const std::string& what) {
+    error = "gpuPreference" + where + ": " + what;
+    return false;
+  };
+  if (!v.IsObject()) return fail("", "expected an object");
+  const auto available = v.FindMember("available");
+  if (available == v.MemberEnd() || !available->value.IsBool()) return fail(".available", "expected true or false");
+  GpuPreference p;
+  if (!available->value.GetBool()) {
+    const auto query = v.FindMember("queryResult");
+    if (query == v.MemberEnd() || !ReadHresult(query->value, p.queryResult)) {
+      return fail(".queryResult", "expected the HRESULT QueryInterface answered");
+    }
+    p.state = GpuPreference::State::NoInterface;
+  } else {
+    OrderReader reader{m, error};
+    const char* names[] = {"highPerformance", "minimumPower"};
+    PreferenceOrder* orders[] = {&p.highPerformance, &p.minimumPower};
+    for (int i = 0; i < 2; ++i) {
+      const auto order = v.FindMember(names[i]);
+      const std::string where = std::string("gpuPreference.") + names[i];
+      if (order == v.MemberEnd()) return fail(std::string(".") + names[i], "missing");
+      if (!reader.Read(order->value, where, *orders[i])) return false;
+    }
+    p.state = GpuPreference::State::Recorded;
+  }
+  m.preference = std::move(p);
+  return true;
+}
+
+}  // namespace mirelprobe
