@@ -274,3 +274,75 @@ TEST(MirelprobeSecondOpinion, BadPreferenceFieldsAreRefusedWithTheirPlace) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
   }
 }
+
+// The list maintainer's measure: how often the keywords agree with the system across a corpus.
+TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreements) {
+  TempDir dir("corpus");
+  const struct {
+    const char* file;
+    std::vector<Gpu> gpus;
+    std::string preference;
+  } machines[] = {
+      {"apu-1.json", {kAmdApu, kNvidia, kSoftware}, Preference({1, 0, 2}, {0, 1, 2})},
+      {"apu-2.json", {kAmdApu, kNvidia}, Preference({1, 0}, {0, 1})},
+      {"arc.json", {kIntelArc, kIntelUhd}, Preference({0, 1}, {1, 0})},
+      {"nvidia-1.json", {kNvidia, kIntelUhd}, Preference({0, 1}, {1, 0})},
+      {"nvidia-2.json", {kNvidia, kIntelUhd}, Preference({0, 1}, {1, 0})},
+      {"nvidia-3.json", {kNvidia, kAmdApu}, Preference({0, 1}, {1, 0})},
+      {"intel-1.json", {kIntelUhd, kNvidia, kSoftware}, Preference({1, 0, 2}, {0, 1, 2})},
+      {"intel-2.json", {kIntelUhd, kNvidia}, Preference({1, 0}, {0, 1})},
+      {"old.json", {kIntelUhd, kNvidia}, ""},
+      {"win7.json", {kIntelUhd, kNvidia}, "lacking"},
+      {"single.json", {kNvidia}, Preference({0}, {0})},
+  };
+  for (const auto& m : machines) dir.Write(m.file, SnapshotText(m.gpus, m.preference));
+
+  const RunResult text = RunTool({"--replay", dir.Path()});
+  ASSERT_EQ(text.status, kExitOk) << text.err;
+  const std::size_t table = text.out.find("\nSecond opinion, the keyword verdict against the system's high-performance choice:\n");
+  ASSERT_NE(table, std::string::npos) << text.out;
+  const std::string rest = text.out.substr(table);
+  for (const char* row : {"  agree, discrete ", "  agree, integrated ", "  discrete by keywords, not the system's choice ",
+                          "  the system's choice, not discrete by keywords "}) {
+    EXPECT_TRUE(Has(rest, row)) << row;
+  }
+  auto count = [&](const std::string& label) {
+    const std::size_t at = rest.find("  " + label + " ");
+    if (at == std::string::npos) return -1;
+    return std::stoi(rest.substr(rest.find_first_not_of(' ', at + label.size() + 2)));
+  };
+  EXPECT_EQ(count("agree, discrete"), 3);
+  EXPECT_EQ(count("agree, integrated"), 2);
+  EXPECT_EQ(count("discrete by keywords, not the system's choice"), 2);
+  EXPECT_EQ(count("the system's choice, not discrete by keywords"), 1);
+  EXPECT_TRUE(Has(rest, "  without a second opinion: no second opinion recorded 1, no IDXGIFactory6 1, fewer than two "
+                        "adapters 1\n"))
+      << rest;
+  // Each disagreement lists its machines, with both names.
+  const std::size_t first = rest.find("\nDiscrete by keywords, not the system's choice (2):\n");
+  const std::size_t second = rest.find("\nThe system's choice, not discrete by keywords (1):\n");
+  ASSERT_NE(first, std::string::npos) << rest;
+  ASSERT_NE(second, std::string::npos) << rest;
+  const std::string firstList = rest.substr(first, second - first);
+  for (const char* file : {"apu-1.json: ", "apu-2.json: "}) EXPECT_TRUE(Has(firstList, file)) << firstList;
+  EXPECT_TRUE(Has(firstList, kNvidia.name) && Has(firstList, kAmdApu.name));
+  EXPECT_TRUE(Has(rest.substr(second), "arc.json: the first adapter, adapter 0 \"Intel(R) Arc(TM) A770 Graphics\""));
+
+  const RunResult json = RunTool({"--replay", dir.Path(), "--json"});
+  ASSERT_EQ(json.status, kExitOk);
+  const rapidjson::Document batch = Validated("batch", json.out);
+  ASSERT_TRUE(batch.IsArray());
+  std::size_t disagreeing = 0;
+  for (const auto& e : batch.GetArray()) {
+    const std::string code = e["secondOpinion"].GetString();
+    disagreeing += code == "discrete-not-preferred" || code == "preferred-not-discrete";
+  }
+  EXPECT_EQ(disagreeing, 3u);
+
+  // A corpus of older snapshots only has no table to show.
+  TempDir old("old");
+  old.Write("a.json", SnapshotText({kIntelUhd, kNvidia}, ""));
+  old.Write("b.json", SnapshotText({kNvidia}, ""));
+  const RunResult quiet = RunTool({"--replay", old.Path()});
+  EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), 2) << quiet.out;
+}

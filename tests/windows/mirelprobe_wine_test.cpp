@@ -316,7 +316,8 @@ void RunBatchReplay(DxgiStandinApi& api) {
   const std::string expect = Utf8(folder + L"list.expect.json");
   const Output wrote = RunTool({"--replay", Utf8(folder), "--write-expect", expect});
   CHECK(wrote.status == mirelprobe::kExitOk);
-  CHECK(Lines(wrote.out) == 2);
+  CHECK(Lines(wrote.out.substr(0, wrote.out.find("\nSecond opinion"))) == 2);
+  CHECK(Has(wrote.out, "  without a second opinion: fewer than two adapters 2\n"));
   CHECK(Valid("expect", ReadText(folder + L"list.expect.json")));
   CHECK(RunTool({"--replay", Utf8(folder), "--expect", expect}).status == mirelprobe::kExitOk);
   CHECK(probe::WriteBytes(probe::ExeDir() + L"gtx.json", "[\"gtx\"]"));

@@ -10,6 +10,7 @@
 #include "json_util.h"
 #include "keyword_check.h"
 #include "report.h"
+#include "second_opinion.h"
 #include "snapshot.h"
 #include "text_file.h"
 
@@ -38,6 +39,7 @@ struct Entry {
   Reason reason;  // the first reason for the unsupported flag
   const Verdict* expected = nullptr;
   std::vector<std::string> differences;
+  Opinion opinion = Opinion::NotRecorded;
 };
 
 struct Expected {
@@ -200,6 +202,7 @@ BatchResult RunBatch(const Options& o, const std::vector<std::string>& files, co
   std::vector<Entry> entries;
   entries.reserve(files.size());
   std::size_t unreadable = 0;
+  OpinionTally tally;
   for (const std::string& file : files) {
     Entry e;
     e.file = file;
@@ -217,6 +220,9 @@ BatchResult RunBatch(const Options& o, const std::vector<std::string>& files, co
       e.ok = true;
       e.verdict = x.verdict;
       e.reason = x.unsupported.front();
+      const SecondOpinion opinion = SecondOpinionOf(snap.machine, x.verdict.discrete);
+      e.opinion = opinion.opinion;
+      tally.Add(e.file, opinion);
     } else {
       ++unreadable;
     }
@@ -261,6 +267,8 @@ BatchResult RunBatch(const Options& o, const std::vector<std::string>& files, co
           w.Key("adapter");
           w.Uint(e.reason.adapter);
         }
+        w.Key("secondOpinion");
+        w.String(OpinionCode(e.opinion));
       } else {
         w.Key("error");
         WriteString(w, CleanUtf8(e.error));
@@ -323,6 +331,7 @@ BatchResult RunBatch(const Options& o, const std::vector<std::string>& files, co
         for (const Expected* x : missing) out += "  " + x->snapshot + ": in the expect file, but not replayed\n";
       }
     }
+    out += tally.Text();
     result.out = std::move(out);  // one line per snapshot, however long, for grep and diff
   }
 

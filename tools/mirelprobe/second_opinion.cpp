@@ -297,6 +297,44 @@ std::string PreferenceLines(const Machine& m, const SecondOpinion& s) {
   return out;
 }
 
+void OpinionTally::Add(const std::string& file, const SecondOpinion& s) {
+  ++counts[static_cast<int>(s.opinion)];
+  const std::string note = s.notes.empty() ? std::string() : s.notes.front().text;
+  if (s.opinion == Opinion::DiscreteNotPreferred) discreteNotPreferred.push_back({file, note});
+  if (s.opinion == Opinion::PreferredNotDiscrete) preferredNotDiscrete.push_back({file, note});
+}
+
+std::string OpinionTally::Text() const {
+  std::size_t machines = 0;
+  for (std::size_t n : counts) machines += n;
+  // A corpus of older snapshots has nothing to say here.
+  if (machines == Count(Opinion::NotRecorded)) return {};
+  std::string out = "\nSecond opinion, the keyword verdict against the system's high-performance choice:\n";
+  const Opinion rows[] = {Opinion::AgreeDiscrete, Opinion::AgreeIntegrated, Opinion::DiscreteNotPreferred,
+                          Opinion::PreferredNotDiscrete};
+  for (Opinion o : rows) {
+    const std::string label = OpinionLabel(o);
+    const std::string n = std::to_string(Count(o));
+    out += "  " + label + std::string(label.size() + n.size() < 56 ? 56 - label.size() - n.size() : 1, ' ') + n + "\n";
+  }
+  std::string none;
+  for (Opinion o : {Opinion::NotRecorded, Opinion::NoInterface, Opinion::TooFewAdapters, Opinion::Unmatched}) {
+    if (!Count(o)) continue;
+    none += (none.empty() ? "" : ", ") + std::string(OpinionLabel(o)) + " " + std::to_string(Count(o));
+  }
+  if (!none.empty()) out += "  without a second opinion: " + none + "\n";
+  const std::pair<Opinion, const std::vector<Machine>*> lists[] = {
+      {Opinion::DiscreteNotPreferred, &discreteNotPreferred}, {Opinion::PreferredNotDiscrete, &preferredNotDiscrete}};
+  for (const auto& list : lists) {
+    if (list.second->empty()) continue;
+    std::string title = OpinionLabel(list.first);
+    title[0] = static_cast<char>(title[0] - 'a' + 'A');
+    out += "\n" + title + " (" + std::to_string(list.second->size()) + "):\n";
+    for (const Machine& m : *list.second) out += "  " + m.file + ": " + m.note + "\n";
+  }
+  return out;
+}
+
 void WriteGpuPreference(JsonWriter& w, const Machine& m) {
   const GpuPreference& p = m.preference;
   if (p.state == GpuPreference::State::NotRecorded) return;

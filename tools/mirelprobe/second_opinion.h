@@ -65,6 +65,22 @@ std::string AdapterNamed(const Machine& m, std::uint32_t index);
 // The report's lines about the preference, each ending in a line feed.
 std::string PreferenceLines(const Machine& m, const SecondOpinion& s);
 
+// The second opinions of a corpus: a count for each, and the machines of each disagreement.
+struct OpinionTally {
+  struct Machine {
+    std::string file;
+    std::string note;
+  };
+  std::size_t counts[kOpinionCount] = {};
+  std::vector<Machine> discreteNotPreferred;
+  std::vector<Machine> preferredNotDiscrete;
+
+  void Add(const std::string& file, const SecondOpinion& s);
+  std::size_t Count(Opinion o) const { return counts[static_cast<int>(o)]; }
+  // The table and the lists, for the batch's text output.
+  std::string Text() const;
+};
+
 // "gpuPreference": {...} when recorded; nothing otherwise.
 void WriteGpuPreference(JsonWriter& w, const Machine& m);
 // "secondOpinion": {...}.
