@@ -1,6 +1,7 @@
-// A whole update of 10,000 keywords (8 to 20 ASCII bytes each) against a bare
-// parse of the same text with RapidJSON's stock document and default flags, and
-// against building a list of the same 10,000 strings without any parsing.
+// The figure's case natively: an update with a 1,000-keyword list (8 to 20
+// letters each, one in ten with an accented letter) against a bare parse of the
+// same text with RapidJSON's stock document and default flags. The figure itself
+// is measured on the DLL under Wine (tools/run-bench-wine --only update).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,14 +15,22 @@ namespace {
 
 const std::string& KeywordArrayText() {
   static const std::string text = [] {
+    static const char* const kAccented[] = {"\xc3\xa9", "\xc3\xa8", "\xc3\xbc", "\xc3\xb6", "\xc3\xb1", "\xc3\xa0"};
     std::uint32_t state = 12345;
-    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 16; };
     std::string out = "[";
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       if (i) out += ',';
       out += '"';
-      const int length = 8 + static_cast<int>((next() >> 16) % 13);
-      for (int k = 0; k < length; ++k) out += static_cast<char>('a' + (next() >> 16) % 26);
+      const int length = 8 + static_cast<int>(next() % 13);
+      const int accented = i % 10 == 0 ? static_cast<int>(next() % length) : -1;
+      for (int k = 0; k < length; ++k) {
+        if (k == accented) {
+          out += kAccented[next() % 6];
+        } else {
+          out += static_cast<char>('a' + next() % 26);
+        }
+      }
       out += '"';
     }
     out += ']';
@@ -34,10 +43,7 @@ void BM_UpdateUnsupportedVgaList(benchmark::State& state) {
   const std::string& text = KeywordArrayText();
   mirel::UnsupportedVgaList list;
   for (auto _ : state) list.Update(text.c_str());
-  if (list.Read([](const mirel::KeywordList& entries) { return entries.size(); }) != 10000) {
-    state.SkipWithError("update did not take");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+  if (list.Snapshot().size() != 1000) state.SkipWithError("update did not take");
 }
 BENCHMARK(BM_UpdateUnsupportedVgaList);
 
@@ -48,23 +54,7 @@ void BM_RapidJsonParse(benchmark::State& state) {
     document.Parse(text.c_str());
     benchmark::DoNotOptimize(document.Size());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_RapidJsonParse);
-
-// What holding the result costs by itself: the same 10,000 entries copied into a
-// fresh list that replaces the previous one.
-void BM_ReplaceWithSameEntries(benchmark::State& state) {
-  mirel::UnsupportedVgaList source;
-  source.Update(KeywordArrayText().c_str());
-  const mirel::KeywordList entries = source.Snapshot();
-  mirel::KeywordList held;
-  for (auto _ : state) {
-    mirel::KeywordList fresh(entries);
-    held.swap(fresh);
-    benchmark::DoNotOptimize(held.units().data());
-  }
-}
-BENCHMARK(BM_ReplaceWithSameEntries);
 
 }  // namespace

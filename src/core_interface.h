@@ -3,8 +3,8 @@
 // in one place: a change to any of these names is a change to the tool too.
 //
 //   text conversion     ConvertWideToUtf8, ConvertUtf8ToWide
-//   keyword list        KeywordList, UnsupportedVgaList, VgaListUpdate, ParseUpdateText,
-//                       BuildKeywordList, JsonDocument, JsonValue
+//   keyword list        KeywordList, UnsupportedVgaList, VgaListUpdate, BuildKeywordList,
+//                       KeywordTextDetails, KeywordElement, JsonDocument, JsonValue
 //   assessment          AdapterRecord, AssessAdapters, AdapterAssessment, KeywordMatch,
 //                       HasSoftwareAdapterIds
 //   the three outputs   GraphicsAnswer, AnswerOf, FailureAnswer, kLongestReportedName

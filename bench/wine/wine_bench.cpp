@@ -1,8 +1,8 @@
 // The shipped 32-bit DLL timed under Wine, each case beside its floor or peer in
-// the same process: the keyword update against a bare RapidJSON parse of the
-// same text (built with the module's own compiler flags), the probe over the
-// stand-in dxgi.dll against the same enumeration plus one raw append per log
-// line, one log line against one raw WriteFile and against spdlog's file sink,
+// the same process: the keyword update of a 1,000-keyword list against a bare
+// RapidJSON Document::Parse of the same text (built with the module's own
+// compiler flags), the probe over the stand-in dxgi.dll against the same
+// enumeration plus one raw append per log line, one log line against one raw WriteFile and against spdlog's file sink,
 // and loading plus unloading the DLL against a minimal DLL. The DLL exports no
 // log call, so the log line runs the facility linked from the same library the
 // DLL is made of, with the same compiler and flags.
@@ -132,20 +132,19 @@ void Compare(const char* label, const Side& subject, const std::vector<Side>& pe
 std::uint32_t g_random = 12345;
 std::uint32_t Next() { return g_random = g_random * 1664525u + 1013904223u; }
 
-// A JSON array of `count` keywords: ASCII letters of 8 to 20 bytes, or with
-// mixed scripts the same lengths in characters drawn from Latin with accents,
-// Cyrillic, Greek and CJK as well.
-std::string KeywordArray(int count, bool mixed) {
-  static const char* const kMixed[] = {"a", "e", "n", "r", "t", "\xc3\xa9", "\xc3\xbc", "\xd0\xb6", "\xd0\xb4",
-                                       "\xce\xb1", "\xcf\x89", "\xe6\x98\xbe", "\xe5\x8d\xa1", "\xe3\x81\x82"};
+// A JSON array of 1,000 keywords of 8 to 20 letters each, ASCII but for one
+// keyword in ten, which has one accented letter at a random place.
+std::string KeywordArray() {
+  static const char* const kAccented[] = {"\xc3\xa9", "\xc3\xa8", "\xc3\xbc", "\xc3\xb6", "\xc3\xb1", "\xc3\xa0"};
   std::string out = "[";
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     if (i) out += ',';
     out += '"';
     const int length = 8 + static_cast<int>((Next() >> 16) % 13);
+    const int accented = i % 10 == 0 ? static_cast<int>((Next() >> 16) % length) : -1;
     for (int k = 0; k < length; ++k) {
-      if (mixed) {
-        out += kMixed[(Next() >> 16) % (sizeof(kMixed) / sizeof(kMixed[0]))];
+      if (k == accented) {
+        out += kAccented[(Next() >> 16) % (sizeof(kAccented) / sizeof(kAccented[0]))];
       } else {
         out += static_cast<char>('a' + (Next() >> 16) % 26);
       }
@@ -157,24 +156,13 @@ std::string KeywordArray(int count, bool mixed) {
 }
 
 void UpdateCases(UpdateFn update) {
-  for (int count : {10000, 100000}) {
-    for (bool mixed : {false, true}) {
-      const std::string text = KeywordArray(count, mixed);
-      const std::string label = std::string("update ") + (count == 10000 ? "10k" : "100k") +
-                                (mixed ? " mixed" : " ascii") + " (" + std::to_string(text.size() / 1024) + " KiB)";
-      Compare(label.c_str(), {"UpdateUnsupportVGA", [&] { update(text.c_str()); }},
-              {{"rapidjson Document::Parse", [&] {
-                  rapidjson::Document document;
-                  document.Parse(text.c_str());
-                  if (document.HasParseError()) std::printf("unexpected parse error\n");
-                }},
-               {"the same, the module's parse flags", [&] {
-                  rapidjson::Document document;
-                  document.Parse<rapidjson::kParseIterativeFlag>(text.c_str());
-                  if (document.HasParseError()) std::printf("unexpected parse error\n");
-                }}});
-    }
-  }
+  const std::string text = KeywordArray();
+  Compare("update 1,000 keywords", {"UpdateUnsupportVGA", [&] { update(text.c_str()); }},
+          {{"rapidjson Document::Parse", [&] {
+              rapidjson::Document document;
+              document.Parse(text.c_str());
+              if (document.HasParseError()) std::printf("unexpected parse error\n");
+            }}});
   update(R"(["g31","g41","q35","express","r5","m430"])");
 }
 

@@ -1,10 +1,9 @@
 #pragma once
-// JSON side of a keyword list update: parsing the host's text and pulling the
-// root array's elements out as byte strings.
+// The keyword update's rule: what a host's JSON text makes of the list. The DLL
+// and tools/mirelprobe both call BuildKeywordList, so they cannot disagree.
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include <rapidjson/document.h>
 
@@ -23,6 +22,7 @@ class JsonHeapAllocator {
   static void Free(void* block) noexcept;
 };
 
+// A document on that allocator, for the tool's own JSON files.
 using JsonDocument =
     rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<JsonHeapAllocator>, JsonHeapAllocator>;
 using JsonValue = JsonDocument::ValueType;
@@ -31,52 +31,27 @@ using JsonValue = JsonDocument::ValueType;
 // that deep nesting cannot run the thread out of stack.
 constexpr unsigned kUpdateParseFlags = rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag;
 
-// Parses an update's private, NUL-terminated copy of the text in place (same
-// grammar; strings are decoded into `text` instead of being copied out).
-void ParseUpdateText(char* text, JsonDocument& document);
+// One element of the root array as the update takes it.
+struct KeywordElement {
+  rapidjson::Type type = rapidjson::kNullType;
+  std::string kept;  // a string's bytes before its first NUL; empty for any other value
+  bool cut = false;  // the string held a NUL (only the escape \u0000 puts one there)
+};
 
-// The bytes before the first NUL of the `length` at `text` (all of them when
-// none is NUL), four at a time: strlen is a call per string, and a slow one
-// under Wine's C run-time.
-inline std::size_t LengthToNul(const char* text, std::size_t length) {
-  std::size_t i = 0;
-  for (; length - i >= 4; i += 4) {
-    std::uint32_t word;
-    std::memcpy(&word, text + i, sizeof word);
-    if (((word - 0x01010101u) & ~word & 0x80808080u) != 0) break;  // a zero byte in this word
-  }
-  while (i < length && text[i] != '\0') ++i;
-  return i;
-}
+// What the rule saw in a text, for a tool that explains it.
+struct KeywordTextDetails {
+  rapidjson::ParseErrorCode error = rapidjson::kParseErrorNone;  // on kParseError: what
+  std::size_t error_offset = 0;                                   // and where, in bytes
+  rapidjson::Type root_type = rapidjson::kNullType;               // once the root value began
+  std::vector<KeywordElement> elements;                           // on kReplaced, one per element
+};
 
-// An array clears `out` and appends one entry per element: a string's bytes up
-// to its first NUL, an empty entry for anything else. Any other value leaves
-// `out` alone. The entries refer to the strings' storage (the parsed text).
-// Out: clear(), reserve(n), push_back(std::string_view).
-// A caller that knows no string holds a NUL (see MayHoldEscapedNul) spares the search.
-template <class Out>
-void ReadJsonStringArray(const JsonValue& value, Out& out, bool strings_may_hold_nul = true) {
-  if (!value.IsArray()) return;
-  out.clear();
-  out.reserve(value.Size());
-  for (const JsonValue& element : value.GetArray()) {
-    if (!element.IsString()) {
-      out.push_back(std::string_view());
-      continue;
-    }
-    // Up to the first NUL, which cuts a string holding an escaped U+0000.
-    const char* text = element.GetString();
-    const std::size_t length = element.GetStringLength();
-    out.push_back(std::string_view(text, strings_may_hold_nul ? LengthToNul(text, length) : length));
-  }
-}
-
-// Whether a string parsed from `text` can hold a NUL: only the escape \u0000
-// puts one there (a raw NUL ends the text), so without that sequence none can.
-bool MayHoldEscapedNul(std::string_view text);
-
-// Everything an update does short of touching a list: on kReplaced `out` holds
-// the new entries, otherwise it is left as it was. May throw std::bad_alloc.
-VgaListUpdate BuildKeywordList(const char* json, KeywordList& out);
+// Everything an update does short of touching a list. `json` is a terminated
+// UTF-8 text, read and never written. When it is a JSON array of at least one
+// element, `out` becomes one entry per element, in order: a string's bytes
+// before its first NUL, converted to UTF-16; an empty entry for any other
+// value. Otherwise `out` is left as it was. `details`, when given, is filled
+// too. May throw std::bad_alloc, and then leaves `out` as it was.
+VgaListUpdate BuildKeywordList(const char* json, KeywordList& out, KeywordTextDetails* details = nullptr);
 
 }  // namespace mirel

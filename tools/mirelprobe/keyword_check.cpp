@@ -79,24 +79,21 @@ KeywordCheck CheckKeywordText(const std::string& fileBytes) {
       nul == std::string::npos ? std::string()
                                : " (the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul) + ")";
 
-  // The verdict is the list code's own; the parse below only adds the details.
-  const mirel::VgaListUpdate outcome = mirel::BuildKeywordList(text.c_str(), check.entries);
-  std::string scratch = text;  // the parse may work in place
-  mirel::JsonDocument doc;
-  mirel::ParseUpdateText(&scratch[0], doc);
+  // The verdict and the entries are the list code's own, and so are the details.
+  mirel::KeywordTextDetails details;
+  const mirel::VgaListUpdate outcome = mirel::BuildKeywordList(text.c_str(), check.entries, &details);
   switch (outcome) {
     case mirel::VgaListUpdate::kReplaced:
       break;
     case mirel::VgaListUpdate::kParseError: {
       const std::string encoding = EncodingProblem(fileBytes);
       check.reason = (encoding.empty() ? std::string() : encoding + ": ") + "not valid JSON: " +
-                     rapidjson::GetParseError_En(doc.GetParseError()) + " (at " +
-                     LineAndColumn(text, doc.GetErrorOffset()) + ", offset " + std::to_string(doc.GetErrorOffset()) +
-                     ")" + nulNote;
+                     rapidjson::GetParseError_En(details.error) + " (at " + LineAndColumn(text, details.error_offset) +
+                     ", offset " + std::to_string(details.error_offset) + ")" + nulNote;
       return check;
     }
     case mirel::VgaListUpdate::kNotArray:
-      check.reason = std::string("root is not an array (it is ") + JsonTypeName(doc.GetType()) + ")" + nulNote;
+      check.reason = std::string("root is not an array (it is ") + JsonTypeName(details.root_type) + ")" + nulNote;
       return check;
     case mirel::VgaListUpdate::kEmptyArray:
       check.reason = "empty array" + nulNote;
@@ -109,25 +106,23 @@ KeywordCheck CheckKeywordText(const std::string& fileBytes) {
   check.usable = true;
   auto note = [&](const char* code, std::string line) { check.notes.push_back(Note{code, std::move(line)}); };
   if (nul != std::string::npos) note("keyword-text-nul", "the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul));
-  for (rapidjson::SizeType i = 0; doc.IsArray() && i < doc.Size(); ++i) {
-    const mirel::JsonValue& v = doc[i];
+  for (std::size_t i = 0; i < details.elements.size(); ++i) {
+    const mirel::KeywordElement& element = details.elements[i];
     const std::string where = "element " + std::to_string(i + 1);
-    if (!v.IsString()) {
-      note("keyword-not-string", where + " is " + JsonTypeName(v.GetType()) +
+    if (element.type != rapidjson::kStringType) {
+      note("keyword-not-string", where + " is " + JsonTypeName(element.type) +
            ", not a string: it becomes an empty keyword, which matches every adapter name");
       continue;
     }
-    const std::string full(v.GetString(), v.GetStringLength());
-    const std::string kept = full.substr(0, full.find('\0'));
-    if (kept.size() != full.size()) {
+    if (element.cut) {
       note("keyword-escaped-nul", where + " holds an escaped NUL: only the text before it is kept");
     }
-    if (kept.empty()) {
+    if (element.kept.empty()) {
       note("keyword-empty", where + " is empty: an empty keyword matches every adapter name");
-    } else if (HasAsciiCapital(kept)) {
-      note("keyword-capitals", where + " " + Quote(kept) + " has capital letters: adapter names are lower-cased first, so it never matches");
+    } else if (HasAsciiCapital(element.kept)) {
+      note("keyword-capitals", where + " " + Quote(element.kept) + " has capital letters: adapter names are lower-cased first, so it never matches");
     }
-    if (!IsUtf8(kept)) note("keyword-not-utf8", where + " holds bytes that are not UTF-8: each bad piece becomes U+FFFD");
+    if (!IsUtf8(element.kept)) note("keyword-not-utf8", where + " holds bytes that are not UTF-8: each bad piece becomes U+FFFD");
   }
   return check;
 }

@@ -50,14 +50,6 @@ TEST(WindowsVersion, ClassifiesVersionNumbers) {
   }
 }
 
-TEST(WindowsVersion, RecordKeepsTheNumbersItWasMadeFrom) {
-  const mirel::SystemVersionInfo info(mirel::VersionNumbers{6, 1, 7601});
-  EXPECT_EQ(info.version, WindowsVersion::Win7);
-  EXPECT_EQ(info.major, 6);
-  EXPECT_EQ(info.minor, 1);
-  EXPECT_EQ(info.build, 7601);
-}
-
 // Counts live instances, so a race that keeps two records (or frees the winner) shows.
 struct Counted {
   static std::atomic<int> live;

@@ -91,14 +91,13 @@ TEST(JsonTestSuite, UpdateAcceptsWhatTheDefaultParserAcceptsAndReplacesOnlyForAr
     // it were measured where it survived). A lone ']' is the one text the
     // iterative parser names differently: "document empty" for "invalid value".
     if (!accepted) {
-      std::string copy = text;
-      mirel::JsonDocument document;
-      mirel::ParseUpdateText(copy.data(), document);
-      ASSERT_TRUE(document.HasParseError());
+      KeywordList untouched;
+      mirel::KeywordTextDetails details;
+      ASSERT_EQ(mirel::BuildKeywordList(text.c_str(), untouched, &details), VgaListUpdate::kParseError);
       if (row.file != "n_structure_end_array.json") {
-        EXPECT_EQ(std::to_string(document.GetParseError()), row.error_code);
+        EXPECT_EQ(std::to_string(details.error), row.error_code);
       }
-      EXPECT_EQ(std::to_string(document.GetErrorOffset()), row.error_offset);
+      EXPECT_EQ(std::to_string(details.error_offset), row.error_offset);
     }
   }
 }

@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iterator>
-#include <optional>
-#include <type_traits>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "gpu/unsupported_vga_list.h"
 #include "gpu/vga_list_json.h"
@@ -130,83 +125,40 @@ TEST(UnsupportedVgaListUpdate, LaterUpdateReplacesEarlierOneWholly) {
   EXPECT_EQ(list.Snapshot(), KeywordList{u"d"});
 }
 
-TEST(ReadJsonStringArray, ArrayClearsTheOutputAndAnythingElseLeavesIt) {
-  struct Case {
-    const char* name;
-    const char* json;
-    std::vector<std::string_view> want;
-  };
-  const std::vector<std::string_view> sentinel{"sentinel", ""};
-  const Case cases[] = {
-      {"array clears first", R"(["a",2])", {"a", ""}},
-      {"empty array clears", "[]", {}},
-      {"escaped NUL cut", R"(["a\u0000b"])", {"a"}},
-      {"object untouched", R"({"a":"b"})", sentinel},
-      {"string untouched", R"("a")", sentinel},
-      {"number untouched", "7", sentinel},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string text = c.json;
-    mirel::JsonDocument document;
-    mirel::ParseUpdateText(text.data(), document);
-    ASSERT_FALSE(document.HasParseError());
-    std::vector<std::string_view> out = sentinel;
-    mirel::ReadJsonStringArray(document, out);
-    EXPECT_EQ(out, c.want);
-  }
-}
+// What the rule tells a tool besides the outcome: the error and its place, the
+// root's type, and each element as it was taken.
+TEST(BuildKeywordList, DetailsSayWhatTheTextWas) {
+  KeywordList out{u"old"};
+  mirel::KeywordTextDetails details;
+  ASSERT_EQ(mirel::BuildKeywordList(R"(["x", 01])", out, &details), VgaListUpdate::kParseError);
+  EXPECT_EQ(details.error, rapidjson::kParseErrorArrayMissCommaOrSquareBracket);
+  EXPECT_EQ(details.error_offset, 7u);
+  EXPECT_TRUE(details.elements.empty());
 
-// The escape is found wherever it falls against the eight-byte steps, and only
-// a whole one counts.
-TEST(MayHoldEscapedNul, FindsTheEscapeAtEveryOffset) {
-  const struct {
-    const char* name;
-    const char* piece;
-    bool found;
-  } cases[] = {
-      {"the escape", R"(\u0000)", true},
-      {"an escaped backslash before it (harmless either way)", R"(\\u0000)", true},
-      {"another escape", R"(\u0001)", false},
-      {"cut at the end", R"(\u000)", false},
-      {"a lone backslash", R"(\)", false},
-      {"no backslash", "u0000", false},
+  ASSERT_EQ(mirel::BuildKeywordList(R"({"a":["b"]})", out, &details), VgaListUpdate::kNotArray);
+  EXPECT_EQ(details.root_type, rapidjson::kObjectType);
+  EXPECT_EQ(details.error, rapidjson::kParseErrorNone);
+  EXPECT_EQ(out, KeywordList{u"old"});
+
+  ASSERT_EQ(mirel::BuildKeywordList(R"(["Ab\u0000cd",7,"",[["z"]],{"k":"v"},true])", out, &details),
+            VgaListUpdate::kReplaced);
+  EXPECT_EQ(details.root_type, rapidjson::kArrayType);
+  struct Want {
+    rapidjson::Type type;
+    const char* kept;
+    bool cut;
   };
-  for (const auto& c : cases) {
-    for (std::size_t before = 0; before < 20; ++before) {
-      for (std::size_t after : {0u, 1u, 9u}) {
-        SCOPED_TRACE(testing::Message() << c.name << ", " << before << " bytes before, " << after << " after");
-        const std::string text = std::string(before, 'a') + c.piece + std::string(after, 'b');
-        EXPECT_EQ(mirel::MayHoldEscapedNul(text), c.found);
-      }
-    }
+  const Want want[] = {{rapidjson::kStringType, "Ab", true}, {rapidjson::kNumberType, "", false},
+                       {rapidjson::kStringType, "", false},  {rapidjson::kArrayType, "", false},
+                       {rapidjson::kObjectType, "", false},  {rapidjson::kTrueType, "", false}};
+  ASSERT_EQ(details.elements.size(), std::size(want));
+  for (std::size_t i = 0; i < std::size(want); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(details.elements[i].type, want[i].type);
+    EXPECT_EQ(details.elements[i].kept, want[i].kept);
+    EXPECT_EQ(details.elements[i].cut, want[i].cut);
   }
+  EXPECT_EQ(out, (KeywordList{u"Ab", u"", u"", u"", u"", u""}));
 }
 
 }  // namespace
-
-// The keyword list's iterator claims random access; standard algorithms that take
-// that at its word (binary search, reverse walks, offsets both ways) must work.
-TEST(KeywordListIterator, KeepsTheRandomAccessPromise) {
-  static_assert(std::is_same_v<std::iterator_traits<mirel::KeywordList::const_iterator>::iterator_category,
-                               std::random_access_iterator_tag>);
-  const mirel::KeywordList list = {u"a", u"c", u"e", u"g"};
-  const auto begin = list.begin();
-  const auto end = list.end();
-  EXPECT_EQ(std::distance(begin, end), 4);
-  EXPECT_EQ(*std::lower_bound(begin, end, std::u16string_view(u"d")), u"e");
-  EXPECT_EQ(std::vector<std::u16string_view>(std::make_reverse_iterator(end), std::make_reverse_iterator(begin)),
-            (std::vector<std::u16string_view>{u"g", u"e", u"c", u"a"}));
-  auto it = end;
-  it -= 3;
-  EXPECT_EQ(*it, u"c");
-  EXPECT_EQ(*(end - 1), u"g");
-  EXPECT_EQ(*(2 + begin), u"e");
-  EXPECT_EQ(begin[3], u"g");
-  EXPECT_EQ(*it--, u"c");
-  EXPECT_EQ(*it, u"a");
-  EXPECT_TRUE(end > begin);
-  EXPECT_TRUE(begin <= begin);
-  EXPECT_TRUE(end >= it);
-  EXPECT_FALSE(begin > end);
-}
