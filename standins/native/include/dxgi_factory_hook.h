@@ -1,7 +1,7 @@
 #pragma once
 // The native CreateDXGIFactory1 forwards to this hook; without one it fails with
 // DXGI_ERROR_UNSUPPORTED. Set it only while no enumeration runs.
-#include "dxgi_declarations.h"
+#include "gpu/dxgi_platform.h"
 
 using CreateDXGIFactory1Hook = HRESULT (*)(void* context, REFIID riid, void** factory);
 void SetCreateDXGIFactory1Hook(CreateDXGIFactory1Hook hook, void* context);
