@@ -24,6 +24,7 @@
 #include "run.h"
 #include "schema_check.h"
 #include "snapshot.h"
+#include "tool_run.h"
 
 namespace fs = std::filesystem;
 using namespace mirelprobe;
@@ -32,18 +33,8 @@ namespace {
 
 const fs::path kSnapshots = MIRELPROBE_SNAPSHOTS;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunTool(const std::vector<std::string>& args) {
-  RunResult r;
-  r.out = r.err = "sentinel";
-  r.status = mirelprobe::Run(args, r.out, r.err);
-  return r;
-}
+using RunResult = mirel_test::ToolRun;
+using mirel_test::RunTool;
 
 std::size_t Lines(const std::string& s) {
   std::size_t n = 0;

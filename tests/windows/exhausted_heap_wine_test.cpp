@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "alloc_fail.h"
+#include "exhaustion.h"
 #include "diagnostics/log.h"
 #include "dxgi_standin.h"
 #include "gpu/graphics_probe.h"
@@ -25,33 +26,24 @@ namespace {
 
 
 const char kProgram[] = "exhausted_heap_wine_test";
-constexpr DWORD kCallerError = 0x4321;
 constexpr char kBuiltinKeywords[] = R"(["g31","g41","q35","express","r5","m430"])";
 
-std::vector<std::size_t> g_bad;
-
-// One normal run first (what stays made on first use gets made), then every
-// exhaustion point; `call` says whether its outputs were one of the defined ones.
+// `call` says whether its outputs were one of the defined ones (exhaustion.h);
+// the last-error code is the thread's own.
 template <class Call>
 void Exhaust(const char* name, Call call) {
   probe::ScopedCase trace(name);
-  CHECK(call());
-  g_bad.clear();
-  const std::size_t failing = mirel_test::ForEachExhaustion([&](std::size_t n) {
-    const long live = mirel_test::LiveAllocations();
-    SetLastError(kCallerError);
-    bool ok = call();
-    ok = GetLastError() == kCallerError && ok;
-    ok = mirel_test::LiveAllocations() == live && ok;
-    if (!ok && g_bad.size() < g_bad.capacity()) g_bad.push_back(n);
-  });
-  CHECK(failing > 0);
-  CHECK(g_bad.empty());
-  for (std::size_t n : g_bad) std::printf("  exhausted from allocation %u on\n", static_cast<unsigned>(n));
+  long kept = 0;
+  const mirel_test::ExhaustionRun run = mirel_test::ExhaustEachPoint(
+      call, [](std::uint32_t code) { SetLastError(code); }, [] { return static_cast<std::uint32_t>(GetLastError()); },
+      &kept);
+  CHECK(run.normal_ok);
+  CHECK(run.failing > 0);
+  CHECK(run.bad.empty());
+  for (std::size_t n : run.bad) std::printf("  exhausted from allocation %u on\n", static_cast<unsigned>(n));
 }
 
 int Child() {
-  g_bad.reserve(100000);
   DxgiStandinApi dxgi;
   if (!CHECK(dxgi.Load(GetModuleHandleW(L"dxgi.dll")))) return wincheck::Finish(kProgram);
   dxgi.Reset();

@@ -18,6 +18,7 @@
 #include "probe_support.h"
 #include "run.h"
 #include "schema_check.h"
+#include "tool_run.h"
 #include "wincheck.h"
 
 namespace {
@@ -31,18 +32,8 @@ std::string Utf8(const std::wstring& w) {
 
 std::string Folder() { return Utf8(probe::ExeDir()); }
 
-struct Output {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Output RunTool(const std::vector<std::string>& args) {
-  Output o;
-  o.out = o.err = "sentinel";
-  o.status = mirelprobe::Run(args, o.out, o.err);
-  return o;
-}
+using Output = mirel_test::ToolRun;
+using mirel_test::RunTool;
 
 bool Has(const std::string& text, const std::string& part) {
   if (text.find(part) != std::string::npos) return true;

@@ -5,19 +5,14 @@
 
 #include <string>
 
+#include "repeat.h"
 #include "vga_list_exports.h"
 #include "wincheck.h"
 
 namespace {
 
+using mirel_test::Repeat;
 using vga_list_test::Exports;
-
-std::string Repeat(const std::string& piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
 
 struct Job {
   const Exports* dll;

@@ -7,5 +7,6 @@ foreach(name vga_list_deep_test vga_list_stress_wine_test)
     LIBS dxgi_standin_api
     ENV WINEDLLOVERRIDES=dxgi=n
     TIMEOUT 180)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   add_dependencies(${name} mirelplayer_wrapper mirelplayer_sdk dxgi_standin)
 endforeach()

@@ -10,6 +10,7 @@
 
 #include "../probe/fake_dxgi.h"
 #include "alloc_fail.h"
+#include "exhaustion.h"
 #include "diagnostics/log.h"
 #include "diagnostics/log_platform.h"
 #include "log_platform_switch.h"
@@ -22,7 +23,6 @@ namespace {
 
 using mirel::Severity;
 
-constexpr std::uint32_t kCallerError = 0x4321;
 constexpr char kBuiltinKeywords[] = R"(["g31","g41","q35","express","r5","m430"])";
 
 // A log sink that allocates nothing and checks each write is one whole line.
@@ -48,37 +48,26 @@ class ExhaustedHeap : public ::testing::Test {
     platform_.write_file = [](mirel::LogHandle, const char* bytes, std::size_t count) { Sink::Write(bytes, count); };
     platform_.write_stderr = &Sink::Write;
     mirel::SetLogPlatformForTest(&platform_);
-    bad_.reserve(100000);
   }
   ~ExhaustedHeap() override { mirel::SetLogPlatformForTest(nullptr); }
 
-  // Runs `call` once with a normal heap (what stays made on first use gets made),
-  // then under every exhaustion point. `call` says whether its outputs were one of
-  // the defined ones; nothing in it may allocate but the code under test.
   // Allocations the stand-in SDK keeps by design (it keeps every player it made).
   long kept_by_sdk_ = 0;
 
+  // `call` says whether its outputs were one of the defined ones (exhaustion.h).
   void Exhaust(const std::function<bool()>& call) {
-    ASSERT_TRUE(call());
-    bad_.clear();
     const int broken = Sink::Get().broken;
-    const std::size_t failing = mirel_test::ForEachExhaustion([&](std::size_t n) {
-      const long live = mirel_test::LiveAllocations();
-      kept_by_sdk_ = 0;
-      mirel::platform::SetLastErrorCode(kCallerError);
-      bool ok = call();
-      ok = mirel::platform::GetLastErrorCode() == kCallerError && ok;
-      ok = mirel_test::LiveAllocations() == live + kept_by_sdk_ && ok;
-      if (!ok && bad_.size() < bad_.capacity()) bad_.push_back(n);
-    });
-    EXPECT_GT(failing, 0u) << "the call should allocate on its way";
-    EXPECT_EQ(bad_, std::vector<std::size_t>{}) << "exhausted from these allocations on";
+    const mirel_test::ExhaustionRun run = mirel_test::ExhaustEachPoint(
+        call, [](std::uint32_t code) { mirel::platform::SetLastErrorCode(code); },
+        [] { return mirel::platform::GetLastErrorCode(); }, &kept_by_sdk_);
+    EXPECT_TRUE(run.normal_ok) << "the call with a normal heap";
+    EXPECT_GT(run.failing, 0u) << "the call should allocate on its way";
+    EXPECT_EQ(run.bad, std::vector<std::size_t>{}) << "exhausted from these allocations on";
     EXPECT_EQ(Sink::Get().broken, broken) << "a line lost its line feed or was split";
   }
 
  private:
   mirel::LogPlatform platform_;
-  std::vector<std::size_t> bad_;
 };
 
 TEST_F(ExhaustedHeap, GetDiscreteGraphicsInfo) {

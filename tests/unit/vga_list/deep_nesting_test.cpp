@@ -4,19 +4,14 @@
 #include <string>
 
 #include "gpu/unsupported_vga_list.h"
+#include "repeat.h"
 
 namespace {
 
 using mirel::KeywordList;
 using mirel::UnsupportedVgaList;
 using mirel::VgaListUpdate;
-
-std::string Repeat(const std::string& piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
-}
+using mirel_test::Repeat;
 
 TEST(UnsupportedVgaListDeepNesting, GivesADefinedResultWithoutRunningOutOfStack) {
   struct Case {

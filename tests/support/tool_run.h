@@ -1,0 +1,24 @@
+#pragma once
+// mirelprobe's Run as the tool tests call it: the status and both outputs, which
+// start as "sentinel" so that a test sees whether the tool wrote them.
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace mirel_test {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline ToolRun RunTool(const std::vector<std::string>& args) {
+  ToolRun r;
+  r.out = r.err = "sentinel";
+  r.status = mirelprobe::Run(args, r.out, r.err);
+  return r;
+}
+
+}  // namespace mirel_test
