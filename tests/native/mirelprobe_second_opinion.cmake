@@ -4,3 +4,9 @@ add_executable(mirelprobe_second_opinion_test ${CMAKE_CURRENT_LIST_DIR}/mirelpro
 target_link_libraries(mirelprobe_second_opinion_test PRIVATE mirelprobe_lib mirelprobe_schema_check GTest::gtest GTest::gtest_main)
 mirel_warnings(mirelprobe_second_opinion_test)
 gtest_discover_tests(mirelprobe_second_opinion_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+
+# The --html pages in a real browser (Debian's headless Chromium).
+add_test(NAME mirelprobe_html_browser
+  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_html_browser.py $<TARGET_FILE:mirelprobe>
+          ${CMAKE_CURRENT_BINARY_DIR}/mirelprobe_html_browser)
+set_tests_properties(mirelprobe_html_browser PROPERTIES LABELS browser TIMEOUT 180)

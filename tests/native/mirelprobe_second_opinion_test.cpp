@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "html.h"
 #include "run.h"
 #include "schema_check.h"
 #include "second_opinion.h"
@@ -66,6 +67,11 @@ rapidjson::Document Validated(const char* definition, const std::string& json) {
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // White space runs as one blank: the human report breaks long lines.
 std::string Squeezed(const std::string& text) {
@@ -345,4 +351,85 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
   old.Write("b.json", SnapshotText({kNvidia}, ""));
   const RunResult quiet = RunTool({"--replay", old.Path()});
   EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), 2) << quiet.out;
+}
+
+TEST(MirelprobeHtml, EscapesEveryTextItCarries) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string html;
+  } cases[] = {
+      {"markup", "<script>x</script>", "&lt;script&gt;x&lt;/script&gt;"},
+      {"ampersand and quotes", "A&B \"C\" 'D'", "A&amp;B &quot;C&quot; &#39;D&#39;"},
+      {"control characters", std::string("a\x01" "b\x7F", 4), "a\\x01b\\x7F"},
+      {"bad UTF-8", "x\xFFy", "x\xEF\xBF\xBDy"},
+      {"plain non-ASCII", "\xC3\x84md", "\xC3\x84md"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HtmlEscape(c.text), c.html);
+  }
+}
+
+// The page is output like a capture: kept unless --force, never over a file the run reads.
+TEST(MirelprobeHtml, PagesAreWrittenOnlyWhereAllowed) {
+  TempDir dir("html");
+  const std::string snap = dir.Write("corpus/m.json", SnapshotText({kAmdApu, kNvidia}, Preference({1, 0}, {0, 1})));
+  dir.Write("corpus/n.json", SnapshotText({kIntelUhd}, ""));
+  const std::string page = dir.Path("page.html");
+
+  const RunResult first = RunTool({"--replay", snap, "--html", page, "--json"});
+  EXPECT_EQ(first.status, kExitOk) << first.err;
+  Validated("report", first.out);  // standard output keeps its own format
+  EXPECT_TRUE(Has(first.err, "mirelprobe: wrote the report as a page to " + page));
+  const std::string written = ReadAll(page);
+  EXPECT_TRUE(Has(written, "<td>AMD Radeon(TM) Graphics</td>"));
+  EXPECT_TRUE(Has(written, "<td class=\"n\">2</td>"));  // the APU's high-performance rank
+
+  const std::string snapBefore = ReadAll(snap);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"existing page", {"--replay", snap, "--html", page}, kExitCapture, "exists; add --force"},
+      {"over the snapshot", {"--replay", snap, "--html", snap, "--force"}, kExitCapture, "never replaced"},
+      {"over a corpus file", {"--replay", dir.Path("corpus"), "--html", snap, "--force"}, kExitCapture, "never replaced"},
+      {"over the expect file being written",
+       {"--replay", dir.Path("corpus"), "--write-expect", dir.Path("e.json"), "--html", dir.Path("e.json")},
+       kExitCapture, "never replaced"},
+      {"standard output", {"--replay", snap, "--html", "-"}, kExitUsage, "need a FILE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = RunTool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+    EXPECT_EQ(ReadAll(snap), snapBefore);
+    EXPECT_EQ(ReadAll(page), written);
+  }
+  const RunResult forced = RunTool({"--replay", dir.Path("corpus"), "--html", page, "--force"});
+  EXPECT_EQ(forced.status, kExitOk) << forced.err;
+  EXPECT_TRUE(Has(ReadAll(page), "<h1>mirelprobe: 2 snapshots</h1>"));
+  std::size_t leftovers = 0;
+  for (const auto& e : fs::directory_iterator(dir.Path())) leftovers += e.path().filename().string().find(".tmp") != std::string::npos;
+  EXPECT_EQ(leftovers, 0u);
+}
+
+// With --expect the batch page counts and lists every flip.
+TEST(MirelprobeHtml, BatchPageShowsTheFlips) {
+  TempDir dir("flips");
+  dir.Write("corpus/intel.json", SnapshotText({kIntelUhd, kNvidia}, Preference({1, 0}, {0, 1})));
+  dir.Write("corpus/apu.json", SnapshotText({kAmdApu}, ""));
+  const std::string expect = dir.Path("built-in.expect.json");
+  ASSERT_EQ(RunTool({"--replay", dir.Path("corpus"), "--write-expect", expect}).status, kExitOk);
+  const std::string list = dir.Write("uhd.json", "[\"uhd\"]");
+  const std::string page = dir.Path("flips.html");
+  const RunResult r = RunTool({"--replay", dir.Path("corpus"), "--expect", expect, "--keywords", list, "--html", page});
+  EXPECT_EQ(r.status, kExitExpectDiffers) << r.err;
+  const std::string html = ReadAll(page);
+  EXPECT_TRUE(Has(html, "<tr><th>verdicts that differ from the expect file</th><td class=\"n\">1</td></tr>")) << html;
+  EXPECT_TRUE(Has(html, "intel.json: unsupported yes, expected no</li>")) << html;
+  EXPECT_TRUE(Has(html, "Keyword list: " + list + ", 1 entry")) << html;
 }

@@ -405,6 +405,13 @@ void RunPreference(DxgiStandinApi& api) {
                                             "\", is discrete by keywords, but the system's high-performance choice "
                                             "is another: adapter 1 \"" + Utf8(nvidia) + "\"")));
     hybrid();
+    const Output page = RunTool({"--html", Folder() + "hybrid.html", "--force"});
+    CHECK(page.status == mirelprobe::kExitOk);
+    const std::string html = ReadText(probe::ExeDir() + L"hybrid.html");
+    CHECK(Has(html, "<td>" + Utf8(apu) + "</td>") && Has(html, "<td>" + Utf8(nvidia) + "</td>"));
+    CHECK(Has(html, "<th>second opinion</th><td class=\"disagree\">discrete by keywords, not the system&#39;s choice"));
+    CHECK(Has(html, " (FileVersion 1.0.0.0)</p>"));
+    hybrid();
     CHECK(Has(RunTool({"--summary"}).out, ", system disagrees (discrete by keywords, high-performance choice adapter 1)\n"));
     const Output replay = RunTool({"--replay", capture, "--json"});
     rapidjson::Document again;

@@ -7,6 +7,7 @@
 #include "core_interface.h"
 #include "exit_status.h"
 #include "explain.h"
+#include "html.h"
 #include "json_util.h"
 #include "keyword_check.h"
 #include "report.h"
@@ -40,6 +41,7 @@ struct Entry {
   const Verdict* expected = nullptr;
   std::vector<std::string> differences;
   Opinion opinion = Opinion::NotRecorded;
+  std::string firstName;
 };
 
 struct Expected {
@@ -153,6 +155,32 @@ std::string ReasonText(const Reason& r) {
 
 std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n"; }
 
+std::string HtmlPageOf(const Options& o, const std::vector<Entry>& entries, const std::vector<const Expected*>& missing,
+                       const mirel::KeywordList& keywords, const OpinionTally& tally) {
+  HtmlBatch page;
+  page.keywordSource = o.keywordsFile.empty() ? "built-in" : o.keywordsFile == "-" ? "standard input" : o.keywordsFile;
+  page.keywordCount = keywords.size();
+  page.expectFile = o.expectFile;
+  page.tally = &tally;
+  for (const Expected* x : missing) page.notReplayed.push_back(x->snapshot);
+  for (const Entry& e : entries) {
+    HtmlBatchRow r;
+    r.file = e.file;
+    r.ok = e.ok;
+    r.error = e.error;
+    r.verdict = e.verdict;
+    r.rule = e.reason.rule;
+    if (e.reason.rule == "keyword") r.deciding = Quote(e.reason.keyword);
+    if (e.reason.hasAdapter) r.deciding += (r.deciding.empty() ? "" : " in ") + ("adapter " + std::to_string(e.reason.adapter));
+    r.firstName = e.firstName;
+    r.opinion = e.opinion;
+    r.expected = e.expected != nullptr;
+    r.differences = e.differences;
+    page.rows.push_back(std::move(r));
+  }
+  return HtmlBatchPage(page);
+}
+
 }  // namespace
 
 bool ExpandReplayTargets(const std::vector<std::string>& targets, std::vector<std::string>& files, std::string& error) {
@@ -222,6 +250,9 @@ BatchResult RunBatch(const Options& o, const std::vector<std::string>& files, co
       e.reason = x.unsupported.front();
       const SecondOpinion opinion = SecondOpinionOf(snap.machine, x.verdict.discrete);
       e.opinion = opinion.opinion;
+      if (!snap.machine.enumeration.records.empty()) {
+        e.firstName = mirel::ConvertWideToUtf8(snap.machine.enumeration.records.front().description.view());
+      }
       tally.Add(e.file, opinion);
     } else {
       ++unreadable;
@@ -335,6 +366,18 @@ BatchResult RunBatch(const Options& o, const std::vector<std::string>& files, co
     result.out = std::move(out);  // one line per snapshot, however long, for grep and diff
   }
 
+  if (!o.htmlFile.empty()) {
+    std::vector<std::string> kept = keep;
+    if (!o.writeExpectFile.empty()) kept.push_back(o.writeExpectFile);
+    const std::string page = HtmlPageOf(o, entries, missing, keywords, tally);
+    const WriteOutcome wrote = WriteFileSafely(o.htmlFile, page, o.force, kept);
+    if (wrote.ok) {
+      result.err += Line("wrote the batch as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
+    } else {
+      result.err += Line(o.htmlFile + ": " + wrote.error);
+      result.status = kExitCapture;
+    }
+  }
   if (!o.writeExpectFile.empty()) {
     if (unreadable) {
       result.err += Line(o.writeExpectFile + ": not written, since " + std::to_string(unreadable) +

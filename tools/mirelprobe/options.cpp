@@ -17,6 +17,7 @@ const ValueOption kValueOptions[] = {
     {"--capture", &Options::captureFile},
     {"--expect", &Options::expectFile},
     {"--write-expect", &Options::writeExpectFile},
+    {"--html", &Options::htmlFile},
 };
 
 struct FlagOption {
@@ -130,7 +131,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     fail(std::string(o.expectFile.empty() ? "--write-expect" : "--expect") + " needs --replay: it compares snapshots");
   }
   if (o.summary && o.json) fail("--summary and --json cannot be combined");
-  for (const std::string* file : {&o.captureFile, &o.writeExpectFile, &o.expectFile}) {
+  for (const std::string* file : {&o.captureFile, &o.writeExpectFile, &o.expectFile, &o.htmlFile}) {
     if (*file == "-") fail("only --keywords reads standard input (-); other options need a FILE");
   }
   if (o.help) parsed.error.clear();
@@ -139,9 +140,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 
 std::string HelpText(bool liveSupported) {
   std::string text =
-      "Usage: mirelprobe [--keywords FILE] [--json | --summary] [--capture FILE [--force]]\n"
+      "Usage: mirelprobe [--keywords FILE] [--json | --summary] [--capture FILE]\n"
+      "                  [--html FILE] [--force]\n"
       "       mirelprobe --replay FILE|FOLDER... [--keywords FILE] [--json | --summary]\n"
-      "                  [--expect FILE] [--write-expect FILE [--force]]\n"
+      "                  [--expect FILE] [--write-expect FILE] [--html FILE] [--force]\n"
       "       mirelprobe --check-sdk [FILE]\n"
       "\n"
       "Explains why GetDiscreteGraphicsInfo calls this machine's graphics discrete or\n"
@@ -157,7 +159,9 @@ std::string HelpText(bool liveSupported) {
       "                       snapshots); errors too come as a JSON object\n"
       "  --summary            the three answers on one line\n"
       "  --capture FILE       also write the enumerated adapters as a snapshot\n"
-      "  --force              let --capture or --write-expect replace an existing file\n"
+      "  --html FILE          also write the report (or the batch) as one page that\n"
+      "                       fetches nothing: tables to sort, print or read anywhere\n"
+      "  --force              let --capture, --write-expect or --html replace a file\n"
       "                       (never the --keywords file)\n"
       "  --replay FILE...     assess the adapters of snapshots (or --json reports)\n"
       "                       instead, no DLL needed; a FOLDER means its *.json files\n"

@@ -17,6 +17,7 @@ struct Options {
   std::vector<std::string> replayFiles;  // files or folders of snapshots
   std::string expectFile;
   std::string writeExpectFile;
+  std::string htmlFile;  // --html: a page beside the other output
 };
 
 struct ParsedOptions {

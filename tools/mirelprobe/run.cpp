@@ -3,6 +3,7 @@
 #include "batch.h"
 #include "check_sdk.h"
 #include "exit_status.h"
+#include "html.h"
 #include "keyword_check.h"
 #include "live.h"
 #include "options.h"
@@ -94,6 +95,7 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     SnapshotRead snap = ParseSnapshot(read.bytes);
     if (!snap.ok) return fail(kExitSnapshot, file + ": " + snap.error);
     machine = std::move(snap.machine);
+    if (file != "-") keep.push_back(file);
     report.replay = true;
     report.source = file;
   } else {
@@ -127,6 +129,17 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     } else {
       report.captureError = wrote.error;
       err += Line(o.captureFile + ": " + wrote.error);
+      status = kExitCapture;
+    }
+  }
+  if (!o.htmlFile.empty()) {
+    if (!o.captureFile.empty()) keep.push_back(o.captureFile);
+    const std::string page = HtmlMachinePage(report);
+    const WriteOutcome wrote = WriteFileSafely(o.htmlFile, page, o.force, keep);
+    if (wrote.ok) {
+      err += Line("wrote the report as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
+    } else {
+      err += Line(o.htmlFile + ": " + wrote.error);
       status = kExitCapture;
     }
   }

@@ -1,0 +1,346 @@
+#include "html.h"
+
+#include <cstdio>
+
+#include "hresult_names.h"
+#include "json_util.h"
+
+#ifndef MIRELPROBE_VERSION
+#define MIRELPROBE_VERSION "0"
+#endif
+
+namespace mirelprobe {
+
+namespace {
+
+// Inline only: the policy forbids every load, so even a name that slipped past the
+// escaping could fetch nothing.
+const char kHead[] =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+    "script-src 'unsafe-inline'\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+
+const char kStyle[] =
+    "<style>\n"
+    "body{font:15px/1.45 system-ui,sans-serif;margin:1.5em auto;max-width:72em;padding:0 1em;color:#111;background:#fff}\n"
+    "h1{font-size:1.4em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #ccc}\n"
+    ".scroll{overflow-x:auto}\n"
+    "table{border-collapse:collapse;margin:.4em 0}th,td{border:1px solid #bbb;padding:.25em .5em;text-align:left;"
+    "vertical-align:top;overflow-wrap:break-word}\n"
+    "th{background:#eee}td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
+    ".yes{font-weight:bold}.disagree{background:#fde8c8}.bad{background:#f8d0d0}\n"
+    "th button{font:inherit;font-weight:bold;background:none;border:0;padding:0;cursor:pointer;text-align:left}\n"
+    "th[aria-sort=ascending] button::after{content:\" \\25B2\"}th[aria-sort=descending] button::after{content:\" \\25BC\"}\n"
+    "@media (max-width:40em){body{font-size:14px;padding:0 .4em}th,td{padding:.2em .3em}}\n"
+    "@media print{body{max-width:none;margin:0;font-size:10pt}.scroll{overflow:visible}th button{cursor:auto}"
+    "tr{break-inside:avoid}h2{break-after:avoid}.disagree,.bad,th{-webkit-print-color-adjust:exact;print-color-adjust:exact}}\n"
+    "</style>\n";
+
+// A few lines, and the tables read the same without them: a click on a heading
+// sorts by that column, numbers as numbers, again for the other way round.
+const char kSortScript[] =
+    "<script>\n"
+    "document.querySelectorAll('table.sortable').forEach(function (t) {\n"
+    "  var heads = t.tHead.rows[0].cells;\n"
+    "  Array.prototype.forEach.call(heads, function (th, col) {\n"
+    "    var b = document.createElement('button');\n"
+    "    b.type = 'button'; b.textContent = th.textContent; th.textContent = ''; th.appendChild(b);\n"
+    "    b.addEventListener('click', function () {\n"
+    "      var dir = th.getAttribute('aria-sort') === 'ascending' ? -1 : 1;\n"
+    "      Array.prototype.forEach.call(heads, function (h) { h.removeAttribute('aria-sort'); });\n"
+    "      th.setAttribute('aria-sort', dir > 0 ? 'ascending' : 'descending');\n"
+    "      var key = function (r) { var c = r.cells[col]; return c ? (c.getAttribute('data-key') || c.textContent) : ''; };\n"
+    "      var rows = Array.prototype.slice.call(t.tBodies[0].rows);\n"
+    "      rows.sort(function (a, b) {\n"
+    "        var x = key(a), y = key(b), nx = Number(x), ny = Number(y);\n"
+    "        if (x !== '' && y !== '' && !isNaN(nx) && !isNaN(ny)) return (nx - ny) * dir;\n"
+    "        return x.localeCompare(y) * dir;\n"
+    "      });\n"
+    "      rows.forEach(function (r) { t.tBodies[0].appendChild(r); });\n"
+    "    });\n"
+    "  });\n"
+    "});\n"
+    "</script>\n";
+
+std::string E(const std::string& text) { return HtmlEscape(text); }
+std::string E(std::u16string_view text) { return HtmlEscape(mirel::ConvertWideToUtf8(text.data(), text.size())); }
+
+std::string YesNo(bool b) { return b ? "yes" : "no"; }
+
+std::string Cell(const std::string& escaped, const char* cls = nullptr) {
+  return cls ? "<td class=\"" + std::string(cls) + "\">" + escaped + "</td>" : "<td>" + escaped + "</td>";
+}
+
+std::string YesNoCell(bool b) { return b ? Cell("yes", "yes") : Cell("no"); }
+
+std::string NameText(const Verdict& v) { return v.nameWritten ? E(v.name) : "<em>not written</em>"; }
+
+std::string Memory(std::uint64_t bytes) {
+  if (bytes == 0) return "0";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1u << 20));
+  return buf;
+}
+
+std::string Luid(const AdapterContext& c) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%08X:0x%08X", static_cast<unsigned>(c.luidHigh), static_cast<unsigned>(c.luidLow));
+  return buf;
+}
+
+std::string Rank(const Machine& m, const PreferenceOrder& order, std::uint32_t index) {
+  if (m.preference.state != GpuPreference::State::Recorded) return Cell("");
+  const std::size_t rank = PreferenceRank(order, index);
+  return rank ? Cell(std::to_string(rank), "n") : Cell("not listed");
+}
+
+std::string Page(const std::string& title, const std::string& body, bool script) {
+  return std::string(kHead) + "<title>" + E(title) + "</title>\n" + kStyle + "</head>\n<body>\n" + body +
+         "<p><small>Written by mirelprobe " MIRELPROBE_VERSION ".</small></p>\n" + (script ? kSortScript : "") +
+         "</body>\n</html>\n";
+}
+
+std::string NotesList(const std::vector<const Note*>& notes) {
+  if (notes.empty()) return {};
+  std::string out = "<h2>Notes</h2>\n<ul>\n";
+  for (const Note* n : notes) {
+    const bool disagreement = n->code == OpinionCode(Opinion::DiscreteNotPreferred) ||
+                              n->code == OpinionCode(Opinion::PreferredNotDiscrete);
+    out += std::string(disagreement ? "<li class=\"disagree\">" : "<li>") + E(n->text) + "</li>\n";
+  }
+  return out + "</ul>\n";
+}
+
+}  // namespace
+
+std::string HtmlEscape(const std::string& utf8) {
+  std::string out;
+  for (unsigned char c : CleanUtf8(utf8)) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02X", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+std::string HtmlMachinePage(const ReportInput& in) {
+  const Machine& m = *in.machine;
+  const Explanation& e = *in.explanation;
+  std::string b;
+  b += "<h1>" + std::string(in.replay ? "Assessment of a snapshot" : "GetDiscreteGraphicsInfo on this machine") +
+       "</h1>\n<p>" + (in.replay ? "Snapshot " : "DLL ") + E(in.source) +
+       (in.replay ? " (no DLL involved)" : m.dllFileVersion.empty() ? "" : " (FileVersion " + E(m.dllFileVersion) + ")") +
+       "</p>\n";
+
+  b += "<h2>Answers</h2>\n<div class=\"scroll\"><table id=\"answers\">\n<tbody>\n";
+  b += "<tr><th>discrete</th>" + YesNoCell(in.verdict.discrete) + Cell(E(e.discrete.text)) + "</tr>\n";
+  for (std::size_t i = 0; i < e.unsupported.size(); ++i) {
+    b += "<tr><th>" + std::string(i ? "unsupported, also" : "unsupported") + "</th>" +
+         (i ? Cell("") : YesNoCell(in.verdict.unsupported)) + Cell(E(e.unsupported[i].text)) + "</tr>\n";
+  }
+  b += "<tr><th>name</th>" + Cell(NameText(in.verdict)) + Cell(E(e.name.text)) + "</tr>\n";
+  if (in.opinion) {
+    const bool differs = Disagrees(in.opinion->opinion);
+    b += "<tr><th>second opinion</th>" + Cell(E(OpinionLabel(in.opinion->opinion)), differs ? "disagree" : nullptr) +
+         Cell(E(OpinionText(m, *in.opinion))) + "</tr>\n";
+  }
+  b += "</tbody>\n</table></div>\n";
+  if (!in.replay && !Agree(in)) {
+    b += "<p class=\"bad\">The assessment linked into mirelprobe reaches discrete " + YesNo(e.verdict.discrete) +
+         ", unsupported " + YesNo(e.verdict.unsupported) + ", name " + NameText(e.verdict) +
+         ": not the DLL's verdict.</p>\n";
+  }
+
+  b += "<h2>Machine</h2>\n<div class=\"scroll\"><table id=\"machine\">\n<tbody>\n";
+  if (m.windows.known) {
+    b += "<tr><th>Windows</th>" +
+         Cell(std::to_string(m.windows.major) + "." + std::to_string(m.windows.minor) + " build " +
+              std::to_string(m.windows.build) + " (class " +
+              WindowsVersionName(mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build)) + ")") +
+         "</tr>\n";
+  }
+  if (!m.dllFileVersion.empty()) b += "<tr><th>DLL FileVersion</th>" + Cell(E(m.dllFileVersion)) + "</tr>\n";
+  if (!m.capturedAt.empty()) {
+    b += "<tr><th>Captured</th>" +
+         Cell(E(m.capturedAt) + (m.toolVersion.empty() ? "" : " by mirelprobe " + E(m.toolVersion))) + "</tr>\n";
+  }
+  b += "<tr><th>Factory</th>" + Cell(E(e.factory.text)) + "</tr>\n";
+  if (m.FactoryFailed()) {
+    b += "<tr><th>CreateDXGIFactory1</th>" + Cell("failed with hr " + E(HresultText(m.enumeration.factoryResult))) +
+         "</tr>\n";
+  }
+  if (m.Interrupted()) b += "<tr><th>Enumeration</th>" + Cell("ended with an exception") + "</tr>\n";
+  if (m.hasEndResult) {
+    b += "<tr><th>EnumAdapters1 ended with</th>" + Cell(E(HresultText(m.enumeration.endResult))) + "</tr>\n";
+  }
+  b += "</tbody>\n</table></div>\n";
+
+  b += "<h2>Adapters</h2>\n";
+  if (m.enumeration.records.empty() && m.enumeration.descFailures.empty()) {
+    b += "<p>None.</p>\n";
+  } else {
+    b += "<div class=\"scroll\"><table id=\"adapters\" class=\"sortable\">\n<thead><tr><th>#</th><th>Name</th>"
+         "<th>Vendor</th><th>Device</th><th>High-performance rank</th><th>Minimum-power rank</th>"
+         "<th>Dedicated video</th><th>Shared system</th><th>LUID</th><th>Driver</th></tr></thead>\n<tbody>\n";
+    for (const AdapterRecord& r : m.enumeration.records) {
+      const AdapterContext* c = ContextOf(m, r.index);
+      b += "<tr>" + Cell(std::to_string(r.index), "n") +
+           Cell(E(r.description.view()) + (HasSoftwareIds(r) ? " <em>(software render adapter)</em>" : "")) +
+           Cell(HexText(r.vendorId)) + Cell(HexText(r.deviceId)) + Rank(m, m.preference.highPerformance, r.index) +
+           Rank(m, m.preference.minimumPower, r.index);
+      if (c) {
+        b += "<td class=\"n\" data-key=\"" + std::to_string(c->dedicatedVideoMemory) + "\">" +
+             Memory(c->dedicatedVideoMemory) + "</td><td class=\"n\" data-key=\"" +
+             std::to_string(c->sharedSystemMemory) + "\">" + Memory(c->sharedSystemMemory) + "</td>" + Cell(Luid(*c)) +
+             Cell(c->hasDriverVersion  ? DriverVersionText(c->driverVersion)
+                  : c->hasDriverResult ? "none: " + E(HresultText(c->driverResult))
+                                       : "");
+      } else {
+        b += Cell("") + Cell("") + Cell("") + Cell("");
+      }
+      b += "</tr>\n";
+    }
+    for (const DescFailure& d : m.enumeration.descFailures) {
+      b += "<tr class=\"bad\">" + Cell(std::to_string(d.index), "n") +
+           "<td colspan=\"9\">GetDesc failed: hr " + E(HresultText(d.result)) + "</td></tr>\n";
+    }
+    b += "</tbody>\n</table></div>\n";
+  }
+  if (m.preference.state == GpuPreference::State::NotRecorded) {
+    b += "<p>System GPU preference: no second opinion recorded.</p>\n";
+  } else if (m.preference.state == GpuPreference::State::NoInterface) {
+    b += "<p>System GPU preference: none, the factory lacks IDXGIFactory6 (QueryInterface: hr " +
+         E(HresultText(m.preference.queryResult)) + ").</p>\n";
+  }
+
+  std::vector<const Note*> notes;
+  for (const Note& n : e.notes) notes.push_back(&n);
+  for (const Note& n : in.keywordNotes) notes.push_back(&n);
+  if (in.opinion) {
+    for (const Note& n : in.opinion->notes) notes.push_back(&n);
+  }
+  b += NotesList(notes);
+
+  const mirel::KeywordList& k = *in.keywords;
+  b += "<h2>Keyword list</h2>\n<p>" + (in.keywordFile.empty() ? std::string("Built-in") : "From " + E(in.keywordFile)) +
+       ", " + std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + ":";
+  for (std::size_t i = 0; i < k.size(); ++i) b += std::string(i ? ", " : " ") + "<code>" + E(k[i]) + "</code>";
+  b += "</p>\n";
+
+  const std::string first = m.enumeration.records.empty()
+                                ? std::string("no adapter")
+                                : mirel::ConvertWideToUtf8(m.enumeration.records.front().description.view());
+  return Page("mirelprobe: " + first, b, true);
+}
+
+std::string HtmlBatchPage(const HtmlBatch& batch) {
+  std::size_t read = 0, discrete = 0, unsupported = 0, flipped = 0;
+  for (const HtmlBatchRow& r : batch.rows) {
+    if (!r.ok) continue;
+    ++read;
+    discrete += r.verdict.discrete;
+    unsupported += r.verdict.unsupported;
+  }
+  for (const HtmlBatchRow& r : batch.rows) flipped += r.expected && !r.differences.empty();
+  const bool expect = !batch.expectFile.empty();
+
+  std::string b = "<h1>mirelprobe: " + std::to_string(batch.rows.size()) + " snapshots</h1>\n";
+  b += "<p>Keyword list: " + E(batch.keywordSource) + ", " + std::to_string(batch.keywordCount) +
+       (batch.keywordCount == 1 ? " entry" : " entries") + (expect ? "; expected verdicts from " + E(batch.expectFile) : "") +
+       ".</p>\n";
+
+  b += "<h2>Summary</h2>\n<div class=\"scroll\"><table id=\"summary\">\n<tbody>\n";
+  auto row = [&](const std::string& label, std::size_t n) {
+    b += "<tr><th>" + label + "</th>" + Cell(std::to_string(n), "n") + "</tr>\n";
+  };
+  row("snapshots replayed", read);
+  if (read != batch.rows.size()) row("snapshots that could not be read", batch.rows.size() - read);
+  row("discrete yes", discrete);
+  row("discrete no", read - discrete);
+  row("unsupported yes", unsupported);
+  row("unsupported no", read - unsupported);
+  if (expect) {
+    row("verdicts that differ from the expect file", flipped);
+    std::size_t fresh = 0;
+    for (const HtmlBatchRow& r : batch.rows) fresh += !r.expected;
+    row("snapshots the expect file lacks", fresh);
+    row("expected snapshots not replayed", batch.notReplayed.size());
+  }
+  b += "</tbody>\n</table></div>\n";
+
+  if (expect) {
+    b += "<h2>Differences from the expect file</h2>\n";
+    std::string list;
+    for (const HtmlBatchRow& r : batch.rows) {
+      for (const std::string& d : r.differences) list += "<li>" + E(r.file) + ": " + E(d) + "</li>\n";
+    }
+    for (const std::string& s : batch.notReplayed) list += "<li>" + E(s) + ": in the expect file, but not replayed</li>\n";
+    b += list.empty() ? "<p>None: every verdict matches.</p>\n" : "<ul>\n" + list + "</ul>\n";
+  }
+
+  if (batch.tally) {
+    const OpinionTally& t = *batch.tally;
+    b += "<h2>Second opinion</h2>\n<p>The keyword verdict (discrete) against the system's own high-performance "
+         "choice (IDXGIFactory6), on machines with two or more adapters.</p>\n"
+         "<div class=\"scroll\"><table id=\"second-opinion\">\n<thead><tr><th>Keyword verdict</th>"
+         "<th>The system prefers the first adapter</th><th>The system prefers another adapter</th></tr></thead>\n<tbody>\n"
+         "<tr><th>discrete</th>" + Cell(std::to_string(t.Count(Opinion::AgreeDiscrete)) + " agree", "n") +
+         Cell(std::to_string(t.Count(Opinion::DiscreteNotPreferred)) + " disagree", "n disagree") + "</tr>\n"
+         "<tr><th>not discrete</th>" + Cell(std::to_string(t.Count(Opinion::PreferredNotDiscrete)) + " disagree", "n disagree") +
+         Cell(std::to_string(t.Count(Opinion::AgreeIntegrated)) + " agree", "n") + "</tr>\n</tbody>\n</table></div>\n";
+    std::string none;
+    for (Opinion o : {Opinion::NotRecorded, Opinion::NoInterface, Opinion::TooFewAdapters, Opinion::Unmatched}) {
+      if (t.Count(o)) none += (none.empty() ? "" : ", ") + std::string(OpinionLabel(o)) + " " + std::to_string(t.Count(o));
+    }
+    if (!none.empty()) b += "<p>Without a second opinion: " + E(none) + ".</p>\n";
+    const std::pair<Opinion, const std::vector<OpinionTally::Machine>*> lists[] = {
+        {Opinion::DiscreteNotPreferred, &t.discreteNotPreferred}, {Opinion::PreferredNotDiscrete, &t.preferredNotDiscrete}};
+    for (const auto& list : lists) {
+      if (list.second->empty()) continue;
+      std::string title = OpinionLabel(list.first);
+      title[0] = static_cast<char>(title[0] - 'a' + 'A');
+      b += "<h3>" + E(title) + " (" + std::to_string(list.second->size()) + ")</h3>\n<ul>\n";
+      for (const OpinionTally::Machine& m : *list.second) b += "<li class=\"disagree\">" + E(m.file) + ": " + E(m.note) + "</li>\n";
+      b += "</ul>\n";
+    }
+  }
+
+  b += "<h2>Machines</h2>\n<div class=\"scroll\"><table id=\"machines\" class=\"sortable\">\n<thead><tr><th>Snapshot</th>"
+       "<th>First adapter</th><th>Discrete</th><th>Unsupported</th><th>Name</th><th>Unsupported by</th>"
+       "<th>Second opinion</th>" + std::string(expect ? "<th>Expected</th>" : "") + "</tr></thead>\n<tbody>\n";
+  for (const HtmlBatchRow& r : batch.rows) {
+    if (!r.ok) {
+      b += "<tr class=\"bad\">" + Cell(E(r.file)) + "<td colspan=\"" + (expect ? "7" : "6") +
+           "\">could not be read: " + E(r.error) + "</td></tr>\n";
+      continue;
+    }
+    const bool differs = Disagrees(r.opinion);
+    b += "<tr>" + Cell(E(r.file)) + Cell(E(r.firstName)) + YesNoCell(r.verdict.discrete) +
+         YesNoCell(r.verdict.unsupported) + Cell(NameText(r.verdict)) +
+         Cell(E(r.rule) + (r.deciding.empty() ? "" : ": " + E(r.deciding))) +
+         Cell(E(OpinionLabel(r.opinion)), differs ? "disagree" : nullptr);
+    if (expect) {
+      std::string d;
+      for (const std::string& x : r.differences) d += (d.empty() ? "" : "; ") + E(x);
+      b += r.differences.empty() ? Cell("as expected") : Cell(d, "bad");
+    }
+    b += "</tr>\n";
+  }
+  b += "</tbody>\n</table></div>\n";
+  return Page("mirelprobe: " + std::to_string(batch.rows.size()) + " snapshots", b, true);
+}
+
+}  // namespace mirelprobe
