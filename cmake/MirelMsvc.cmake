@@ -8,16 +8,15 @@ set(MIREL_MSVC_COMPILE_FLAGS --target=i686-pc-windows-msvc -std=c++17 -ffreestan
     -fno-stack-protector -O1 -Wall -Wextra -Werror)
 
 # mirel_msvc_binary(TARGET name OUTPUT file SOURCES ... ENTRY symbol [DLL] [IMPLIB file]
-#                   [INCLUDES dir ...] [DEFINES D ...] [FLAGS ...] [LINK file ...] [DEPENDS ...])
+#                   [EH_SOURCES ...] [INCLUDES dir ...] [DEFINES D ...] [FLAGS ...]
+#                   [LINK file ...] [DEPENDS ...])
 # Adds target `name` (built by ALL) that compiles SOURCES and links OUTPUT, a
-# console program or (DLL) a DLL. Without an -fexceptions in FLAGS, no exceptions.
+# console program or (DLL) a DLL. Without an -fexceptions in FLAGS, no exceptions,
+# but for EH_SOURCES, which are compiled with C++ exceptions.
 function(mirel_msvc_binary)
-  cmake_parse_arguments(M "DLL" "TARGET;OUTPUT;ENTRY;IMPLIB" "SOURCES;INCLUDES;DEFINES;FLAGS;LINK;DEPENDS" ${ARGN})
-  set(_flags ${MIREL_MSVC_COMPILE_FLAGS})
-  if(NOT "-fexceptions" IN_LIST M_FLAGS)
-    list(APPEND _flags -fno-exceptions)
-  endif()
-  list(APPEND _flags ${M_FLAGS})
+  cmake_parse_arguments(M "DLL" "TARGET;OUTPUT;ENTRY;IMPLIB" "SOURCES;EH_SOURCES;INCLUDES;DEFINES;FLAGS;LINK;DEPENDS"
+                        ${ARGN})
+  set(_flags ${MIREL_MSVC_COMPILE_FLAGS} ${M_FLAGS})
   foreach(dir IN LISTS M_INCLUDES)
     list(APPEND _flags -I${dir})
   endforeach()
@@ -26,11 +25,15 @@ function(mirel_msvc_binary)
   endforeach()
   set(_objs)
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${M_TARGET}.dir)
-  foreach(src IN LISTS M_SOURCES)
+  foreach(src IN LISTS M_SOURCES M_EH_SOURCES)
     get_filename_component(_base ${src} NAME_WE)
     set(_obj ${CMAKE_CURRENT_BINARY_DIR}/${M_TARGET}.dir/${_base}.obj)
+    set(_eh -fexceptions -fcxx-exceptions)
+    if(NOT src IN_LIST M_EH_SOURCES AND NOT "-fexceptions" IN_LIST M_FLAGS)
+      set(_eh -fno-exceptions)
+    endif()
     add_custom_command(OUTPUT ${_obj}
-      COMMAND ${MIREL_CLANG} ${_flags} -MD -MF ${_obj}.d -c ${src} -o ${_obj}
+      COMMAND ${MIREL_CLANG} ${_flags} ${_eh} -MD -MF ${_obj}.d -c ${src} -o ${_obj}
       DEPENDS ${src} ${M_DEPENDS}
       DEPFILE ${_obj}.d
       COMMENT "Compiling ${_base} as MSVC does"

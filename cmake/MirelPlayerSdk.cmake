@@ -1,6 +1,7 @@
 # The player SDK entries the module imports, read from src/player/sdk_entries.txt:
 #   MIREL_SDK_KEYS, MIREL_SDK_NAME_<key>  the table's keys and decorated names
 #   ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_names.h  the names for C++ (module, tools)
+#   ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_room.h   MIREL_URL_SOURCE_ROOM, the room for a QRTUrlSource
 # and on Windows the target mirel_sdk_imports: the import library for MirelPlayer.dll
 # made at build time from a .def of those names.
 set(MIREL_SDK_ENTRIES_FILE ${PROJECT_SOURCE_DIR}/src/player/sdk_entries.txt)
@@ -31,6 +32,20 @@ foreach(key IN LISTS MIREL_SDK_KEYS)
   set(MIREL_SDK_NAME_${key} "${MIREL_SDK_DEFAULT_NAME_${key}}")
 endforeach()
 
+# The room SetUrl reserves on its stack for the SDK's QRTUrlSource, whose size is
+# the SDK's own. Configure against another SDK refuses one whose source does not fit.
+set(MIREL_URL_SOURCE_ROOM_DEFAULT 4096)
+set(MIREL_URL_SOURCE_ALIGNMENT 16)
+set(MIREL_URL_SOURCE_ROOM ${MIREL_URL_SOURCE_ROOM_DEFAULT} CACHE STRING
+    "Bytes SetUrl reserves for the SDK's QRTUrlSource (a multiple of ${MIREL_URL_SOURCE_ALIGNMENT}, at most 65536)")
+if(NOT MIREL_URL_SOURCE_ROOM MATCHES "^[1-9][0-9]*$" OR MIREL_URL_SOURCE_ROOM GREATER 65536)
+  message(FATAL_ERROR "MIREL_URL_SOURCE_ROOM: '${MIREL_URL_SOURCE_ROOM}' is not a number of bytes up to 65536")
+endif()
+math(EXPR _room_rest "${MIREL_URL_SOURCE_ROOM} % ${MIREL_URL_SOURCE_ALIGNMENT}")
+if(NOT _room_rest EQUAL 0)
+  message(FATAL_ERROR "MIREL_URL_SOURCE_ROOM: ${MIREL_URL_SOURCE_ROOM} is not a multiple of ${MIREL_URL_SOURCE_ALIGNMENT}")
+endif()
+
 include(MirelSdkChoice)
 
 # The header and the .def, rewritten only when their text changes.
@@ -58,6 +73,8 @@ function(mirel_write_if_changed file text)
 endfunction()
 mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/mirel_sdk_names.h "${_header}")
 mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/MirelPlayer.def "${_def}")
+mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/mirel_sdk_room.h
+  "// Made by the build from MIREL_URL_SOURCE_ROOM (cmake/MirelPlayerSdk.cmake).\n#pragma once\n\n#define MIREL_URL_SOURCE_ROOM ${MIREL_URL_SOURCE_ROOM}\n#define MIREL_URL_SOURCE_ALIGNMENT ${MIREL_URL_SOURCE_ALIGNMENT}\n")
 # The plausible spellings, for mirelprobe --check-sdk.
 file(STRINGS ${PROJECT_SOURCE_DIR}/src/player/sdk_variants.txt _variant_lines REGEX "^[A-Za-z]")
 set(_variants "// Made by the build from src/player/sdk_variants.txt.\n#pragma once\n\n")

@@ -2,12 +2,16 @@
 // The room the module reserves for the SDK's objects it makes in place.
 #include <cstddef>
 
+#include "mirel_sdk_room.h"
+
 namespace mirel::sdk {
 
-// The room the module reserves for one QRTUrlSource, whose size is the SDK's own.
-// Below 4 KiB, so the frame that holds it needs no stack probe.
-constexpr std::size_t kUrlSourceBytes = 1024;
-constexpr std::size_t kUrlSourceAlignment = 16;
+// The room for one QRTUrlSource, whose size is the SDK's own: MIREL_URL_SOURCE_ROOM
+// at configure time, which refuses an SDK whose source does not fit. Over a page,
+// so the frame that holds it is touched page by page on entry (the compiler's
+// stack probe): the guard page below the stack is never skipped.
+constexpr std::size_t kUrlSourceBytes = MIREL_URL_SOURCE_ROOM;
+constexpr std::size_t kUrlSourceAlignment = MIREL_URL_SOURCE_ALIGNMENT;
 struct alignas(kUrlSourceAlignment) UrlSourceStorage {
   unsigned char bytes[kUrlSourceBytes];
 };

@@ -3,7 +3,7 @@
 if(TARGET mirelplayer_sdk_global_level)
   add_test(NAME mirelprobe_check_sdk_wine
     COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${MIREL_WINE_RUN} -DPROBE=$<TARGET_FILE:mirelprobe>
-            -DSDK=${MIREL_STANDIN_SDK_DLL}
+            -DSDK=${MIREL_STANDIN_SDK_DLL} -DROOM=${MIREL_URL_SOURCE_ROOM}
             -DVARIANT=${MIREL_STANDIN_VARIANT_DIR}/global-level/MirelPlayer.dll
             -DLACKING=${MIREL_STANDIN_VARIANT_DIR}/without-set-url/MirelPlayer.dll
             -DNOT_PE=${PROJECT_SOURCE_DIR}/README.md

@@ -14,9 +14,9 @@ add_test(NAME package_install
           ${_pkg}/root ${CMAKE_COMMAND} ${CMAKE_BINARY_DIR})
 set_tests_properties(package_install PROPERTIES FIXTURES_SETUP package LABELS package)
 
-# Measured at 1,002,496 bytes (about 160 KB of it the unwind tables of libstdc++'s
-# inline and template functions); the bound leaves room for modest growth, not for
-# a run-time or debug information creeping back in.
+# About a fifth of the DLL is the unwind tables of libstdc++'s inline and template
+# functions; the bound leaves room for modest growth, not for a run-time or debug
+# information creeping back in. The test prints the size it measured.
 set(MIREL_DLL_SIZE_BOUND 1114112)
 add_test(NAME package_files_check
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_package.sh ${_pkg}/root ${MIREL_DLL_SIZE_BOUND}

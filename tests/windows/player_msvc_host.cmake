@@ -22,7 +22,7 @@ endif()
 
 # An MSVC-built host with C++ exceptions (vcruntime140's frame handler, through an
 # import library made here) and SEH (msvcrt's _except_handler3) against MSVC C++
-# exceptions and faults raised by the stand-in SDK.
+# exceptions (thrown by compiler-made code) and faults raised by the stand-in SDK.
 find_program(MIREL_LLVM_DLLTOOL llvm-dlltool-19 REQUIRED)
 set(_vcruntime_def ${CMAKE_CURRENT_BINARY_DIR}/vcruntime140.def)
 set(_vcruntime_lib ${CMAKE_CURRENT_BINARY_DIR}/vcruntime140.lib)
@@ -36,7 +36,7 @@ mirel_msvc_binary(TARGET player_exception_host
   OUTPUT ${_exception_host_exe}
   ENTRY HostMain
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/msvc_host/exception_host.cpp
-  INCLUDES ${PROJECT_SOURCE_DIR}/include
+  INCLUDES ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/standins/mirelplayer/include
   FLAGS -fexceptions -fcxx-exceptions
   LINK mirelplayer_wrapper ${_vcruntime_lib} ${CMAKE_FIND_ROOT_PATH}/lib/libmsvcrt.a
   DEPENDS mirelplayer_sdk)

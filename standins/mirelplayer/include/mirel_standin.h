@@ -37,8 +37,8 @@ MIRELPLAYER_SDK_API const char* MirelStandinPlayerJournal(const void* player);
 
 /* Arms a one-shot failure: the next SDK call whose journal line starts with
  * linePrefix is recorded and then throws (std::runtime_error natively; in the
- * MSVC-built DLL an MSVC C++ exception, see MirelStandinLiveExceptions). Null
- * disarms. */
+ * MSVC-built DLL a MirelStandinFailure, an MSVC C++ exception whose throw
+ * information the compiler made, see MirelStandinLiveExceptions). Null disarms. */
 MIRELPLAYER_SDK_API void MirelStandinThrowOn(const char* linePrefix);
 
 /* As MirelStandinThrowOn, but the MSVC-built DLL raises an SEH exception that is
@@ -61,6 +61,18 @@ MIRELPLAYER_SDK_API int MirelStandinLiveExceptions(void);
 
 #ifdef __cplusplus
 }
+#endif
+
+#if defined(_WIN32) && defined(__cplusplus)
+/* What the MSVC-built stand-in throws, by MSVC's C++ exception machinery; a host
+ * may catch it by reference. Made and destroyed by the stand-in only. */
+struct MirelStandinFailure {
+  explicit MirelStandinFailure(const char* what);
+  MirelStandinFailure(const MirelStandinFailure& other);
+  ~MirelStandinFailure();
+  MirelStandinFailure& operator=(const MirelStandinFailure&) = delete;
+  const char* what;
+};
 #endif
 
 #endif

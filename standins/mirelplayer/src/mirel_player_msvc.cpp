@@ -6,6 +6,7 @@
 #define VANTIC_PLAYER_API __declspec(dllexport)
 #include "mirel_standin.h"
 #include "standin_sdk.h"
+#include "standin_throw.h"
 
 using Size = decltype(sizeof 0);
 
@@ -46,7 +47,21 @@ namespace {
 constexpr unsigned kFrontGuard = 0x51A7F00Du;
 constexpr unsigned kBackGuard = 0xB0A710ADu;
 
-using LogCallback = void (*)(void* userData, int level, const char* message);
+// The log callback as the SDK's header types it: its level an int or the SDK's enum.
+template <class>
+struct CallbackOf;
+template <class R, class C, class U>
+struct CallbackOf<R(C, U)> {
+  using type = C;
+};
+using LogCallback = CallbackOf<decltype(MirelPlayer::setLogCallback)>::type;
+template <class>
+struct LevelOf;
+template <class R, class U, class L, class T>
+struct LevelOf<R (*)(U, L, T)> {
+  using type = L;
+};
+using CallbackLevel = LevelOf<LogCallback>::type;
 
 Size Length(const char* s) {
   Size n = 0;
@@ -168,55 +183,6 @@ PlayerCalls* Find(const void* player) {
   return nullptr;
 }
 
-// An MSVC C++ exception object, thrown the way MSVC's throw does it: SEH code
-// 0xE06D7363 with the object and its throw information. Tests count the live
-// ones: a handler that catches it must destroy it.
-int g_live_exceptions;
-
-struct StandinFailure {
-  const char* what;
-};
-
-void __fastcall DestroyFailure(StandinFailure*) { __atomic_fetch_sub(&g_live_exceptions, 1, __ATOMIC_SEQ_CST); }
-
-// MSVC's throw information, x86 form (absolute pointers).
-struct TypeDescriptor {
-  const void* vtable;
-  void* spare;
-  char name[24];
-};
-struct CatchableType {
-  unsigned properties;
-  const TypeDescriptor* type;
-  int member_displacement, vbtable_displacement, displacement_in_vbtable;
-  unsigned size;
-  const void* copy_function;
-};
-struct CatchableTypeArray {
-  int count;
-  const CatchableType* types[1];
-};
-struct ThrowInfo {
-  unsigned attributes;
-  void(__fastcall* destructor)(StandinFailure*);
-  const void* forward_compat;
-  const CatchableTypeArray* catchable;
-};
-
-constexpr TypeDescriptor kFailureType = {nullptr, nullptr, ".?AUStandinFailure@@"};
-constexpr CatchableType kFailureCatchable = {1u, &kFailureType, 0, -1, 0, sizeof(StandinFailure), nullptr};
-constexpr CatchableTypeArray kFailureTypes = {1, {&kFailureCatchable}};
-// __fastcall puts the object in ECX, as MSVC's run-time passes it.
-constexpr ThrowInfo kFailureThrow = {0u, &DestroyFailure, nullptr, &kFailureTypes};
-
-[[noreturn]] void ThrowFailure(const char* what) {
-  StandinFailure failure{what};
-  __atomic_fetch_add(&g_live_exceptions, 1, __ATOMIC_SEQ_CST);
-  const Size arguments[3] = {0x19930520u, reinterpret_cast<Size>(&failure), reinterpret_cast<Size>(&kFailureThrow)};
-  RaiseException(0xE06D7363u, 1u /* non-continuable */, 3, arguments);
-  __builtin_unreachable();
-}
-
 // Appends line to the journal (and to player's calls), reports it to a connected
 // callback, then throws when a failure is armed for it.
 void Record(const MirelPlayer* player, const Text& line, bool may_throw = true) {
@@ -238,9 +204,9 @@ void Record(const MirelPlayer* player, const Text& line, bool may_throw = true) 
     user_data = g.user_data;
     level = g.level;
   }
-  if (callback && level != 0) callback(user_data, level, line.Data());
+  if (callback && level != 0) callback(user_data, static_cast<CallbackLevel>(level), line.Data());
   if (fail && fault) RaiseException(MIREL_STANDIN_FAULT_CODE, 1u /* non-continuable */, 0, nullptr);
-  if (fail) ThrowFailure("MirelPlayer stand-in failure");
+  if (fail) ThrowStandinFailure("MirelPlayer stand-in failure");
 }
 
 // One journal line, freed at the end of the statement that makes it.
@@ -375,7 +341,7 @@ void MirelPlayer::enableLog(_QRTLogLevel level) {
   Record(nullptr, line.text);
 }
 
-void MirelPlayer::setLogCallback(void (*callback)(void*, int, const char*), void* userData) {
+void MirelPlayer::setLogCallback(LogCallback callback, void* userData) {
   {
     Locked locked(g.lock);
     g.callback = callback;
@@ -473,6 +439,6 @@ const char* MirelStandinSourceFaults(const void** lastSource) {
   return g.faults_snapshot.Data();
 }
 
-int MirelStandinLiveExceptions(void) { return __atomic_load_n(&vantic_player::g_live_exceptions, __ATOMIC_SEQ_CST); }
+int MirelStandinLiveExceptions(void) { return LiveStandinFailures(); }
 
 }  // extern "C"

@@ -1,12 +1,13 @@
 // An MSVC-built host (clang in MSVC mode, C++ exceptions through vcruntime140's
 // frame handler, no other run-time) against a stand-in SDK that throws MSVC C++
-// exceptions: from setUrl and from player position 4 they must reach the host's
-// catch with the URL source destroyed and the host's stack and SEH chain as they
-// were; from the SDK's factory CreateMirelPlayer gives null and the exception is
+// exceptions whose throw information its compiler made: from setUrl and from
+// player position 4 they must reach the host's catch, by their type, with the URL
+// source destroyed and the host's stack and SEH chain as they were; from the SDK's factory CreateMirelPlayer gives null and the exception is
 // destroyed. An SEH exception that is no C++ one (a fault) reaches the host's
 // __except from all three, the source destroyed on the way.
 // Exit status 0 when every check passed.
 #include "host_check.h"
+#include "mirel_standin.h"
 #include "mirelplayer_wrapper.h"
 
 namespace {
@@ -35,6 +36,7 @@ __attribute__((noinline)) unsigned CallerStack() { return reinterpret_cast<unsig
 
 struct Outcome {
   bool caught;
+  bool by_type;  // as the SDK's own type, with the text it was thrown with
   bool locals_intact;
   bool stack_same;
   bool chain_same;
@@ -42,13 +44,16 @@ struct Outcome {
 
 // Calls SetUrl inside the host's own try/catch and reports what the host saw.
 __attribute__((noinline)) Outcome SetUrlCatching(MirelPlayerWrapper* w, const char* url) {
-  Outcome outcome{false, false, false, false};
+  Outcome outcome{false, false, false, false, false};
   volatile unsigned canary[8];
   for (unsigned i = 0; i < 8; ++i) canary[i] = 0xC0DE0000u + i;
   const unsigned chain = SehChainHead();
   const unsigned stack = CallerStack();
   try {
     w->SetUrl(url);
+  } catch (const MirelStandinFailure& failure) {
+    outcome.caught = true;
+    outcome.by_type = Same(failure.what, "MirelPlayer stand-in failure");
   } catch (...) {
     outcome.caught = true;
   }
@@ -74,6 +79,7 @@ void ThrowsOutOfSetUrl(const char* failing_call, const char* journal) {
     g_throw_on(failing_call);
     const Outcome outcome = SetUrlCatching(w, kUrl);
     Check(outcome.caught, "the SDK's exception reaches the host's catch");
+    Check(outcome.by_type, "the host's catch takes it by its type");
     Check(outcome.locals_intact, "the host's locals survive");
     Check(outcome.stack_same, "the host's stack pointer is as before");
     Check(outcome.chain_same, "the host's SEH chain is as before");
@@ -211,6 +217,11 @@ F Hook(void* sdk, const char* name) {
 }  // namespace
 
 extern "C" int _fltused = 0;
+
+// What the type descriptor of the host's catch points to; MSVC's static run-time
+// library would bring it. Catch matching compares the descriptors' names only.
+extern "C" const void* const kTypeInfoTable[1] __asm__("??_7type_info@@6B@");
+extern "C" const void* const kTypeInfoTable[1] = {nullptr};
 
 extern "C" void __cdecl HostMain() {
   void* sdk = GetModuleHandleA("MirelPlayer.dll");

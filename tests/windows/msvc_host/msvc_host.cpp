@@ -1,7 +1,8 @@
 // A host with MSVC's object layout (clang in MSVC mode, no C run-time): it sees
 // the wrapper through the public header as an MSVC-built program does, drives
-// every slot by name, destroys through DestoryMirelPlayer and checks the
-// stand-in SDK's journal. Exit status 0 when every check passed.
+// every slot by name, destroys through DestoryMirelPlayer (each call with the
+// stack pointer checked around it) and checks the stand-in SDK's journal. Exit
+// status 0 when every check passed.
 #include "../player_slots.h"
 #include "host_check.h"
 #include "mirelplayer_wrapper.h"
@@ -82,6 +83,11 @@ const char* ForwardingJournal(unsigned value, bool source_lines) {
   return g_want.data;
 }
 
+// DestoryMirelPlayer is __cdecl: it leaves its argument for the caller to remove.
+void Destroy(MirelPlayerWrapper* w) {
+  CallExportChecked(&DestoryMirelPlayer, "DestoryMirelPlayer keeps the stack as __cdecl does", w);
+}
+
 MirelPlayerWrapper* Create(int null_player) {
   g_reset(null_player);
   MirelPlayerWrapper* w = CreateMirelPlayer();
@@ -116,7 +122,7 @@ void EverySlot() {
         "the SDK reports to the host's callback with its user data");
 
   g_reset(0);
-  DestoryMirelPlayer(w);
+  Destroy(w);
   CheckJournal("call 10\nenableLog 0\n", "destruction");
 }
 
@@ -133,7 +139,7 @@ void ValuesBitForBit() {
     AddValueLines(value);
     CheckJournal(g_want.data, "slots 9 to 14 pass the value unchanged");
   }
-  DestoryMirelPlayer(w);
+  Destroy(w);
 }
 
 void NullFactory() {
@@ -145,7 +151,7 @@ void NullFactory() {
   w->SetLogCallback(&OnLog, &g_log);
   CheckJournal("enableLog 24\nsetLogCallback\n", "without a player the log still reaches the SDK");
   g_reset(0);
-  DestoryMirelPlayer(w);
+  Destroy(w);
   CheckJournal("enableLog 0\n", "destruction without a player");
 }
 
@@ -154,7 +160,7 @@ void NullCallback() {
   if (!w) return;
   w->SetLogCallback(nullptr, &g_log);
   CheckJournal("", "a null callback calls nothing");
-  DestoryMirelPlayer(w);
+  Destroy(w);
 }
 
 void SeveralWrappers() {
@@ -169,9 +175,9 @@ void SeveralWrappers() {
   CheckText(g_player_journal(a->GetPlayer()), "call 32 0000000a\ncall 9\n", "first player");
   CheckText(g_player_journal(b->GetPlayer()), "call 32 0000000b\n", "second player");
   g_reset(0);
-  DestoryMirelPlayer(a);
+  Destroy(a);
   b->Forward11();
-  DestoryMirelPlayer(b);
+  Destroy(b);
   CheckJournal("call 10\nenableLog 0\ncall 11\ncall 10\nenableLog 0\n", "destroying one leaves the other working");
 }
 
@@ -188,7 +194,7 @@ void SlotZeroIsTheDeletingDestructor() {
 
 void DestroyNull() {
   g_reset(0);
-  DestoryMirelPlayer(nullptr);
+  Destroy(nullptr);
   CheckJournal("", "destroying null calls nothing");
 }
 

@@ -1,6 +1,7 @@
 // A host as a Windows team builds it against the release package: MSVC mode, no
 // C run-time, the installed header, the installed import library, no
-// GetProcAddress. It calls each export through its import table entry and checks
+// GetProcAddress. It calls each export through its import table entry, those
+// that take arguments with the stack pointer checked around each call, and checks
 // that the loader bound them to the installed DLL. Exit status 0 when every check
 // passed.
 #include "mirelplayer_wrapper.h"
@@ -50,12 +51,12 @@ extern "C" void __cdecl HostMain() {
   Check(wrapper != nullptr, "CreateMirelPlayer gives a wrapper");
   if (wrapper) {
     Check(wrapper->GetPlayer() != nullptr, "the wrapper holds the SDK's player");
-    DestoryMirelPlayer(wrapper);
+    CallExportChecked(&DestoryMirelPlayer, "DestoryMirelPlayer is __cdecl", wrapper);
   }
-  DestoryMirelPlayer(nullptr);
+  CallExportChecked(&DestoryMirelPlayer, "DestoryMirelPlayer(null) is __cdecl", nullptr);
 
-  UpdateUnsupportVGA(nullptr);
-  UpdateUnsupportVGA("[\"no-such-adapter\"]");
+  CallExportChecked(&UpdateUnsupportVGA, "UpdateUnsupportVGA(null) is __cdecl", nullptr);
+  CallExportChecked(&UpdateUnsupportVGA, "UpdateUnsupportVGA is __cdecl", "[\"no-such-adapter\"]");
 
   // Sentinels: the call must write the flag (0 or 1) and leave the buffer's end alone.
   char* name = g_name;
@@ -66,7 +67,7 @@ extern "C" void __cdecl HostMain() {
     unsigned char raw;
   } unsupported;
   unsupported.raw = 0xCC;
-  GetDiscreteGraphicsInfo(name, &unsupported.flag);
+  CallExportChecked(&GetDiscreteGraphicsInfo, "GetDiscreteGraphicsInfo is __cdecl", name, &unsupported.flag);
   Check(unsupported.raw == 0 || unsupported.raw == 1, "GetDiscreteGraphicsInfo writes the unsupported flag");
   Check(name[500] == '\0' && name[501] == '\x7f', "GetDiscreteGraphicsInfo writes at most 500 name bytes");
 

@@ -1,5 +1,5 @@
 # mirelprobe.exe --check-sdk under Wine against the stand-ins.
-# cmake -DWINE_RUN= -DPROBE= -DSDK= -DVARIANT= -DLACKING= -DNOT_PE= -P this
+# cmake -DWINE_RUN= -DPROBE= -DSDK= -DROOM= -DVARIANT= -DLACKING= -DNOT_PE= -P this
 function(check_sdk name status)
   execute_process(COMMAND ${WINE_RUN} --timeout 60 -- ${PROBE} --check-sdk ${ARGN}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
@@ -19,7 +19,7 @@ endfunction()
 check_sdk("the DLL beside the tool" 0)
 expect("the DLL beside the tool" "${check_out}" "all six entries are exported under the spellings this build imports")
 expect("the DLL beside the tool" "${check_out}"
-       "QRTUrlSource: the SDK's constructor, setUrl and destructor touched [0-9]+ of the 1024 bytes")
+       "QRTUrlSource: the SDK's constructor, setUrl and destructor touched [0-9]+ of the ${ROOM} bytes")
 string(REGEX MATCH "touched ([0-9]+) of" _ "${check_out}")
 # The stand-in's source holds a few hundred bytes of its own.
 if(NOT CMAKE_MATCH_1 GREATER 400 OR NOT CMAKE_MATCH_1 LESS 768)
@@ -29,7 +29,9 @@ check_sdk("the stand-in by name" 0 ${SDK})
 
 check_sdk("another spelling" 10 ${VARIANT})
 expect("another spelling" "${check_out}" "variant  enableLog +static void enableLog\\(::_QRTLogLevel\\)")
-expect("another spelling" "${check_out}" "1 under another spelling, 0 missing")
+expect("another spelling" "${check_out}"
+       "variant  setLogCallback +static void setLogCallback\\(void \\(__cdecl\\*\\)\\(void\\*, ::_QRTLogLevel, const char\\*\\), void\\*\\)")
+expect("another spelling" "${check_out}" "2 under another spelling, 0 missing")
 
 check_sdk("a lacking SDK" 10 ${LACKING})
 expect("a lacking SDK" "${check_out}" "missing  setUrl +[?]setUrl@QRTUrlSource@vantic_player@@QAEXPBD@Z")

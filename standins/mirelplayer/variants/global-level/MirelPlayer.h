@@ -1,6 +1,6 @@
 // A variant of the SDK's header for a second stand-in: _QRTLogLevel at global
-// scope, so the SDK exports another spelling of enableLog. Otherwise the
-// module's sdk/MirelPlayer.h.
+// scope, and the log callback's level typed with it, so the SDK exports other
+// spellings of enableLog and setLogCallback. Otherwise the module's sdk/MirelPlayer.h.
 #pragma once
 
 #ifndef VANTIC_PLAYER_API
@@ -28,7 +28,7 @@ class VANTIC_PLAYER_API MirelPlayer {
   static MirelPlayer* CreatePlayer();
   static void enableLog(_QRTLogLevel level);
   // (userData, level, message): reports SDK activity while the level is not 0.
-  static void setLogCallback(void (*callback)(void*, int, const char*), void* userData);
+  static void setLogCallback(void (*callback)(void*, _QRTLogLevel, const char*), void* userData);
 
   VANTIC_PLAYER_PLAYER_MEMBERS
 };
