@@ -181,6 +181,19 @@ check(opinion[1:] == [["discrete", "1 agree", "1 disagree"], ["not discrete", "0
 summary = {row[0]: row[1] for row in dom.tables.get("summary", []) if len(row) == 2}
 check(summary.get("discrete yes") == "2" and summary.get("unsupported no") == "4", "summary: %s" % summary)
 
+# A click on a heading sorts by that column, a second the other way round (the clicks
+# are added to a copy of the page, which its policy lets run inline).
+with open(batch_page) as f:
+    page = f.read()
+for clicks, expected in ((1, sorted(column(rows, "First adapter"))), (2, sorted(column(rows, "First adapter"))[::-1])):
+    sorted_page = os.path.join(work, "sorted-%d.html" % clicks)
+    with open(sorted_page, "w") as f:
+        f.write(page.replace("</body>", "<script>var b = document.querySelectorAll('#machines th button')[1];" +
+                             " b.click();" * clicks + "</script>\n</body>"))
+    dom, _, _ = chromium(sorted_page, "sorted-%d" % clicks)
+    check(column(dom.tables.get("machines", []), "First adapter") == expected,
+          "%d click(s) on First adapter: %s" % (clicks, dom.tables.get("machines")))
+
 # Without script the same cells are there, with plain headings: the tables are in the file itself.
 with open(batch_page) as f:
     text = f.read()
