@@ -20,6 +20,10 @@ endif()
 if(WIN32)
   # Self-contained DLL and programs: no libgcc, libstdc++ or winpthread DLL beside them.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # For the product's code (src/): stack protection, and Control Flow Guard checks
+  # on its indirect calls. The DLL's load configuration hands the guard and the
+  # check pointer to the loader (src/module/win/load_config.cpp).
+  set(MIREL_HARDENING_FLAGS -fstack-protector-strong -mguard=cf)
 endif()
 
 if(MIREL_CODEVIEW)

@@ -45,17 +45,23 @@ endif()
 set(_mirel_common "--sysroot=${MINGW_SYSROOT} -gcodeview -gno-codeview-command-line")
 set(CMAKE_C_FLAGS_INIT "${_mirel_common}")
 set(CMAKE_CXX_FLAGS_INIT "${_mirel_common} -nostdinc++${_mirel_cxx_includes}")
-# -B picks GCC's crtbegin.o/crtend.o, which register the DWARF unwind tables. The
-# header fields are GNU ld's defaults, as the binaries had them before: console
-# subsystem, Windows NT 4.0 as the lowest version, a 2 MiB stack, programs not
-# marked terminal-server aware. (The compile flags are not used at link time.)
+# -B picks GCC's crtbegin.o/crtend.o, which register the DWARF unwind tables.
+# Programs keep GNU ld's header defaults, as they had them before: console
+# subsystem, Windows NT 4.0 as the lowest version, a 2 MiB stack, not marked
+# terminal-server aware. DLLs are marked as release pipelines check them: GUI
+# subsystem, Windows 6.0 (Vista) as the lowest version. (The compile flags are not
+# used at link time.)
 set(_mirel_link "--sysroot=${MINGW_SYSROOT} -fuse-ld=lld-19 -B${MINGW_GCC_LIBDIR}/ -L${MINGW_GCC_LIBDIR}")
-string(APPEND _mirel_link " -Wno-unused-command-line-argument -Wl,--subsystem=console -Wl,--stack=0x200000")
-string(APPEND _mirel_link " -Wl,--major-os-version=4 -Wl,--minor-os-version=0")
-string(APPEND _mirel_link " -Wl,--major-subsystem-version=4 -Wl,--minor-subsystem-version=0")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${_mirel_link} -Wl,--disable-tsaware")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_mirel_link}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_mirel_link}")
+string(APPEND _mirel_link " -Wno-unused-command-line-argument -Wl,--stack=0x200000")
+set(_mirel_exe_link "${_mirel_link} -Wl,--subsystem=console -Wl,--disable-tsaware")
+string(APPEND _mirel_exe_link " -Wl,--major-os-version=4 -Wl,--minor-os-version=0")
+string(APPEND _mirel_exe_link " -Wl,--major-subsystem-version=4 -Wl,--minor-subsystem-version=0")
+set(_mirel_dll_link "${_mirel_link} -Wl,--subsystem=windows")
+string(APPEND _mirel_dll_link " -Wl,--major-os-version=6 -Wl,--minor-os-version=0")
+string(APPEND _mirel_dll_link " -Wl,--major-subsystem-version=6 -Wl,--minor-subsystem-version=0")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${_mirel_exe_link}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_mirel_dll_link}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_mirel_dll_link}")
 
 # Read by MirelCommon.cmake: PDBs, reproducible output, no build paths.
 set(MIREL_CODEVIEW ON)
