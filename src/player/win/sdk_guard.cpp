@@ -152,8 +152,8 @@ __asm__(
     "  movl %ebp, %esp\n"
     "  popl %ebp\n"
     "  ret\n");
-// No .safeseh entry for the handler: a mingw image has no load configuration, so
-// the loader checks no SafeSEH table, and GNU ld cannot place an .sxdata section.
+// The DLL's SafeSEH table lists mirel_guard_handler (module/win/load_config.cpp):
+// a handler installed here must be listed there, or the loader refuses it.
 
 namespace mirel {
 
