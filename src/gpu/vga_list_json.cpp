@@ -7,8 +7,6 @@
 
 #include <rapidjson/reader.h>
 
-#include "diagnostics/text_convert.h"
-
 namespace mirel {
 
 void* JsonHeapAllocator::Malloc(std::size_t size) { return size ? ::operator new(size) : nullptr; }
