@@ -2,6 +2,7 @@
 // an SDK that gives every entry, one that spells an entry otherwise, one that
 // lacks one; one clear line and its own status for every bad file, cut anywhere.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "msvc_demangle.h"
 #include "pe_exports.h"
 #include "run.h"
+#include "schema_check.h"
 
 namespace fs = std::filesystem;
 using namespace mirelprobe;
@@ -189,6 +191,50 @@ TEST_F(CheckSdkTest, BadFilesGetOneLineAndTheirOwnStatus) {
   EXPECT_NE(err_.find("cannot open"), std::string::npos);
   out_ = err_ = "sentinel";
   EXPECT_EQ(mirelprobe::Run({"--check-sdk", "a.dll", "b.dll"}, out_, err_), kExitUsage);
+}
+
+// --json anywhere among the arguments: one object, the check's or an error's.
+TEST_F(CheckSdkTest, JsonInEitherOrderIsOneObject) {
+  const std::string good = Write(MakePe(kDefaultNames));
+  const std::string lacking = Write(MakePe(With(kDefaultNames, 5, "?setUrl@Other@@QAEXPBD@Z")));
+  const std::string absent = (dir_ / "absent.dll").string();
+  const struct {
+    const char* name;
+    std::string file;
+    int status;
+    const char* definition;
+  } cases[] = {
+      {"all six", good, kExitOk, "checkSdk"},
+      {"one missing", lacking, kExitSdkMismatch, "checkSdk"},
+      {"unreadable", absent, kExitSdkUnreadable, "error"},
+  };
+  for (const auto& c : cases) {
+    for (const bool jsonFirst : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (jsonFirst ? ", --json first" : ", --json last"));
+      out_ = err_ = "sentinel";
+      const std::vector<std::string> args = jsonFirst ? std::vector<std::string>{"--json", "--check-sdk", c.file}
+                                                      : std::vector<std::string>{"--check-sdk", c.file, "--json"};
+      EXPECT_EQ(mirelprobe::Run(args, out_, err_), c.status);
+      EXPECT_EQ(schema_check::Problem(c.definition, out_), "") << out_;
+      schema_check::Keep(c.definition, out_, "check-sdk-" + std::to_string(getpid()));
+      rapidjson::Document doc;
+      doc.Parse(out_.c_str());
+      ASSERT_TRUE(doc.IsObject()) << out_;
+      if (c.status == kExitSdkUnreadable) {
+        EXPECT_EQ(doc["error"]["status"].GetInt(), c.status);
+        continue;
+      }
+      EXPECT_EQ(doc["status"].GetInt(), c.status);
+      EXPECT_STREQ(doc["entries"][5]["state"].GetString(), c.status == kExitOk ? "ok" : "missing");
+      if (c.status != kExitOk) {
+        EXPECT_STREQ(doc["entries"][5]["closest"][0]["name"].GetString(), "?setUrl@Other@@QAEXPBD@Z");
+      }
+    }
+  }
+  // Its FILE is optional and never an option: --json here is the flag.
+  out_ = err_ = "sentinel";
+  mirelprobe::Run({"--check-sdk", "--json"}, out_, err_);
+  EXPECT_EQ(out_.rfind("{", 0), 0u) << out_;
 }
 
 // Every cut of a good file is refused with one line, never read past its end

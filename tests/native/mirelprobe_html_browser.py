@@ -169,7 +169,8 @@ check(fetched(netlog) == [], "the batch page fetched %s" % fetched(netlog))
 check(dom.title == "mirelprobe: 4 snapshots" and text.count("<script") == 1, "the name's script stays text: %r" % dom.title)
 rows = dom.tables.get("machines", [])
 check(len(rows) == 1 + len(machines), "a row per machine: %s" % rows)
-check(column(rows, "Snapshot") == [os.path.join(corpus, n) for n in sorted(machines)], "files: %s" % rows)
+# A folder's snapshots are named by their paths within it.
+check(column(rows, "Snapshot") == sorted(machines), "files: %s" % rows)
 check(column(rows, "First adapter") == [APU[0], EVIL, INTEL[0], INTEL[0]], "first adapters: %s" % rows)
 check(column(rows, "Discrete") == ["yes", "yes", "no", "no"], "discrete: %s" % rows)
 check(column(rows, "Second opinion") == ["discrete by keywords, not the system's choice", "agree, discrete",

@@ -337,9 +337,9 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
   const RunResult json = RunTool({"--replay", dir.Path(), "--json"});
   ASSERT_EQ(json.status, kExitOk);
   const rapidjson::Document batch = Validated("batch", json.out);
-  ASSERT_TRUE(batch.IsArray());
+  ASSERT_TRUE(batch.IsObject());
   std::size_t disagreeing = 0;
-  for (const auto& e : batch.GetArray()) {
+  for (const auto& e : batch["snapshots"].GetArray()) {
     const std::string code = e["secondOpinion"].GetString();
     disagreeing += code == "discrete-not-preferred" || code == "preferred-not-discrete";
   }

@@ -42,6 +42,18 @@ std::size_t Lines(const std::string& s) {
   return n;
 }
 
+// Lines of standard error other than the keyword list's warnings.
+std::size_t ErrorLines(const std::string& err) {
+  std::size_t n = 0, at = 0;
+  while (at < err.size()) {
+    std::size_t end = err.find('\n', at);
+    if (end == std::string::npos) end = err.size();
+    n += err.compare(at, 21, "mirelprobe: warning: ") != 0;
+    at = end + 1;
+  }
+  return n;
+}
+
 class TempDir {
  public:
   TempDir() : path_(fs::temp_directory_path() / ("mirelprobe_test_" + std::to_string(getpid()))) {
@@ -67,6 +79,7 @@ std::string Snapshot(const std::string& name) { return (kSnapshots / name).strin
 // Parsed JSON output, after checking it against its definition in the schema.
 rapidjson::Document Validated(const char* definition, const std::string& json) {
   EXPECT_EQ(schema_check::Problem(definition, json), "") << definition << ":\n" << json;
+  schema_check::Keep(definition, json, "native-" + std::to_string(getpid()));
   rapidjson::Document doc;
   doc.Parse(json.c_str());
   EXPECT_FALSE(doc.HasParseError()) << json;
@@ -85,15 +98,15 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every line of a human report fits the width.
-void ExpectFitsColumns(const std::string& text) {
+// Every line of a human report fits the width (--width 80, the help by itself).
+void ExpectFitsColumns(const std::string& text, std::size_t width = 80) {
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::size_t columns = 0;
     for (std::size_t i = start; i < end; ++i) columns += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-    EXPECT_LE(columns, kReportColumns) << text.substr(start, end - start);
+    EXPECT_LE(columns, width) << text.substr(start, end - start);
     EXPECT_TRUE(end == start || text[end - 1] != ' ') << "trailing blank: " << text.substr(start, end - start);
     start = end + 1;
   }
@@ -172,7 +185,7 @@ TEST(MirelprobeReplay, CommittedSnapshotsGiveTheProbesVerdictAndReasons) {
     }
 
     // The human report states the same three answers.
-    const RunResult human = RunTool({"--replay", Snapshot(c.file)});
+    const RunResult human = RunTool({"--replay", Snapshot(c.file), "--width", "80"});
     ASSERT_EQ(human.status, kExitOk);
     EXPECT_NE(human.out.find(std::string("  discrete      ") + (c.discrete ? "yes" : "no") + "\n"), std::string::npos);
     EXPECT_NE(human.out.find(std::string("  unsupported   ") + (c.unsupported ? "yes" : "no") + "\n"),
@@ -306,7 +319,7 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
   };
   const std::vector<Case> cases = {
       {"missing snapshot", {"--replay", dir.Path("none.json")}, kExitSnapshot, "cannot open"},
-      {"keyword file is a folder", {"--replay", good, "--keywords", dir.Path("")}, kExitKeywords,
+      {"keyword file is a folder", {"--replay", good, "--keywords", dir.Path("")}, kExitKeywordFile,
        "is a folder, not a file"},
       {"folder without snapshots",
        {"--replay", (fs::create_directories(dir.Path("empty")), dir.Path("empty"))}, kExitSnapshot,
@@ -343,10 +356,10 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
        {"--replay", dir.Write("fa.json", head + R"("factoryError": "0x80004005", "adapters": [)"
                                                 R"({"index": 0, "description": "a", "vendorId": 1, "deviceId": 2}]})")},
        kExitSnapshot, "factoryError: a machine whose factory failed"},
-      {"missing keyword file", {"--replay", good, "--keywords", dir.Path("none.json")}, kExitKeywords, "cannot open"},
+      {"missing keyword file", {"--replay", good, "--keywords", dir.Path("none.json")}, kExitKeywordFile, "cannot open"},
       {"huge keyword file", {"--replay", good, "--keywords", dir.Write("big.json", std::string((16u << 20) + 1, ' '))},
-       kExitKeywords, "larger than 16 MiB, mirelprobe's own limit for a keyword file (the DLL sets no such limit)"},
-      {"no replay here", {}, kExitUsage, "supports --replay FILE only"},
+       kExitKeywordFile, "larger than 16 MiB, mirelprobe's own limit for a keyword file (the DLL sets no such limit)"},
+      {"no replay here", {}, kExitUsage, "supports --replay and --check-sdk only"},
       {"capture needs Windows", {"--capture", dir.Path("c.json")}, kExitUsage, "--capture needs the Windows build"},
       {"unknown option", {"--replay", good, "--verbose"}, kExitUsage, "unknown option '--verbose'"},
       {"missing value", {"--replay"}, kExitUsage, "option --replay needs a FILE"},
@@ -361,6 +374,14 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
       {"expect file of another kind", {"--replay", good, "--expect", good}, kExitExpectFile,
        "not a mirelprobe expect file"},
       {"capture and replay", {"--replay", good, "--capture", dir.Path("c.json")}, kExitUsage, "cannot be combined"},
+      {"two inputs from standard input", {"--replay", "-", "--keywords", "-"}, kExitUsage,
+       "standard input (-) can give one input only, but --keywords and --replay both name it"},
+      {"force without a target", {"--replay", good, "--force"}, kExitUsage, "--force needs --capture, --write-expect or --html"},
+      {"check-sdk and replay", {"--replay", good, "--check-sdk"}, kExitUsage, "--check-sdk cannot be combined with --replay"},
+      {"an optional FILE is no option", {"--check-sdk", "--keywords", good}, kExitUsage,
+       "--check-sdk cannot be combined with --keywords"},
+      {"standard input for an output", {"--replay", good, "--write-expect", "-"}, kExitUsage,
+       "only --keywords, --replay and --check-sdk read standard input"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -383,7 +404,7 @@ TEST(MirelprobeReplay, HelpAndVersionWinOverEverythingElse) {
     const char* says;
   } cases[] = {
       {{"--help"}, "Usage: mirelprobe"},
-      {{"-h", "--bogus"}, "supports --replay only"},
+      {{"-h", "--bogus"}, "supports --replay and --check-sdk only"},
       {{"--version"}, "mirelprobe "},
   };
   for (const auto& c : cases) {
@@ -650,8 +671,70 @@ TEST(MirelprobeLive, KeywordsReachTheDllAndCaptureReplaysToTheSameVerdict) {
     out = err = "sentinel";
     EXPECT_EQ(RunWith(f.args, FakeLive, out, err), f.status);
     EXPECT_NE(err.find(f.says), std::string::npos) << err;
-    EXPECT_EQ(Lines(err), 1u) << err;
+    EXPECT_EQ(ErrorLines(err), 1u) << err;
   }
+}
+
+// A support engineer replays a customer's report: it keeps the customer's list
+// and verdict unless told otherwise, and says when the replay sees another.
+TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
+  TempDir dir;
+  g_fake = {};
+  g_fake.run.ok = true;
+  g_fake.run.dllPath = "C:\\bin\\mirelplayer_wrapper.dll";
+  g_fake.run.machine = MachineOf("nvidia-first.json");
+  g_fake.run.verdict = Explain(g_fake.run.machine, {u"nvidia"}).verdict;
+  ASSERT_TRUE(g_fake.run.verdict.unsupported);
+  std::string live, err;
+  ASSERT_EQ(RunWith({"--keywords", dir.Write("k.json", R"(["nvidia"])"), "--json"}, FakeLive, live, err), kExitOk) << err;
+  const std::string report = dir.Write("customer.json", live);
+  std::string tampered = live;
+  const std::string recorded = "\"verdict\": {\n    \"discrete\": true,\n    \"unsupported\": true";
+  ASSERT_NE(tampered.find(recorded), std::string::npos) << live;
+  tampered.replace(tampered.find(recorded), recorded.size(),
+                   "\"verdict\": {\n    \"discrete\": true,\n    \"unsupported\": false");
+  const std::string other = dir.Write("tampered.json", tampered);
+  const std::string builtIn = dir.Write("builtin.json", R"(["g41"])");
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    bool unsupported;
+    const char* source;
+    bool same;
+  } cases[] = {
+      {"its own list", {"--replay", report}, kExitOk, true, "report", true},
+      {"a recorded verdict that differs", {"--replay", other}, kExitRecordedDiffers, true, "report", false},
+      {"another list given", {"--replay", report, "--keywords", builtIn}, kExitRecordedDiffers, false, "file", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> json = c.args;
+    json.push_back("--json");
+    const RunResult r = RunTool(json);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const rapidjson::Document doc = JsonReportOf(r);
+    EXPECT_EQ(doc["verdict"]["unsupported"].GetBool(), c.unsupported);
+    EXPECT_STREQ(doc["keywords"]["source"].GetString(), c.source);
+    EXPECT_STREQ(doc["recorded"]["mode"].GetString(), "dll");
+    EXPECT_EQ(doc["recorded"]["same"].GetBool(), c.same);
+
+    const RunResult human = RunTool(c.args);
+    EXPECT_EQ(human.status, c.status);
+    EXPECT_NE(human.out.find(std::string("  unsupported   ") + (c.unsupported ? "yes" : "no")), std::string::npos)
+        << human.out;
+    EXPECT_EQ(human.out.find("RECORDED VERDICT DIFFERS") != std::string::npos, !c.same) << human.out;
+    if (!c.same) {
+      EXPECT_NE(human.out.find("(the report recorded "), std::string::npos) << human.out;
+      EXPECT_NE(human.err.find("the report recorded another verdict"), std::string::npos) << human.err;
+    }
+  }
+
+  // A live run says where its list came from, and that a host may set another.
+  std::string out;
+  ASSERT_EQ(RunWith({}, FakeLive, out, err), kExitDisagreement);
+  EXPECT_NE(out.find("a host may set another with UpdateUnsupportVGA"), std::string::npos) << out;
 }
 
 TEST(MirelprobeReplay, MachineContextAndTheFactoryInterfaceReason) {
@@ -696,9 +779,9 @@ TEST(MirelprobeReplay, MachineContextAndTheFactoryInterfaceReason) {
     EXPECT_NE(std::string(doc["reasons"]["factory"]["text"].GetString()).find(c.factory), std::string::npos)
         << doc["reasons"]["factory"]["text"].GetString();
     EXPECT_EQ(AnyNoteHas(doc, "but Windows 6.1 build 7601 gives IDXGIFactory1"), c.mismatch);
-    const RunResult human = RunTool({"--replay", file});
+    const RunResult human = RunTool({"--replay", file, "--width", "120"});
     EXPECT_NE(human.out.find(std::string("  factory: ") + c.factory), std::string::npos) << human.out;
-    ExpectFitsColumns(human.out);
+    ExpectFitsColumns(human.out, 120);
     if (std::string(c.rule) == "version-class") {
       EXPECT_NE(human.out.find("\nMachine: Windows "), std::string::npos) << human.out;
       EXPECT_NE(human.out.find("), DLL FileVersion 1.0.0.0\nCaptured: 2026-12-23T12:00:00Z by mirelprobe 1.0.0\n"),
@@ -775,7 +858,7 @@ TEST(MirelprobeReplay, LongNamesAndListsStayWithinTheWidth) {
   for (int i = 0; i < 30; ++i) keywords += std::string(i ? "," : "") + "\"" + std::string(40, 'A') + "\"";
   keywords += ", \"" + spaced.substr(40, 30) + "\"]";
   const RunResult r =
-      RunTool({"--replay", dir.Write("s.json", snapshot), "--keywords", dir.Write("k.json", keywords)});
+      RunTool({"--replay", dir.Write("s.json", snapshot), "--keywords", dir.Write("k.json", keywords), "--width", "80"});
   ASSERT_EQ(r.status, kExitOk) << r.err;
   ExpectFitsColumns(r.out);
   // Nothing is lost in the breaking: the name comes out whole once the breaks are undone.
@@ -785,12 +868,20 @@ TEST(MirelprobeReplay, LongNamesAndListsStayWithinTheWidth) {
   }
   EXPECT_NE(joined.find(unbroken), std::string::npos);
   EXPECT_EQ(r.out.find("31 more"), std::string::npos);
-  EXPECT_NE(r.out.find("(11 more; --json lists every note)"), std::string::npos) << r.out;
+  // The list's warnings go to standard error, one line each, and all of them into --json.
+  const std::size_t warnings = Lines(r.err);
+  EXPECT_GE(warnings, 31u) << "31 capitalised keywords, 29 repeats";
 
   const RunResult json =
       RunTool({"--replay", dir.Write("s.json", snapshot), "--keywords", dir.Path("k.json"), "--json"});
   const rapidjson::Document doc = JsonReportOf(json);
-  EXPECT_EQ(doc["notes"].Size(), 31u) << "every note of the 31 capitalised keywords is there";
+  std::size_t capitals = 0, repeats = 0;
+  for (const auto& n : doc["notes"].GetArray()) {
+    capitals += std::string(n["code"].GetString()) == "keyword-capitals";
+    repeats += std::string(n["code"].GetString()) == "keyword-duplicate";
+  }
+  EXPECT_EQ(capitals, 31u);
+  EXPECT_EQ(repeats, 29u);
   const RunResult help = RunTool({"--help"});
   ExpectFitsColumns(help.out);
   EXPECT_NE(help.out.find("The reasons come from the module's own assessment code"), std::string::npos);
@@ -845,7 +936,7 @@ namespace {
 
 std::set<std::string> DifferingSnapshots(const rapidjson::Document& batch) {
   std::set<std::string> names;
-  for (const auto& e : batch.GetArray()) {
+  for (const auto& e : batch["snapshots"].GetArray()) {
     if (!e["differences"].Empty()) names.insert(e["snapshot"].GetString());
   }
   return names;
@@ -871,8 +962,8 @@ TEST(MirelprobeBatch, ExpectFileCatchesAListThatFlipsVerdicts) {
   const RunResult wrote = RunTool({"--replay", folder, "--write-expect", expect});
   ASSERT_EQ(wrote.status, kExitOk) << wrote.err;
   EXPECT_EQ(Lines(wrote.out), count);
-  EXPECT_NE(wrote.out.find("/g41-express.json: discrete no, unsupported yes, rule keyword \"g41\" (place 2) at "
-                           "adapter 0\n"),
+  EXPECT_NE(wrote.out.find("\ng41-express.json:            discrete no,  unsupported yes, keyword \"g41\" (place 2) "
+                           "in #0 \"Intel(R) G41 Express Chipset\"\n"),
             std::string::npos)
       << wrote.out;
   EXPECT_EQ(wrote.err, "mirelprobe: wrote the verdicts of " + std::to_string(count) + " snapshots to " + expect + " (" +
@@ -887,19 +978,23 @@ TEST(MirelprobeBatch, ExpectFileCatchesAListThatFlipsVerdicts) {
   const std::string gtx = dir.Write("gtx.json", R"(["gtx"])");
   const RunResult changed = RunTool({"--replay", folder, "--expect", expect, "--keywords", gtx});
   EXPECT_EQ(changed.status, kExitExpectDiffers);
-  for (const char* d : {"/g41-express.json: unsupported no, expected yes\n",
-                        "/keyword-second-adapter.json: unsupported no, expected yes\n",
-                        "/hybrid-intel-nvidia.json: unsupported yes, expected no\n",
-                        "/nvidia-first.json: unsupported yes, expected no\n", "Differences from " }) {
+  for (const char* d : {"  g41-express.json: unsupported no, expected yes; before: keyword \"g41\" (place 2) in #0 "
+                        "\"Intel(R) G41 Express Chipset\"; now: rule none\n",
+                        "  keyword-second-adapter.json: unsupported no, expected yes; before: keyword ",
+                        "  hybrid-intel-nvidia.json: unsupported yes, expected no; before: rule none; now: keyword "
+                        "\"gtx\" (place 1) in #1 \"NVIDIA GeForce GTX 1650\"\n",
+                        "  nvidia-first.json: unsupported yes, expected no; before: rule none; now: keyword \"gtx\"",
+                        "Flips against " }) {
     EXPECT_NE(changed.out.find(d), std::string::npos) << d << "\n" << changed.out;
   }
-  EXPECT_EQ(changed.err, "mirelprobe: 4 verdict(s) differ from " + expect + "\n");
+  EXPECT_EQ(changed.err, "mirelprobe: 4 verdicts flipped against " + expect + "\n");
 
   const RunResult json = RunTool({"--replay", folder, "--expect", expect, "--keywords", gtx, "--json"});
   EXPECT_EQ(json.status, kExitExpectDiffers);
   const rapidjson::Document batch = Validated("batch", json.out);
-  ASSERT_TRUE(batch.IsArray());
-  EXPECT_EQ(batch.Size(), count);
+  ASSERT_TRUE(batch.IsObject());
+  EXPECT_EQ(batch["snapshots"].Size(), count);
+  EXPECT_EQ(batch["counts"]["flips"].GetUint(), 4u);
   EXPECT_EQ(DifferingSnapshots(batch), (std::set<std::string>{"g41-express.json", "keyword-second-adapter.json",
                                                               "hybrid-intel-nvidia.json", "nvidia-first.json"}));
 
@@ -908,10 +1003,11 @@ TEST(MirelprobeBatch, ExpectFileCatchesAListThatFlipsVerdicts) {
                                   "--expect", expect, "--json"});
   EXPECT_EQ(some.status, kExitSnapshot);
   const rapidjson::Document partial = Validated("batch", some.out);
-  ASSERT_TRUE(partial.IsArray());
-  EXPECT_EQ(partial.Size(), count + 1);
-  EXPECT_TRUE(partial[1].HasMember("error"));
-  EXPECT_TRUE(partial[2]["file"].IsNull());
+  ASSERT_TRUE(partial.IsObject());
+  EXPECT_EQ(partial["snapshots"].Size(), 2u);
+  EXPECT_TRUE(partial["snapshots"][1].HasMember("error"));
+  EXPECT_EQ(partial["removed"].Size(), count - 1);
+  EXPECT_EQ(partial["counts"]["removed"].GetUint(), count - 1);
   EXPECT_NE(some.err.find("1 of 2 snapshots could not be read"), std::string::npos) << some.err;
 
   // The expect file is output like a capture: kept unless --force, never the keyword file.
@@ -1032,4 +1128,200 @@ TEST(MirelprobeSchema, RejectsWhatTheToolNeverWrites) {
     EXPECT_NE(schema_check::Problem("report", text), "");
   }
   EXPECT_NE(schema_check::Problem("snapshot", r.out), "") << "a report is not a snapshot";
+}
+
+namespace {
+
+// A snapshot of adapters named so, with made-up ids.
+std::string SnapshotOf(const std::vector<std::string>& names) {
+  std::string s = R"({"format": "mirelprobe-snapshot", "version": 1, "adapters": [)";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    s += std::string(i ? ", " : "") + R"({"index": )" + std::to_string(i) + R"(, "description": ")" + names[i] +
+         R"(", "vendorId": "0x8086", "deviceId": "0x3E92"})";
+  }
+  return s + "]}";
+}
+
+// Per-customer folders, each with a snapshot.json, as support keeps them.
+struct Corpus {
+  TempDir dir;
+  std::string root;
+  Corpus() {
+    fs::create_directories(dir.Path("corpus/a"));
+    fs::create_directories(dir.Path("corpus/b"));
+    fs::create_directories(dir.Path("corpus/c/old"));
+    dir.Write("corpus/a/m.json", SnapshotOf({"Intel(R) UHD Graphics 630", "NVIDIA GeForce GTX 1650"}));
+    dir.Write("corpus/b/m.json", SnapshotOf({"AMD Radeon HD 7850"}));
+    dir.Write("corpus/c/old/m.json", SnapshotOf({"Intel(R) G41 Express Chipset"}));
+    root = dir.Path("corpus");
+  }
+};
+
+}  // namespace
+
+TEST(MirelprobeBatch, FoldersAreWalkedAndFlipsSayWhy) {
+  Corpus corpus;
+  const std::string expect = corpus.dir.Path("built-in.expect.json");
+  const RunResult wrote = RunTool({"--replay", corpus.root, "--write-expect", expect});
+  ASSERT_EQ(wrote.status, kExitOk) << wrote.err;
+  EXPECT_EQ(wrote.out.rfind("a/m.json:     discrete no,  unsupported no,  rule none\n", 0), 0u) << wrote.out;
+  EXPECT_NE(wrote.out.find("\nc/old/m.json: discrete no,  unsupported yes, keyword \"g41\""), std::string::npos);
+  const rapidjson::Document kept = Validated("expect", ReadAll(expect));
+  EXPECT_STREQ(kept["verdicts"][1]["snapshot"].GetString(), "b/m.json");
+  EXPECT_STREQ(kept["verdicts"][2]["adapterName"].GetString(), "Intel(R) G41 Express Chipset");
+  EXPECT_EQ(RunTool({"--replay", corpus.root, "--expect", expect}).status, kExitOk);
+
+  // "hd" flips two machines: one inside the word "uhd", one a whole word.
+  const std::string hd = corpus.dir.Write("hd.json", R"(["g41", "hd"])");
+  const RunResult flips = RunTool({"--replay", corpus.root, "--expect", expect, "--keywords", hd});
+  EXPECT_EQ(flips.status, kExitExpectDiffers);
+  EXPECT_NE(flips.out.find("  a/m.json: unsupported yes, expected no; before: rule none; now: keyword \"hd\" (place 2) "
+                           "in #0 \"Intel(R) UHD Graphics 630\", inside the word \"uhd\"\n"),
+            std::string::npos)
+      << flips.out;
+  EXPECT_NE(flips.out.find("  b/m.json: unsupported yes, expected no; before: rule none; now: keyword \"hd\" (place 2) "
+                           "in #0 \"AMD Radeon HD 7850\"\n"),
+            std::string::npos)
+      << flips.out;
+  EXPECT_NE(flips.err.find("warning: element 2 \"hd\" hits \"Intel(R) UHD Graphics 630\" only inside the word \"uhd\""),
+            std::string::npos)
+      << flips.err;
+  EXPECT_NE(flips.err.find("mirelprobe: 2 verdicts flipped against "), std::string::npos) << flips.err;
+
+  // Back to the built-ins, with the new expect file, a yes-to-no flip is explained too.
+  const std::string withHd = corpus.dir.Path("hd.expect.json");
+  ASSERT_EQ(RunTool({"--replay", corpus.root, "--keywords", hd, "--write-expect", withHd}).status, kExitOk);
+  const RunResult back = RunTool({"--replay", corpus.root, "--expect", withHd, "--json"});
+  EXPECT_EQ(back.status, kExitExpectDiffers);
+  const rapidjson::Document doc = Validated("batch", back.out);
+  const auto& a = doc["snapshots"][0];
+  EXPECT_STREQ(a["state"].GetString(), "flip");
+  EXPECT_STREQ(a["rule"].GetString(), "none");
+  EXPECT_STREQ(a["expected"]["keyword"].GetString(), "hd");
+  EXPECT_STREQ(a["expected"]["adapterName"].GetString(), "Intel(R) UHD Graphics 630");
+  EXPECT_STREQ(a["expected"]["insideWord"].GetString(), "uhd");
+
+  // New and removed machines are counted apart; only flips give status 8.
+  fs::create_directories(corpus.dir.Path("corpus/d"));
+  corpus.dir.Write("corpus/d/m.json", SnapshotOf({"NVIDIA GeForce RTX 4090"}));
+  fs::remove(corpus.dir.Path("corpus/b/m.json"));
+  const RunResult moved = RunTool({"--replay", corpus.root, "--expect", expect});
+  EXPECT_EQ(moved.status, kExitOk) << moved.err;
+  EXPECT_NE(moved.out.find("\nNew machines, not in " + expect + " (1):\n  d/m.json: discrete yes, unsupported no"),
+            std::string::npos)
+      << moved.out;
+  EXPECT_NE(moved.out.find("(1):\n  b/m.json\n"), std::string::npos) << moved.out;
+  const RunResult movedJson = RunTool({"--replay", corpus.root, "--expect", expect, "--json"});
+  const rapidjson::Document counts = Validated("batch", movedJson.out);
+  EXPECT_EQ(counts["counts"]["new"].GetUint(), 1u);
+  EXPECT_EQ(counts["counts"]["removed"].GetUint(), 1u);
+  EXPECT_EQ(counts["counts"]["flips"].GetUint(), 0u);
+
+  // An expect file of the first version still loads; its flips lack the reason before.
+  const std::string v1 = corpus.dir.Write("v1.expect.json", R"({"format": "mirelprobe-expect", "version": 1, "verdicts": [)"
+      R"({"snapshot": "a/m.json", "discrete": false, "unsupported": true, "name": "intel(r) uhd graphics 630"}]})");
+  const RunResult old = RunTool({"--replay", corpus.root, "--expect", v1});
+  EXPECT_EQ(old.status, kExitExpectDiffers);
+  EXPECT_NE(old.out.find("  a/m.json: unsupported no, expected yes; before: (the expect file keeps no reason); now: "
+                         "rule none\n"),
+            std::string::npos)
+      << old.out;
+}
+
+TEST(MirelprobeBatch, TheListsWarningsComeInEveryMode) {
+  Corpus corpus;
+  const std::string list = corpus.dir.Write("k.json", "[\"g41\",\"g41\",\" \",\"\xC3\xA4md\",\"NVIDIA\"]");
+  const char* const codes[] = {"keyword-duplicate", "keyword-blank", "keyword-not-ascii", "keyword-capitals"};
+  const char* const texts[] = {"element 2 \"g41\" repeats element 1", "element 3 \" \" is only white space",
+                               "element 4 \"\xC3\xA4md\" has letters other than ASCII",
+                               "element 5 \"NVIDIA\" has capital letters"};
+  const std::vector<std::vector<std::string>> modes = {
+      {"--replay", corpus.root, "--keywords", list},
+      {"--replay", corpus.root, "--keywords", list, "--summary"},
+      {"--replay", corpus.dir.Path("corpus/a/m.json"), "--keywords", list},
+      {"--replay", corpus.dir.Path("corpus/a/m.json"), "--keywords", list, "--summary"},
+      {"--replay", corpus.root, "--keywords", list, "--keyword-report"},
+  };
+  for (const auto& args : modes) {
+    SCOPED_TRACE(args.size() > 4 ? args[4] : args[1]);
+    const RunResult text = RunTool(args);
+    EXPECT_EQ(text.status, kExitOk) << text.err;
+    for (const char* t : texts) EXPECT_NE(text.err.find(std::string("mirelprobe: warning: ") + t), std::string::npos) << text.err;
+    if (args.back() == "--summary") continue;
+    std::vector<std::string> json = args;
+    json.push_back("--json");
+    const RunResult doc = RunTool(json);
+    EXPECT_EQ(doc.status, kExitOk) << doc.err;
+    const bool batch = args[1] == corpus.root;
+    const rapidjson::Document d =
+        Validated(args.back() == "--keyword-report" ? "keywordReport" : batch ? "batch" : "report", doc.out);
+    std::set<std::string> seen;
+    for (const auto& n : d[batch ? "warnings" : "notes"].GetArray()) seen.insert(n["code"].GetString());
+    for (const char* c : codes) EXPECT_TRUE(seen.count(c)) << c;
+    EXPECT_EQ(doc.err.find("warning"), std::string::npos) << doc.err;
+  }
+  // Over the corpus: keywords that hit nothing, or decide nothing.
+  const RunResult corpusWide = RunTool({"--replay", corpus.root, "--keywords", list});
+  EXPECT_NE(corpusWide.err.find("warning: element 4 \"\xC3\xA4md\" hits no adapter of the machines replayed"),
+            std::string::npos)
+      << corpusWide.err;
+  EXPECT_NE(corpusWide.err.find("warning: element 1 \"g41\" hits 1 machine, but removing it would change no verdict"),
+            std::string::npos)
+      << corpusWide.err;
+}
+
+TEST(MirelprobeBatch, TheKeywordReportNamesWhatEachKeywordHits) {
+  Corpus corpus;
+  const std::string list = corpus.dir.Write("k.json", R"(["hd", "g41", "express", "q35"])");
+  const RunResult text = RunTool({"--replay", corpus.root, "--keywords", list, "--keyword-report"});
+  ASSERT_EQ(text.status, kExitOk) << text.err;
+  for (const char* part : {
+           "over 3 machines:\n",
+           "\n1. \"hd\": hits 2 machines, 2 adapter names, 1 of them only inside a word; removing it would change 2 "
+           "verdicts\n     \"Intel(R) UHD Graphics 630\"  (inside the word \"uhd\")\n     \"AMD Radeon HD 7850\"\n",
+           "\n2. \"g41\": hits 1 machine, 1 adapter name; removing it would change no verdict\n",
+           "\n3. \"express\": hits 1 machine, 1 adapter name; removing it would change no verdict\n",
+           "\n4. \"q35\": hits nothing\n", "\nHit nothing: \"q35\"\n",
+           "alone would change no verdict: \"g41\", \"express\"\n"}) {
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+  }
+  const RunResult json = RunTool({"--replay", corpus.root, "--keywords", list, "--keyword-report", "--json"});
+  ASSERT_EQ(json.status, kExitOk) << json.err;
+  const rapidjson::Document doc = Validated("keywordReport", json.out);
+  EXPECT_EQ(doc["machines"].GetUint(), 3u);
+  const auto& hd = doc["report"][0];
+  EXPECT_EQ(hd["machines"].GetUint(), 2u);
+  EXPECT_TRUE(hd["insideWord"].GetBool());
+  EXPECT_STREQ(hd["names"][0]["insideWord"].GetString(), "uhd");
+  EXPECT_FALSE(hd["names"][1].HasMember("insideWord"));
+  EXPECT_EQ(hd["decides"].GetUint(), 2u);
+  EXPECT_EQ(doc["report"][1]["decides"].GetUint(), 0u) << "\"express\" still decides without it";
+  EXPECT_EQ(doc["report"][3]["machines"].GetUint(), 0u);
+  // The built-in list has a report too.
+  EXPECT_EQ(RunTool({"--replay", corpus.root, "--keyword-report"}).status, kExitOk);
+}
+
+TEST(MirelprobeBatch, AnExpectFileIsRefusedOrReplacedCleanly) {
+  Corpus corpus;
+  const std::string expect = corpus.dir.Path("e.expect.json");
+  ASSERT_EQ(RunTool({"--replay", corpus.root, "--write-expect", expect}).status, kExitOk);
+  // A refusal under --json is one error object; the file stays.
+  const RunResult refused = RunTool({"--replay", corpus.root, "--write-expect", expect, "--json"});
+  EXPECT_EQ(refused.status, kExitCapture);
+  const rapidjson::Document error = Validated("error", refused.out);
+  EXPECT_NE(std::string(error["error"]["message"].GetString()).find("exists; add --force"), std::string::npos);
+  // Two snapshots of one name: a named file beside a folder's own.
+  const RunResult twice =
+      RunTool({"--replay", corpus.dir.Path("corpus/a"), corpus.dir.Path("corpus/b"), "--write-expect",
+               corpus.dir.Path("x.expect.json"), "--json"});
+  EXPECT_EQ(twice.status, kExitCapture);
+  EXPECT_NE(Validated("error", twice.out)["error"]["message"].GetString(), std::string());
+  // A replaced file keeps its mode.
+  fs::permissions(expect, fs::perms::owner_read | fs::perms::group_read);
+  ASSERT_EQ(RunTool({"--replay", corpus.root, "--write-expect", expect, "--force"}).status, kExitOk);
+  EXPECT_EQ(fs::status(expect).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::group_read);
+  // Several --replay options add up.
+  const RunResult several = RunTool({"--replay", corpus.dir.Path("corpus/a"), "--replay", corpus.dir.Path("corpus/b")});
+  EXPECT_EQ(several.status, kExitOk);
+  EXPECT_EQ(Lines(several.out), 2u) << several.out;
 }

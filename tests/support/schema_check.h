@@ -1,10 +1,13 @@
 #pragma once
 // Validation of mirelprobe's JSON output against one definition of its schema,
-// with RapidJSON's own validator.
+// with RapidJSON's own validator; Keep leaves each document for an independent
+// validator (validate_schema_docs.py) that runs after the tests.
 #include <rapidjson/document.h>
 #include <rapidjson/schema.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -35,6 +38,19 @@ inline std::string Problem(const char* definition, const std::string& json) {
   validator.GetInvalidSchemaPointer().StringifyUriFragment(rule);
   return std::string("at ") + where.GetString() + ": fails " + validator.GetInvalidSchemaKeyword() + " of " +
          rule.GetString();
+}
+
+// Writes json as <definition>-<n>.json into the folder MIRELPROBE_SCHEMA_DOCS names,
+// when it is set; the tag (program and process) keeps runs apart in one folder.
+inline void Keep(const char* definition, const std::string& json, const std::string& tag) {
+  const char* folder = std::getenv("MIRELPROBE_SCHEMA_DOCS");
+  if (!folder || !*folder) return;
+  static unsigned counter = 0;
+  const std::string path = std::string(folder) + "/" + definition + "-" + tag + "-" + std::to_string(++counter) + ".json";
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(json.data(), 1, json.size(), f);
+    std::fclose(f);
+  }
 }
 
 }  // namespace schema_check

@@ -50,6 +50,7 @@ std::size_t Lines(const std::string& s) {
 // Valid against its definition in the schema; says what fails when not.
 bool Valid(const char* definition, const std::string& json) {
   const std::string problem = schema_check::Problem(definition, json);
+  schema_check::Keep(definition, json, "wine-" + std::to_string(GetCurrentProcessId()));
   if (problem.empty()) return true;
   std::printf("  not a valid %s (%s):\n%s\n", definition, problem.c_str(), json.c_str());
   return false;
@@ -219,7 +220,8 @@ std::string Squeezed(const std::string& text) {
 }
 
 // The human report says what the JSON report says.
-void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const std::string& wrapped) {
+void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const std::string& wrapped,
+                      const std::string& err) {
   const std::string out = Squeezed(wrapped);
   auto Has = [&](const std::string& text, const std::string& part) { return ::Has(text, Squeezed(part)); };
   CHECK(Has(out, std::string("  discrete      ") + (s.discrete ? "yes" : "no") + "\n"));
@@ -232,7 +234,15 @@ void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const s
     CHECK(Has(out, "  #" + std::to_string(a["index"].GetUint()) + "  \"" + a["description"].GetString() + "\"  vendor " +
                        a["vendorId"].GetString() + "  device " + a["deviceId"].GetString()));
   }
-  for (const auto& n : doc["notes"].GetArray()) CHECK(Has(out, std::string("  - ") + n["text"].GetString() + "\n"));
+  // The keyword list's warnings go to standard error, the machine's notes into the report.
+  for (const auto& n : doc["notes"].GetArray()) {
+    const std::string code = n["code"].GetString();
+    if (code.rfind("keyword-", 0) == 0 && code != "keyword-marks-first" && code != "keyword-other-adapter") {
+      CHECK(::Has(err, std::string("mirelprobe: warning: ") + n["text"].GetString() + "\n"));
+    } else {
+      CHECK(Has(out, std::string("  - ") + n["text"].GetString() + "\n"));
+    }
+  }
   for (const auto& a : doc["adapters"].GetArray()) {
     char luid[64];
     std::snprintf(luid, sizeof luid, "LUID 0x00000000:0x%08X, driver 31.0.101.%u\n", 0x1000u + a["index"].GetUint(),
@@ -244,7 +254,7 @@ void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const s
   for (std::size_t start = 0, end; start < wrapped.size(); start = end + 1) {
     end = wrapped.find('\n', start);
     if (end == std::string::npos) end = wrapped.size();
-    CHECK(end - start <= 100);  // these reports are ASCII: bytes are columns
+    CHECK(end - start <= 80);  // these reports are ASCII: bytes are columns
   }
 }
 
@@ -272,10 +282,10 @@ void RunScenarios(DxgiStandinApi& api) {
     CHECK(doc.HasMember("capture") && doc["capture"]["written"].GetBool());
 
     SetUp(api, s);
-    const Output human = RunTool(keywords);
+    const Output human = RunTool(With({"--width", "80"}, keywords));
     CHECK(human.status == mirelprobe::kExitOk);
     CheckReleased(api, s);
-    CheckHumanReport(s, doc, human.out);
+    CheckHumanReport(s, doc, human.out, human.err);
 
     // The snapshot of this machine replays to the same verdict and reasons, no DLL involved.
     api.Reset();
@@ -293,30 +303,54 @@ void RunScenarios(DxgiStandinApi& api) {
   }
 }
 
-// A folder of snapshots replayed against an expect file: the verdicts kept, then
-// a keyword list that flips them.
+// Per-customer folders of snapshots, each named m.json, replayed against an
+// expect file: the verdicts kept, a keyword list that flips them and says why, a
+// machine added later; then a customer's report replayed as it was recorded.
 void RunBatchReplay(DxgiStandinApi& api) {
   const std::wstring folder = probe::ExeDir() + L"batch\\";
-  CreateDirectoryW(folder.c_str(), nullptr);
+  for (const wchar_t* sub : {L"", L"a", L"b", L"c"}) CreateDirectoryW((folder + sub).c_str(), nullptr);
   api.Reset();
   api.AddAdapter(L"Intel(R) UHD Graphics 630", 0x8086, 0x3E92, S_OK);
-  CHECK(RunTool({"--capture", Utf8(folder + L"a.json"), "--summary"}).status == mirelprobe::kExitOk);
+  CHECK(RunTool({"--capture", Utf8(folder + L"a\\m.json"), "--summary"}).status == mirelprobe::kExitOk);
   api.Reset();
   api.AddAdapter(L"NVIDIA GeForce GTX 1650", 0x10DE, 0x1F82, S_OK);
-  CHECK(RunTool({"--capture", Utf8(folder + L"b.json"), "--summary"}).status == mirelprobe::kExitOk);
-  const std::string expect = Utf8(folder + L"list.expect.json");
+  CHECK(RunTool({"--capture", Utf8(folder + L"b\\m.json"), "--summary"}).status == mirelprobe::kExitOk);
+  const std::string expect = Utf8(probe::ExeDir() + L"list.expect.json");
   const Output wrote = RunTool({"--replay", Utf8(folder), "--write-expect", expect});
   CHECK(wrote.status == mirelprobe::kExitOk);
   CHECK(Lines(wrote.out.substr(0, wrote.out.find("\nSecond opinion"))) == 2);
   CHECK(Has(wrote.out, "  without a second opinion: fewer than two adapters 2\n"));
-  CHECK(Valid("expect", ReadText(folder + L"list.expect.json")));
+  CHECK(Has(wrote.out, "a/m.json: discrete no,  unsupported no,  rule none\n"));
+  CHECK(Valid("expect", ReadText(probe::ExeDir() + L"list.expect.json")));
   CHECK(RunTool({"--replay", Utf8(folder), "--expect", expect}).status == mirelprobe::kExitOk);
-  CHECK(probe::WriteBytes(probe::ExeDir() + L"gtx.json", "[\"gtx\"]"));
-  const Output changed =
-      RunTool({"--replay", Utf8(folder), "--expect", expect, "--keywords", Folder() + "gtx.json", "--json"});
+  CHECK(probe::WriteBytes(probe::ExeDir() + L"hd.json", "[\"hd\", \"gtx\"]"));
+  const std::string hd = Folder() + "hd.json";
+  const Output changed = RunTool({"--replay", Utf8(folder), "--expect", expect, "--keywords", hd, "--json"});
   CHECK(changed.status == mirelprobe::kExitExpectDiffers);
   CHECK(Valid("batch", changed.out));
   CHECK(Has(changed.out, "\"unsupported yes, expected no\""));
+  const Output text = RunTool({"--replay", Utf8(folder), "--expect", expect, "--keywords", hd});
+  CHECK(Has(text.out, "  a/m.json: unsupported yes, expected no; before: rule none; now: keyword \"hd\" (place 1) in "
+                      "#0 \"Intel(R) UHD Graphics 630\", inside the word \"uhd\"\n"));
+
+  // A machine added afterwards is new, not a flip.
+  api.Reset();
+  api.AddAdapter(L"AMD Radeon RX 6600", 0x1002, 0x73FF, S_OK);
+  CHECK(RunTool({"--capture", Utf8(folder + L"c\\m.json"), "--summary"}).status == mirelprobe::kExitOk);
+  const Output added = RunTool({"--replay", Utf8(folder), "--expect", expect});
+  CHECK(added.status == mirelprobe::kExitOk);
+  CHECK(Has(added.out, "New machines, not in " + expect + " (1):\n  c/m.json: discrete yes"));
+
+  // The report of a run with ["nvidia"] replays to its recorded "unsupported yes".
+  CHECK(probe::WriteBytes(probe::ExeDir() + L"nvidia.json", "[\"nvidia\"]"));
+  api.Reset();
+  api.AddAdapter(L"NVIDIA GeForce GTX 1650", 0x10DE, 0x1F82, S_OK);
+  const Output live = RunTool({"--keywords", Folder() + "nvidia.json", "--json"});
+  CHECK(live.status == mirelprobe::kExitOk);
+  CHECK(probe::WriteBytes(probe::ExeDir() + L"customer.json", live.out));
+  const Output replay = RunTool({"--replay", Folder() + "customer.json", "--summary"});
+  CHECK(replay.status == mirelprobe::kExitOk);
+  CHECK(replay.out.rfind("discrete yes, unsupported yes, name \"nvidia geforce gtx 1650\"", 0) == 0);
   probe::RemoveTree(folder);
 }
 
@@ -495,21 +529,25 @@ void RunTheProgram() {
       {"json report", exe, L"--json", mirelprobe::kExitOk, "\"mode\": \"dll\"", ""},
       {"help", exe, L"--help", mirelprobe::kExitOk, "Usage: mirelprobe", ""},
       {"bad usage", exe, L"--replay", mirelprobe::kExitUsage, "", "option --replay needs a FILE"},
-      {"missing keyword file", exe, L"--keywords none.json", mirelprobe::kExitKeywords, "", "cannot open"},
+      {"missing keyword file", exe, L"--keywords none.json", mirelprobe::kExitKeywordFile, "", "cannot open"},
       {"missing snapshot", exe, L"--replay none.json", mirelprobe::kExitSnapshot, "", "cannot open"},
       {"missing DLL", lonely + L"mirelprobe.exe", L"", mirelprobe::kExitDll, "",
        "\\nodll\\mirelplayer_wrapper.dll: there is no such file (error 126"},
       {"missing SDK", nosdk + L"mirelprobe.exe", L"", mirelprobe::kExitDll, "",
        "mirelplayer_wrapper.dll: it needs MirelPlayer.dll, found neither beside it nor on the search path"},
-      {"keyword file is a folder", exe, L"--keywords nodll", mirelprobe::kExitKeywords, "", "nodll: is a folder, not a file"},
+      {"keyword file is a folder", exe, L"--keywords nodll", mirelprobe::kExitKeywordFile, "", "nodll: is a folder, not a file"},
       {"snapshot written over the keyword file", exe, L"--keywords keep.json --capture keep.json --force",
-       mirelprobe::kExitCapture, "Keyword list (from keep.json, 1 entry)", "never replaced"},
+       mirelprobe::kExitCapture, "Keyword list (from keep.json, passed to UpdateUnsupportVGA, 1 entry)", "never replaced"},
       {"summary", exe, L"--summary", mirelprobe::kExitOk,
        "discrete no, unsupported yes, name (not written), no second opinion (fewer than two adapters)\n", ""},
       {"snapshot written over the DLL", exe, L"--capture mirelplayer_wrapper.dll", mirelprobe::kExitCapture,
        "Keyword list (built-in", "mirelplayer_wrapper.dll: is a file this run reads; it is never replaced"},
       {"snapshot written over the DLL, forced", exe, L"--capture mirelplayer_wrapper.dll --force",
        mirelprobe::kExitCapture, "Keyword list (built-in", "never replaced, not even with --force"},
+      // Options in any order: --json before or after --check-sdk and its FILE.
+      {"check-sdk, --json first", exe, L"--json --check-sdk", mirelprobe::kExitOk, "\"mode\": \"check-sdk\"", ""},
+      {"check-sdk, --json last", exe, L"--check-sdk MirelPlayer.dll --json", mirelprobe::kExitOk,
+       "\"mode\": \"check-sdk\"", ""},
   };
   for (const auto& c : cases) {
     probe::ScopedCase scope(c.name);
@@ -528,6 +566,7 @@ void RunTheProgram() {
       CHECK_EQ_STR(o.err, "");
     }
     CHECK(o.out.find('\r') == std::string::npos);
+    if (std::string(c.name).rfind("check-sdk", 0) == 0) CHECK(Valid("checkSdk", o.out));
   }
   CHECK_EQ_STR(ReadText(here + L"keep.json"), "[\"zzz\"]");
   probe::RemoveTree(lonely);

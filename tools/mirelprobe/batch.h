@@ -1,33 +1,53 @@
 #pragma once
 // Replays of many snapshots against one keyword list: one line (or JSON element)
-// per snapshot, and a comparison with the verdicts an --expect file holds.
+// per snapshot, the comparison with the verdicts an --expect file holds (flips
+// with their reasons, new and removed machines apart) and the list's warnings
+// over the whole corpus.
 #include <string>
 #include <vector>
 
 #include "core_interface.h"
+#include "note.h"
 #include "options.h"
 
 namespace mirelprobe {
 
 constexpr const char* kExpectFormat = "mirelprobe-expect";
-constexpr int kExpectVersion = 1;
+constexpr int kExpectVersion = 2;  // 2 added each verdict's reason; version 1 still loads
 
-// Files and folders as given; a folder stands for its *.json files (not *.expect.json),
-// in name order. Fills files or returns why a folder cannot be listed.
-bool ExpandReplayTargets(const std::vector<std::string>& targets, std::vector<std::string>& files, std::string& error);
+// A snapshot to replay and its name: the path within the folder it was found in
+// ("a/m.json", '/' between folders on every platform), or the file name of one given.
+struct ReplayFile {
+  std::string path;
+  std::string name;
+};
+
+// Files and folders as given; a folder stands for its *.json files (not
+// *.expect.json) and those of its subfolders, in name order. Fills files or
+// returns why a folder cannot be listed.
+bool ExpandReplayTargets(const std::vector<std::string>& targets, std::vector<ReplayFile>& files, std::string& error);
 
 // Whether these targets need the batch form rather than one full report.
-bool IsBatch(const Options& o, const std::vector<std::string>& files);
+bool IsBatch(const Options& o, const std::vector<ReplayFile>& files);
+
+// The list the batch replays with, and what is known about it.
+struct ListInUse {
+  const mirel::KeywordList* keywords = nullptr;
+  std::string source = "built-in";  // or "file"
+  std::string file;                 // the --keywords file as shown
+  std::vector<Note> warnings;       // about its entries
+};
 
 struct BatchResult {
   int status = 0;
   std::string out;
   std::string err;    // lines for standard error, each "mirelprobe: ..."
-  std::string fatal;  // non-empty: nothing was replayed, and this says why
+  std::string fatal;  // non-empty: the run failed as a whole, and this says why (one JSON error under --json)
 };
 
-// keywordFiles: files this run reads, which --write-expect must never replace.
-BatchResult RunBatch(const Options& o, const std::vector<std::string>& files, const mirel::KeywordList& keywords,
-                     const std::vector<std::string>& keep);
+// keep: files this run reads, which --write-expect must never replace. width: the
+// columns to wrap text at, 0 for none.
+BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, const ListInUse& list,
+                     const std::vector<std::string>& keep, unsigned width);
 
 }  // namespace mirelprobe

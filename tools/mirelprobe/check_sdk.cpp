@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "exit_status.h"
+#include "json_util.h"
+#include "report.h"
 #include "mirel_sdk_names.h"
 #include "mirel_sdk_variants.h"
 #include "msvc_demangle.h"
@@ -99,14 +101,10 @@ int StatusOf(PeStatus status) {
 
 }  // namespace
 
-int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::string& err) {
+int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string& err) {
   out.clear();
   err.clear();
-  if (args.size() > 1) {
-    err = Line("--check-sdk takes at most one FILE (try --help)");
-    return kExitUsage;
-  }
-  const std::string path = args.empty() ? SdkBesideProgram() : args[0];
+  const std::string path = dll.empty() ? SdkBesideProgram() : dll;
   const FileRead file = ReadFileLimited(path, kMaxDllBytes, "a DLL");
   if (!file.ok) {
     err = Line(path + ": " + file.error);
@@ -122,6 +120,55 @@ int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::str
   auto exported = [&](const std::string& name) { return std::binary_search(sorted.begin(), sorted.end(), name); };
 
   out = "MirelPlayer.dll: " + path + "\n";
+  // The --json form says the same, entry by entry.
+  rapidjson::StringBuffer buffer;
+  JsonWriter w(buffer);
+  w.SetIndent(' ', 2);
+  w.StartObject();
+  WriteReportHeader(w);
+  w.Key("mode");
+  w.String("check-sdk");
+  w.Key("file");
+  WriteString(w, CleanUtf8(path));
+  w.Key("entries");
+  w.StartArray();
+  auto entryJson = [&](const Entry& entry, const char* state, const char* exportedAs, const char* declaration,
+                       const std::vector<std::string>& close) {
+    w.StartObject();
+    w.Key("entry");
+    w.String(entry.key);
+    w.Key("state");
+    w.String(state);
+    w.Key("imported");
+    w.String(entry.name);
+    w.Key("exported");
+    if (exportedAs) {
+      w.String(exportedAs);
+    } else {
+      w.Null();
+    }
+    if (declaration) {
+      w.Key("declaration");
+      w.String(declaration);
+    }
+    if (*state == 'm') {
+      w.Key("closest");
+      w.StartArray();
+      for (const std::string& c : close) {
+        w.StartObject();
+        w.Key("name");
+        WriteString(w, CleanUtf8(c));
+        const std::string readable = DemangleMsvc(c);
+        if (!readable.empty()) {
+          w.Key("demangled");
+          WriteString(w, CleanUtf8(readable));
+        }
+        w.EndObject();
+      }
+      w.EndArray();
+    }
+    w.EndObject();
+  };
   std::size_t ok = 0, variants = 0, missing = 0;
   std::string found[sizeof kEntries / sizeof kEntries[0]];
   for (std::size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; ++i) {
@@ -130,6 +177,7 @@ int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::str
     if (exported(entry.name)) {
       const char* declaration = DeclarationOf(entry.name);
       out += "ok       " + key + (declaration ? declaration : entry.name) + "\n";
+      entryJson(entry, "ok", entry.name, declaration, {});
       found[i] = entry.name;
       ++ok;
       continue;
@@ -144,6 +192,7 @@ int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::str
     if (variant) {
       ++variants;
       if (variant->binds) found[i] = variant->name;
+      entryJson(entry, variant->binds ? "variant" : "variant-unbindable", variant->name, variant->declaration, {});
       out += "variant  " + key + variant->declaration + "\n";
       out += std::string("           exported as ") + variant->name + "; this build imports " + entry.name + "\n";
       out += variant->binds ? "           (build the module with -DMIREL_PLAYER_SDK_DLL naming this DLL)\n"
@@ -155,7 +204,9 @@ int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::str
     const std::vector<std::string> close = Closest(entry.key, pe.names);
     if (close.empty()) out += "           no export of that name or class\n";
     for (const std::string& c : close) out += "           closest: " + Shown(c) + "\n";
+    entryJson(entry, "missing", nullptr, nullptr, close);
   }
+  w.EndArray();
 
   int status = kExitOk;
   if (ok == 6) {
@@ -168,8 +219,9 @@ int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::str
   }
 
   // found[3..5]: the source's constructor, destructor and setUrl.
+  SourceUse use;
   if (!found[3].empty() && !found[4].empty() && !found[5].empty()) {
-    const SourceUse use = MeasureUrlSource(path, found[3], found[5], found[4]);
+    use = MeasureUrlSource(path, found[3], found[5], found[4]);
     const std::size_t room = mirel::sdk::kUrlSourceBytes;
     if (use.measured) {
       out += "QRTUrlSource: the SDK's constructor, setUrl and destructor touched " + std::to_string(use.bytes) +
@@ -184,6 +236,24 @@ int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::str
       err += Line("cannot measure QRTUrlSource: " + use.problem);
     }
   }
+  w.Key("urlSource");
+  w.StartObject();
+  w.Key("room");
+  w.Uint64(mirel::sdk::kUrlSourceBytes);
+  w.Key("measured");
+  w.Bool(use.measured);
+  if (use.measured) {
+    w.Key("bytes");
+    w.Uint64(use.bytes);
+  } else if (!use.problem.empty()) {
+    w.Key("problem");
+    WriteString(w, CleanUtf8(use.problem));
+  }
+  w.EndObject();
+  w.Key("status");
+  w.Int(status);
+  w.EndObject();
+  if (json) out = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
   return status;
 }
 

@@ -9,8 +9,10 @@
 
 namespace mirelprobe {
 
-// args: what follows --check-sdk (at most one FILE). Returns the exit status.
-int RunCheckSdk(const std::vector<std::string>& args, std::string& out, std::string& err);
+// file: empty for the DLL beside this program. Returns the exit status; a file
+// that cannot be checked gives one line in err and nothing in out. json: the
+// result as one JSON object.
+int RunCheckSdk(const std::string& file, bool json, std::string& out, std::string& err);
 
 // The platform seam (check_sdk_win.cpp, check_sdk_native.cpp).
 // The MirelPlayer.dll beside this program (UTF-8).

@@ -6,7 +6,7 @@ enum ExitStatus : int {
   kExitOk = 0,
   kExitInternal = 1,       // the tool itself failed (out of memory)
   kExitUsage = 2,          // bad command line
-  kExitKeywords = 3,       // the keyword file is unreadable or the DLL would ignore it
+  kExitKeywords = 3,       // the DLL would ignore the keyword file
   kExitSnapshot = 4,       // a snapshot cannot be read or is not a snapshot
   kExitDll = 5,            // mirelplayer_wrapper.dll, one of its imports or exports is missing
   kExitDisagreement = 6,   // the DLL's verdict and the assessment differ
@@ -19,6 +19,8 @@ enum ExitStatus : int {
   kExitSdkNotPe = 12,      // not a 32-bit x86 PE file
   kExitSdkPe64 = 13,       // a 64-bit PE file
   kExitSdkTruncated = 14,  // a PE file whose headers or export tables are cut off or damaged
+  kExitKeywordFile = 15,   // the keyword file cannot be read
+  kExitRecordedDiffers = 16,  // a replayed report's verdict differs from the one it recorded
 };
 
 // The short name the --json error object carries beside the status.
@@ -39,6 +41,8 @@ inline const char* ExitStatusName(int status) {
     case kExitSdkNotPe: return "sdk-not-pe";
     case kExitSdkPe64: return "sdk-pe64";
     case kExitSdkTruncated: return "sdk-truncated";
+    case kExitKeywordFile: return "keyword-file";
+    case kExitRecordedDiffers: return "recorded-differs";
   }
   return "internal";
 }

@@ -3,18 +3,12 @@
 #include <rapidjson/error/en.h>
 
 #include "core_interface.h"
+#include "list_warnings.h"
 #include "report.h"
 
 namespace mirelprobe {
 
 namespace {
-
-bool HasAsciiCapital(const std::string& s) {
-  for (char c : s) {
-    if (c >= 'A' && c <= 'Z') return true;
-  }
-  return false;
-}
 
 bool IsUtf8(const std::string& s) {
   const std::u16string wide = mirel::ConvertUtf8ToWide(s.data(), s.size());
@@ -106,24 +100,22 @@ KeywordCheck CheckKeywordText(const std::string& fileBytes) {
   check.usable = true;
   auto note = [&](const char* code, std::string line) { check.notes.push_back(Note{code, std::move(line)}); };
   if (nul != std::string::npos) note("keyword-text-nul", "the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul));
+  std::vector<bool> explained(check.entries.size(), false);
   for (std::size_t i = 0; i < details.elements.size(); ++i) {
     const mirel::KeywordElement& element = details.elements[i];
     const std::string where = "element " + std::to_string(i + 1);
     if (element.type != rapidjson::kStringType) {
       note("keyword-not-string", where + " is " + JsonTypeName(element.type) +
            ", not a string: it becomes an empty keyword, which matches every adapter name");
+      if (i < explained.size()) explained[i] = true;
       continue;
     }
     if (element.cut) {
       note("keyword-escaped-nul", where + " holds an escaped NUL: only the text before it is kept");
     }
-    if (element.kept.empty()) {
-      note("keyword-empty", where + " is empty: an empty keyword matches every adapter name");
-    } else if (HasAsciiCapital(element.kept)) {
-      note("keyword-capitals", where + " " + Quote(element.kept) + " has capital letters: adapter names are lower-cased first, so it never matches");
-    }
     if (!IsUtf8(element.kept)) note("keyword-not-utf8", where + " holds bytes that are not UTF-8: each bad piece becomes U+FFFD");
   }
+  for (Note& n : EntryWarnings(check.entries, explained)) check.notes.push_back(std::move(n));
   return check;
 }
 

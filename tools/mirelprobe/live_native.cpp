@@ -1,3 +1,6 @@
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "live.h"
 
 namespace mirelprobe {
@@ -15,5 +18,12 @@ std::vector<std::string> CommandLineArgs(int argc, char** argv) {
 }
 
 void PrepareOutput() {}
+
+unsigned TerminalWidth() {
+  if (!isatty(STDOUT_FILENO)) return 0;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
+  return 80;
+}
 
 }  // namespace mirelprobe

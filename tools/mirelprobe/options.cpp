@@ -27,13 +27,33 @@ struct FlagOption {
 
 const FlagOption kFlagOptions[] = {
     {"--help", &Options::help},       {"--version", &Options::version}, {"--json", &Options::json},
-    {"--summary", &Options::summary}, {"--force", &Options::force},
+    {"--summary", &Options::summary}, {"--force", &Options::force},     {"--keyword-report", &Options::keywordReport},
 };
 
 // "-" alone is a value (standard input); "--x" is the next option.
 bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
+bool ParseWidth(const std::string& text, unsigned& out) {
+  if (text.empty() || text.size() > 4) return false;
+  unsigned n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n != 0 && n < 40) return false;  // narrower than any report's indent and label
+  out = n;
+  return true;
+}
+
 }  // namespace
+
+bool AsksForJson(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--") return false;
+    if (a == "--json") return true;
+  }
+  return false;
+}
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   ParsedOptions parsed;
@@ -53,6 +73,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     seen.push_back(name);
     return true;
+  };
+  auto given = [&](const char* name) {
+    for (const auto& s : seen) {
+      if (s == name) return true;
+    }
+    return false;
   };
 
   bool optionsEnded = false;
@@ -76,23 +102,25 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     const std::size_t eq = arg.find('=');
     const std::string name = arg.substr(0, eq);
-    bool known = false;
-    for (const auto& flag : kFlagOptions) {
-      if (name != flag.name) continue;
-      known = true;
-      if (eq != std::string::npos) {
-        fail("option " + name + " takes no value");
-      } else if (once(name)) {
-        o.*flag.field = true;
-      }
-    }
+    const bool inline_value = eq != std::string::npos;
+    // The next argument is a value only when it does not look like an option.
     auto takeValue = [&](std::string& value) {
-      if (eq != std::string::npos) {
+      if (inline_value) {
         value = arg.substr(eq + 1);
       } else if (i + 1 < args.size() && !LooksLikeOption(args[i + 1])) {
         value = args[++i];
       }
     };
+    bool known = false;
+    for (const auto& flag : kFlagOptions) {
+      if (name != flag.name) continue;
+      known = true;
+      if (inline_value) {
+        fail("option " + name + " takes no value");
+      } else if (once(name)) {
+        o.*flag.field = true;
+      }
+    }
     for (const auto& opt : kValueOptions) {
       if (name != opt.name) continue;
       known = true;
@@ -104,16 +132,35 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         o.*opt.field = value;
       }
     }
-    if (name == "--replay") {
-      // Its first FILE may follow; more come as plain arguments.
+    if (name == "--width") {
       known = true;
       std::string value;
       takeValue(value);
-      if (eq != std::string::npos && value.empty()) fail("option --replay needs a FILE");
-      if (once(name)) {
-        replay = true;
-        if (!value.empty()) o.replayFiles.push_back(value);
+      if (!ParseWidth(value, o.width)) {
+        fail("option --width needs COLUMNS: 0 (no wrapping) or a whole number from 40 to 9999");
+      } else if (once(name)) {
+        o.widthGiven = true;
       }
+    }
+    if (name == "--check-sdk") {
+      // Its FILE is optional: what follows is taken only when it is no option.
+      known = true;
+      std::string value;
+      takeValue(value);
+      if (inline_value && value.empty()) fail("option --check-sdk= needs a FILE");
+      if (once(name)) {
+        o.checkSdk = true;
+        o.checkSdkFile = value;
+      }
+    }
+    if (name == "--replay") {
+      // Its FILEs follow, as its value, plain arguments (after "--" too) or further --replay.
+      known = true;
+      std::string value;
+      takeValue(value);
+      if (inline_value && value.empty()) fail("option --replay needs a FILE");
+      replay = true;
+      if (!value.empty()) o.replayFiles.push_back(value);
     }
     if (!known) fail("unknown option '" + name + "'");
   }
@@ -121,8 +168,21 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   if (replay) {
     o.replayFiles.insert(o.replayFiles.end(), positional.begin(), positional.end());
     if (o.replayFiles.empty()) fail("option --replay needs a FILE");
+  } else if (o.checkSdk && o.checkSdkFile.empty() && positional.size() == 1) {
+    o.checkSdkFile = positional.front();
+  } else if (o.checkSdk && !positional.empty()) {
+    fail("--check-sdk takes at most one FILE");
   } else if (!positional.empty()) {
     fail("unexpected argument '" + positional.front() + "' (snapshots to replay follow --replay)");
+  }
+
+  if (o.checkSdk) {
+    for (const char* other : {"--replay", "--keywords", "--capture", "--expect", "--write-expect", "--summary", "--html",
+                              "--keyword-report", "--force"}) {
+      if (given(other) || (std::string(other) == "--replay" && replay)) {
+        fail(std::string("--check-sdk cannot be combined with ") + other);
+      }
+    }
   }
   if (!o.captureFile.empty() && replay) {
     fail("--capture and --replay cannot be combined: a replay enumerates no adapters");
@@ -130,9 +190,28 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   if ((!o.expectFile.empty() || !o.writeExpectFile.empty()) && !replay) {
     fail(std::string(o.expectFile.empty() ? "--write-expect" : "--expect") + " needs --replay: it compares snapshots");
   }
+  if (o.keywordReport) {
+    if (!replay) fail("--keyword-report needs --replay: it reports on the snapshots of a corpus");
+    for (const char* other : {"--expect", "--write-expect", "--summary"}) {
+      if (given(other)) fail(std::string("--keyword-report cannot be combined with ") + other);
+    }
+  }
   if (o.summary && o.json) fail("--summary and --json cannot be combined");
+  if (o.force && o.captureFile.empty() && o.writeExpectFile.empty() && o.htmlFile.empty()) {
+    fail("--force needs --capture, --write-expect or --html: there is no file for it to replace");
+  }
   for (const std::string* file : {&o.captureFile, &o.writeExpectFile, &o.expectFile, &o.htmlFile}) {
-    if (*file == "-") fail("only --keywords reads standard input (-); other options need a FILE");
+    if (*file == "-") fail("only --keywords, --replay and --check-sdk read standard input (-); other options need a FILE");
+  }
+  std::vector<const char*> fromStdin;
+  if (o.keywordsFile == "-") fromStdin.push_back("--keywords");
+  for (const std::string& f : o.replayFiles) {
+    if (f == "-") fromStdin.push_back("--replay");
+  }
+  if (o.checkSdkFile == "-") fromStdin.push_back("--check-sdk");
+  if (fromStdin.size() > 1) {
+    fail(std::string("standard input (-) can give one input only, but ") + fromStdin[0] + " and " + fromStdin[1] +
+         " both name it");
   }
   if (o.help) parsed.error.clear();
   return parsed;
@@ -144,52 +223,78 @@ std::string HelpText(bool liveSupported) {
       "                  [--html FILE] [--force]\n"
       "       mirelprobe --replay FILE|FOLDER... [--keywords FILE] [--json | --summary]\n"
       "                  [--expect FILE] [--write-expect FILE] [--html FILE] [--force]\n"
-      "       mirelprobe --check-sdk [FILE]\n"
+      "       mirelprobe --replay FOLDER... --keyword-report [--keywords FILE] [--json]\n"
+      "       mirelprobe --check-sdk [FILE] [--json]\n"
       "\n"
       "Explains why GetDiscreteGraphicsInfo calls this machine's graphics discrete or\n"
       "unsupported. Without --replay it loads mirelplayer_wrapper.dll from its own\n"
       "folder, prints the DLL's verdict, every adapter DXGI enumerated and the reason\n"
-      "for each answer.\n"
+      "for each answer. Options may come in any order.\n"
       "\n"
       "Options:\n"
-      "  --keywords FILE      a JSON array of strings (- reads standard input): passed to\n"
-      "                       UpdateUnsupportVGA first and used for the assessment; if the\n"
-      "                       DLL would ignore the text, says why and stops\n"
-      "  --json               the report as one JSON object (an array for several\n"
-      "                       snapshots); errors too come as a JSON object\n"
-      "  --summary            the three answers on one line\n"
-      "  --capture FILE       also write the enumerated adapters as a snapshot\n"
-      "  --html FILE          also write the report (or the batch) as one page that\n"
-      "                       fetches nothing: tables to sort, print or read anywhere\n"
-      "  --force              let --capture, --write-expect or --html replace a file\n"
-      "                       (never the --keywords file)\n"
-      "  --replay FILE...     assess the adapters of snapshots (or --json reports)\n"
-      "                       instead, no DLL needed; a FOLDER means its *.json files\n"
-      "                       but *.expect.json; several give one line per snapshot\n"
-      "  --expect FILE        with --replay: the verdicts the snapshots should give;\n"
-      "                       prints every difference\n"
-      "  --write-expect FILE  with --replay: write the verdicts as such a file\n"
-      "  --                   the arguments after it are snapshots, even if they start with -\n"
-      "  --check-sdk [FILE]   check a MirelPlayer.dll (default: the one beside this\n"
-      "                       program) for the six entries mirelplayer_wrapper.dll\n"
-      "                       imports: ok, missing (with the closest exports) or another\n"
-      "                       spelling; on Windows also how much of the room the wrapper\n"
-      "                       reserves for a QRTUrlSource the SDK touches\n"
-      "  --version            print the version\n"
-      "  -h, --help           print this help\n"
+      "  --keywords FILE     a JSON array of strings: passed to UpdateUnsupportVGA\n"
+      "                      first and used for the assessment; if the DLL would\n"
+      "                      ignore the text, says why and stops\n"
+      "  --json              the output as one JSON object; errors too\n"
+      "  --summary           the three answers on one line\n"
+      "  --capture FILE      also write the enumerated adapters as a snapshot\n"
+      "  --html FILE         also write the report (or the batch) as one page that\n"
+      "                      fetches nothing: tables to sort, print or read anywhere\n"
+      "  --force             let --capture, --write-expect or --html replace a file,\n"
+      "                      which keeps its mode (never a file this run reads)\n"
+      "  --replay FILE...    assess the adapters of snapshots or --json reports, no\n"
+      "                      DLL needed; a report replays with the keyword list it\n"
+      "                      recorded, unless --keywords is given, and beside the\n"
+      "                      verdict it recorded. A FOLDER means its *.json files\n"
+      "                      (not *.expect.json) and those of its subfolders, named\n"
+      "                      by their paths within it; several snapshots give one\n"
+      "                      line each. May be given more than once\n"
+      "  --expect FILE       with --replay: the verdicts the snapshots should give;\n"
+      "                      prints every flip and why, and new and removed machines\n"
+      "  --write-expect FILE with --replay: write the verdicts and their reasons as\n"
+      "                      such a file\n"
+      "  --keyword-report    with --replay: for each keyword of the list, the\n"
+      "                      machines and adapter names it hits, hits inside a word,\n"
+      "                      and whether removing it changes a verdict\n"
+      "  --check-sdk [FILE]  check a MirelPlayer.dll (default: the one beside this\n"
+      "                      program) for the six entries mirelplayer_wrapper.dll\n"
+      "                      imports: ok, missing (with the closest exports) or\n"
+      "                      another spelling; on Windows also how much of the room\n"
+      "                      the wrapper reserves for a QRTUrlSource the SDK touches\n"
+      "  --width COLUMNS     wrap text at COLUMNS (0: never); by default at the\n"
+      "                      terminal's width, and not at all when the output is no\n"
+      "                      terminal\n"
+      "  --                  the arguments after it are snapshots, even if they\n"
+      "                      start with -\n"
+      "  --version           print the version\n"
+      "  -h, --help          print this help\n"
       "\n"
-      "Exit status: 0 success, 1 internal failure, 2 bad usage, 3 unusable keyword\n"
-      "file, 4 unreadable snapshot, 5 missing DLL or export, 6 the DLL's verdict and\n"
-      "the assessment disagree, 7 an output file cannot be written (or exists without\n"
-      "--force), 8 a verdict differs from the --expect file, 9 the --expect file\n"
-      "cannot be read; for --check-sdk 10 an entry missing or spelt otherwise (or the\n"
-      "source does not fit), 11 unreadable file, 12 not a 32-bit PE file, 13 a 64-bit PE\n"
-      "file, 14 a truncated PE file.\n"
+      "A FILE of - is standard input for --keywords, --replay and --check-sdk (for\n"
+      "one of them at a time); every other FILE must be named.\n"
+      "\n"
+      "Warnings about the keyword list (duplicates, blanks, capitals, letters other\n"
+      "than ASCII, hits inside a word, keywords that hit nothing or decide nothing)\n"
+      "go to standard error, or into the document under --json.\n"
+      "\n"
+      "Exit status:\n"
+      "   0 success                    1 internal failure\n"
+      "   2 bad usage                  3 the DLL would ignore the keyword file\n"
+      "   4 unreadable snapshot        5 missing DLL or export\n"
+      "   6 the DLL's verdict and the assessment disagree\n"
+      "   7 an output file cannot be written (or exists without --force)\n"
+      "   8 a verdict flipped against the --expect file (new or removed machines\n"
+      "     alone give 0)\n"
+      "   9 the --expect file cannot be read\n"
+      "  15 the keyword file cannot be read\n"
+      "  16 a replayed report's verdict differs from the one it recorded\n"
+      "  for --check-sdk: 10 an entry missing or spelt otherwise (or the source does\n"
+      "  not fit), 11 unreadable file, 12 not a 32-bit PE file, 13 a 64-bit PE file,\n"
+      "  14 a truncated PE file\n"
       "\n"
       "The reasons come from the module's own assessment code, linked into this tool;\n"
       "a live run exits with status 6 if they ever reach another verdict than the DLL.\n";
   if (!liveSupported) {
-    text += "\nThis build has no DLL to load: it supports --replay only.\n";
+    text += "\nThis build has no DLL to load: it supports --replay and --check-sdk only.\n";
   }
   return text;
 }

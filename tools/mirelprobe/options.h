@@ -1,6 +1,7 @@
 #pragma once
-// The command line: long options only (plus -h), each at most once; "--" ends
-// the options. Arguments that are not options are further snapshots of --replay.
+// The command line: long options only (plus -h), in any order, each at most once
+// (--replay may repeat); "--" ends the options. Arguments that are not options
+// are further snapshots of --replay.
 #include <string>
 #include <vector>
 
@@ -12,12 +13,17 @@ struct Options {
   bool json = false;
   bool summary = false;
   bool force = false;
-  std::string keywordsFile;  // empty: the built-in list; "-": standard input
+  bool keywordReport = false;
+  bool checkSdk = false;
+  std::string checkSdkFile;  // empty: the MirelPlayer.dll beside the program
+  std::string keywordsFile;  // empty: the built-in list (or a report's own); "-": standard input
   std::string captureFile;
-  std::vector<std::string> replayFiles;  // files or folders of snapshots
+  std::vector<std::string> replayFiles;  // files or folders of snapshots; "-": standard input
   std::string expectFile;
   std::string writeExpectFile;
   std::string htmlFile;  // --html: a page beside the other output
+  bool widthGiven = false;
+  unsigned width = 0;  // with widthGiven: columns to wrap text at, 0 for none
 };
 
 struct ParsedOptions {
@@ -28,7 +34,12 @@ struct ParsedOptions {
 // args excludes the program name.
 ParsedOptions ParseOptions(const std::vector<std::string>& args);
 
+// Whether the arguments ask for JSON, even when they are otherwise bad: errors
+// under --json come as a JSON object too.
+bool AsksForJson(const std::vector<std::string>& args);
+
 // liveSupported: whether this build can load the DLL (Windows) or only replays.
+// Every line fits 80 columns.
 std::string HelpText(bool liveSupported);
 
 }  // namespace mirelprobe

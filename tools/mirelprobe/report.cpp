@@ -60,19 +60,19 @@ std::size_t Advance(const std::string& utf8, std::size_t from, std::size_t end, 
   return i;
 }
 
-void FitLine(const std::string& line, std::string& out) {
-  if (Columns(line, 0, line.size()) <= kReportColumns) {
+void FitLine(const std::string& line, std::size_t width, std::string& out) {
+  if (width == 0 || Columns(line, 0, line.size()) <= width) {
     out += line + "\n";
     return;
   }
   std::size_t indent = 0;
   while (indent < line.size() && line[indent] == ' ') ++indent;
-  const std::size_t more = indent + 4 < kReportColumns / 2 ? indent + 4 : kReportColumns / 2;
+  const std::size_t more = indent + 4 < width / 2 ? indent + 4 : width / 2;
   std::size_t pos = 0;
   bool firstPiece = true;
   while (pos < line.size()) {
     const std::size_t lead = firstPiece ? 0 : more;
-    const std::size_t room = kReportColumns - lead;
+    const std::size_t room = width - lead;
     if (Columns(line, pos, line.size()) <= room) {
       out += std::string(lead, ' ') + line.substr(pos) + "\n";
       return;
@@ -126,16 +126,6 @@ void AdapterLines(const Machine& m, std::string& out) {
   }
 }
 
-// The fields that open a report and an error object alike.
-void WriteReportHeader(JsonWriter& w) {
-  w.Key("tool");
-  w.String("mirelprobe");
-  w.Key("reportVersion");
-  w.Int(kReportVersion);
-  w.Key("toolVersion");
-  w.String(MIRELPROBE_VERSION);
-}
-
 void WriteVerdict(JsonWriter& w, const Verdict& v) {
   w.StartObject();
   WriteVerdictFields(w, v);
@@ -174,6 +164,15 @@ void WriteOptionalHresult(JsonWriter& w, const char* key, bool present, std::int
 
 }  // namespace
 
+void WriteReportHeader(JsonWriter& w) {
+  w.Key("tool");
+  w.String("mirelprobe");
+  w.Key("reportVersion");
+  w.Int(kReportVersion);
+  w.Key("toolVersion");
+  w.String(MIRELPROBE_VERSION);
+}
+
 void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
   w.Key("discrete");
   w.Bool(v.discrete);
@@ -208,13 +207,18 @@ std::string Quote(std::u16string_view text) { return Quote(mirel::ConvertWideToU
 
 bool Agree(const ReportInput& in) { return in.verdict == in.explanation->verdict; }
 
-std::string FitToColumns(const std::string& text) {
+bool RecordedDiffers(const ReportInput& in) {
+  return in.recorded && in.recorded->hasVerdict && in.recorded->verdict != in.verdict;
+}
+
+std::string FitToColumns(const std::string& text, std::size_t width) {
+  if (width == 0) return text;
   std::string out;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    FitLine(text.substr(start, end - start), out);
+    FitLine(text.substr(start, end - start), width, out);
     start = end + 1;
   }
   // FitLine ends every piece with a line feed; the last line of text may have had none.
@@ -249,16 +253,33 @@ std::string HumanReport(const ReportInput& in) {
   const Machine& m = *in.machine;
   const Explanation& e = *in.explanation;
   std::string out;
-  if (in.replay) {
+  const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
+  if (in.replay && in.recorded && in.recorded->report) {
+    out += "Assessment of the report " + in.source + " (no DLL involved; it was made by " +
+           (in.recorded->mode == "dll" ? std::string("the DLL") : "a replay") + "):\n";
+  } else if (in.replay) {
     out += "Assessment of the snapshot " + in.source + " (no DLL involved):\n";
   } else {
     out += "GetDiscreteGraphicsInfo of " + in.source;
     if (!m.dllFileVersion.empty()) out += " (FileVersion " + m.dllFileVersion + ")";
     out += ":\n";
   }
-  out += "  discrete      " + YesNo(in.verdict.discrete) + "\n";
-  out += "  unsupported   " + YesNo(in.verdict.unsupported) + "\n";
-  out += "  name          " + NameText(in.verdict) + "\n";
+  // Beside each answer, what the replayed report recorded when that differs.
+  auto recorded = [&](bool differs, const std::string& was) {
+    return rec && differs ? "   (the report recorded " + was + ")" : std::string();
+  };
+  out += "  discrete      " + YesNo(in.verdict.discrete) +
+         recorded(rec && rec->verdict.discrete != in.verdict.discrete, rec ? YesNo(rec->verdict.discrete) : "") + "\n";
+  out += "  unsupported   " + YesNo(in.verdict.unsupported) +
+         recorded(rec && rec->verdict.unsupported != in.verdict.unsupported, rec ? YesNo(rec->verdict.unsupported) : "") +
+         "\n";
+  const bool nameDiffers = rec && (rec->verdict.nameWritten != in.verdict.nameWritten ||
+                                   (rec->verdict.nameWritten && rec->verdict.name != in.verdict.name));
+  out += "  name          " + NameText(in.verdict) + recorded(nameDiffers, rec ? NameText(rec->verdict) : "") + "\n";
+  if (rec) {
+    out += RecordedDiffers(in) ? "  RECORDED VERDICT DIFFERS: the report recorded another verdict than this replay\n"
+                               : "  the same verdict as the report recorded\n";
+  }
 
   std::string machineLine;
   if (m.windows.known) {
@@ -300,8 +321,8 @@ std::string HumanReport(const ReportInput& in) {
   out += "  name: " + e.name.text + "\n";
   out += "  factory: " + e.factory.text + "\n";
 
+  // The list's warnings go to standard error; the machine's notes stay here.
   std::vector<Note> notes = e.notes;
-  notes.insert(notes.end(), in.keywordNotes.begin(), in.keywordNotes.end());
   if (in.opinion) notes.insert(notes.end(), in.opinion->notes.begin(), in.opinion->notes.end());
   if (!notes.empty()) {
     out += "\nNotes:\n";
@@ -312,8 +333,15 @@ std::string HumanReport(const ReportInput& in) {
   }
 
   const mirel::KeywordList& k = *in.keywords;
-  out += "\nKeyword list (" + (in.keywordFile.empty() ? std::string("built-in") : "from " + in.keywordFile) + ", " +
-         std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + "):";
+  std::string origin;
+  if (in.keywordSource == "file") {
+    origin = "from " + in.keywordFile + (in.replay ? "" : ", passed to UpdateUnsupportVGA");
+  } else if (in.keywordSource == "report") {
+    origin = "as the report recorded it";
+  } else {
+    origin = in.replay ? "built-in" : "built-in, the DLL's at load; a host may set another with UpdateUnsupportVGA";
+  }
+  out += "\nKeyword list (" + origin + ", " + std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + "):";
   for (std::size_t i = 0; i < k.size() && i < kKeywordsShown; ++i) out += (i ? ", " : " ") + Quote(k[i]);
   if (k.size() > kKeywordsShown) out += ", ... (" + std::to_string(k.size() - kKeywordsShown) + " more)";
   out += "\n";
@@ -323,7 +351,7 @@ std::string HumanReport(const ReportInput& in) {
            ", unsupported " + YesNo(e.verdict.unsupported) + ", name " + NameText(e.verdict) +
            ", not the DLL's verdict above; the reasons do not explain it.\n";
   }
-  return FitToColumns(out);
+  return FitToColumns(out, in.width);
 }
 
 std::string JsonReport(const ReportInput& in) {
@@ -344,6 +372,17 @@ std::string JsonReport(const ReportInput& in) {
   WriteVerdict(w, e.verdict);
   w.Key("agree");
   w.Bool(Agree(in));
+  if (in.recorded && in.recorded->hasVerdict) {
+    w.Key("recorded");
+    w.StartObject();
+    w.Key("mode");
+    WriteString(w, CleanUtf8(in.recorded->mode));
+    w.Key("verdict");
+    WriteVerdict(w, in.recorded->verdict);
+    w.Key("same");
+    w.Bool(!RecordedDiffers(in));
+    w.EndObject();
+  }
 
   w.Key("machine");
   w.StartObject();
@@ -393,8 +432,8 @@ std::string JsonReport(const ReportInput& in) {
   w.Key("keywords");
   w.StartObject();
   w.Key("source");
-  w.String(in.keywordFile.empty() ? "built-in" : "file");
-  if (!in.keywordFile.empty()) {
+  WriteString(w, in.keywordSource);
+  if (in.keywordSource != "built-in") {
     w.Key("file");
     WriteString(w, CleanUtf8(in.keywordFile));
   }

@@ -9,6 +9,7 @@
 #include "json_util.h"
 #include "machine.h"
 #include "second_opinion.h"
+#include "snapshot.h"
 
 namespace mirelprobe {
 
@@ -18,23 +19,31 @@ struct ReportInput {
   const Machine* machine = nullptr;
   const Explanation* explanation = nullptr;
   Verdict verdict;  // the DLL's own, or in a replay the assessment's
-  std::string keywordFile;  // empty: the built-in list
+  const Recorded* recorded = nullptr;  // a replayed report's own verdict and list, when it is one
+  std::string keywordSource = "built-in";  // or "file" (--keywords), "report" (the list a report recorded)
+  std::string keywordFile;                 // the --keywords file, or the report
   const mirel::KeywordList* keywords = nullptr;
-  std::vector<Note> keywordNotes;
+  std::vector<Note> keywordNotes;  // warnings about the list: in the --json notes, else on standard error
   // --capture: the file, and whether it was written (else why not).
   std::string captureFile;
   bool captureWritten = false;
   std::size_t captureBytes = 0;
   std::string captureError;
   const SecondOpinion* opinion = nullptr;  // the system's preference beside the keywords
+  unsigned width = 0;  // of the human report; 0: no wrapping
 };
 
 bool Agree(const ReportInput& in);
+// A replayed report that recorded a verdict other than the replayed one.
+bool RecordedDiffers(const ReportInput& in);
 
-// Every line within kReportColumns.
+// Every line within in.width.
 std::string HumanReport(const ReportInput& in);
 std::string SummaryLine(const Verdict& v);
 std::string JsonReport(const ReportInput& in);
+
+// "tool", "reportVersion", "toolVersion": the members that open every JSON document.
+void WriteReportHeader(JsonWriter& w);
 
 // {"tool": "mirelprobe", ..., "error": {"status": 3, "kind": "keywords", "message": "..."}}
 std::string JsonError(int status, const std::string& message);
@@ -46,10 +55,9 @@ void WriteVerdictFields(JsonWriter& w, const Verdict& v);
 std::string Quote(const std::string& utf8);
 std::string Quote(std::u16string_view text);
 
-constexpr std::size_t kReportColumns = 100;
-
-// Breaks every line longer than kReportColumns characters at spaces (or, in a word
-// too long for a line, anywhere), continuing with a deeper indent.
-std::string FitToColumns(const std::string& text);
+// Breaks every line longer than width characters at spaces (or, in a word too
+// long for a line, anywhere), continuing with a deeper indent; width 0 keeps the
+// text as it is.
+std::string FitToColumns(const std::string& text, std::size_t width);
 
 }  // namespace mirelprobe

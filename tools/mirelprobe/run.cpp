@@ -5,6 +5,7 @@
 #include "exit_status.h"
 #include "html.h"
 #include "keyword_check.h"
+#include "list_warnings.h"
 #include "live.h"
 #include "options.h"
 #include "report.h"
@@ -26,9 +27,6 @@ constexpr std::size_t kMaxKeywordBytes = 16u << 20;
 std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n"; }
 
 int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
-  if (!args.empty() && args[0] == "--check-sdk") {
-    return RunCheckSdk(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
-  }
   const ParsedOptions parsed = ParseOptions(args);
   const Options& o = parsed.options;
   // Every failure: one line on standard error, and under --json an object on standard output.
@@ -46,12 +44,25 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     out = "mirelprobe " MIRELPROBE_VERSION "\n";
     return kExitOk;
   }
+  if (o.checkSdk) {
+    std::string sdkErr;
+    const int status = RunCheckSdk(o.checkSdkFile, o.json, out, sdkErr);
+    // A file that cannot be checked at all says so in one line, as every failure does.
+    if (out.empty() && status != kExitOk) {
+      const std::string prefix = "mirelprobe: ";
+      std::string message = sdkErr.compare(0, prefix.size(), prefix) == 0 ? sdkErr.substr(prefix.size()) : sdkErr;
+      while (!message.empty() && message.back() == '\n') message.pop_back();
+      return fail(status, message);
+    }
+    err = std::move(sdkErr);
+    return status;
+  }
   if (!live) {
     if (!o.captureFile.empty()) {
       return fail(kExitUsage, "--capture needs the Windows build, which enumerates adapters (try --help)");
     }
     if (o.replayFiles.empty()) {
-      return fail(kExitUsage, "this build has no DLL to load: it supports --replay FILE only (try --help)");
+      return fail(kExitUsage, "this build has no DLL to load: it supports --replay and --check-sdk only (try --help)");
     }
   }
 
@@ -62,42 +73,58 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
   if (!o.keywordsFile.empty()) {
     const std::string shown = o.keywordsFile == "-" ? "standard input" : o.keywordsFile;
     const FileRead file = ReadFileLimited(o.keywordsFile, kMaxKeywordBytes, "a keyword file");
-    if (!file.ok) return fail(kExitKeywords, shown + ": " + file.error);
+    if (!file.ok) return fail(kExitKeywordFile, shown + ": " + file.error);
     KeywordCheck check = CheckKeywordText(file.bytes);
     if (!check.usable) {
       return fail(kExitKeywords, shown + ": UpdateUnsupportVGA would ignore this text: " + check.reason);
     }
     keywords = std::move(check.entries);
     keywordText = file.bytes.substr(0, file.bytes.find('\0'));
+    report.keywordSource = "file";
     report.keywordFile = shown;
     report.keywordNotes = std::move(check.notes);
     if (o.keywordsFile != "-") keep.push_back(o.keywordsFile);
   }
 
   Machine machine;
+  SnapshotRead snap;
+  const unsigned width = o.widthGiven ? o.width : TerminalWidth();
   if (!o.replayFiles.empty()) {
-    std::vector<std::string> files;
+    std::vector<ReplayFile> files;
     std::string why;
     if (!ExpandReplayTargets(o.replayFiles, files, why)) return fail(kExitSnapshot, why);
     if (files.empty()) return fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
     if (IsBatch(o, files)) {
-      keep.insert(keep.end(), files.begin(), files.end());
+      for (const ReplayFile& f : files) keep.push_back(f.path);
       if (!o.expectFile.empty()) keep.push_back(o.expectFile);
-      BatchResult batch = RunBatch(o, files, keywords, keep);
+      ListInUse list;
+      list.keywords = &keywords;
+      list.source = report.keywordSource;
+      list.file = report.keywordFile;
+      list.warnings = report.keywordNotes;
+      BatchResult batch = RunBatch(o, files, list, keep, width);
       if (!batch.fatal.empty()) return fail(batch.status, batch.fatal);
       out = std::move(batch.out);
       err = std::move(batch.err);
       return batch.status;
     }
-    const std::string& file = files.front();
+    const std::string& file = files.front().path;
     const FileRead read = ReadFileLimited(file, kMaxSnapshotBytes, "a snapshot");
     if (!read.ok) return fail(kExitSnapshot, file + ": " + read.error);
-    SnapshotRead snap = ParseSnapshot(read.bytes);
+    snap = ParseSnapshot(read.bytes);
     if (!snap.ok) return fail(kExitSnapshot, file + ": " + snap.error);
     machine = std::move(snap.machine);
     if (file != "-") keep.push_back(file);
     report.replay = true;
     report.source = file;
+    if (snap.recorded.report) report.recorded = &snap.recorded;
+    // A report replays with the list it was made with, unless another is given.
+    if (o.keywordsFile.empty() && snap.recorded.hasKeywords) {
+      keywords = snap.recorded.keywords;
+      report.keywordSource = "report";
+      report.keywordFile = file;
+      report.keywordNotes = EntryWarnings(keywords);
+    }
   } else {
     LiveRun dll = live(o.keywordsFile.empty() ? nullptr : &keywordText);
     if (!dll.ok) return fail(kExitDll, dll.error);
@@ -108,8 +135,14 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
   }
 
   const Explanation explanation = Explain(machine, keywords);
+  if (report.keywordSource != "built-in") {
+    for (Note& n : UseWarnings(keywords, UseOfKeywords({&machine}, keywords), false)) {
+      report.keywordNotes.push_back(std::move(n));
+    }
+  }
   if (report.replay) report.verdict = explanation.verdict;
   report.machine = &machine;
+  report.width = width;
   report.explanation = &explanation;
   report.keywords = &keywords;
   const SecondOpinion opinion = SecondOpinionOf(machine, report.verdict.discrete);
@@ -145,15 +178,22 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
   }
   if (o.json) {
     out = JsonReport(report);
-  } else if (o.summary) {
-    out = SummaryLine(report.verdict);
-    out.insert(out.size() - 1, ", " + OpinionSummary(opinion));
   } else {
-    out = HumanReport(report);
+    if (o.summary) {
+      out = SummaryLine(report.verdict);
+      out.insert(out.size() - 1, ", " + OpinionSummary(opinion));
+    } else {
+      out = HumanReport(report);
+    }
+    for (const Note& n : report.keywordNotes) err += Line("warning: " + n.text);
   }
   if (!Agree(report)) {
     err += Line("the DLL's verdict and the assessment disagree");
     status = kExitDisagreement;
+  }
+  if (RecordedDiffers(report)) {
+    err += Line(report.source + ": the report recorded another verdict than this replay gives");
+    if (status == kExitOk) status = kExitRecordedDiffers;
   }
   return status;
 }

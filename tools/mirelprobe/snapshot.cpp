@@ -161,6 +161,49 @@ struct Reader {
     return true;
   }
 
+  Recorded* recorded = nullptr;
+
+  bool ReadVerdict(const Value& v, const std::string& where, Verdict& out) {
+    const Value* discrete = v.IsObject() ? Member(v, "discrete") : nullptr;
+    const Value* unsupported = v.IsObject() ? Member(v, "unsupported") : nullptr;
+    const Value* name = v.IsObject() ? Member(v, "name") : nullptr;
+    if (!discrete || !discrete->IsBool() || !unsupported || !unsupported->IsBool() || !name ||
+        !(name->IsString() || name->IsNull())) {
+      return Fail(where, "expected {\"discrete\": true or false, \"unsupported\": true or false, \"name\": a string or null}");
+    }
+    out.discrete = discrete->GetBool();
+    out.unsupported = unsupported->GetBool();
+    out.nameWritten = name->IsString();
+    if (out.nameWritten) out.name.assign(name->GetString(), name->GetStringLength());
+    return true;
+  }
+
+  // A report's verdict and keyword list; both optional (version 1 has neither list nor source).
+  bool ReadRecorded(const Value& root) {
+    Recorded& r = *recorded;
+    r.report = true;
+    if (!Text(root, "mode", r.mode)) return false;
+    if (const Value* v = Present(root, "verdict")) {
+      if (!ReadVerdict(*v, "verdict", r.verdict)) return false;
+      r.hasVerdict = true;
+    }
+    const Value* k = Present(root, "keywords");
+    if (!k) return true;
+    const Value* entries = k->IsObject() ? Member(*k, "entries") : nullptr;
+    if (!entries || !entries->IsArray() || entries->Empty()) {
+      return Fail("keywords.entries", "expected the array of keywords the report was made with");
+    }
+    for (const Value& e : entries->GetArray()) {
+      if (!e.IsString()) return Fail("keywords.entries", "expected strings");
+      r.keywords.push_back(mirel::ConvertUtf8ToWide(e.GetString(), e.GetStringLength()));
+    }
+    r.hasKeywords = true;
+    std::string source, file;
+    if (!Text(*k, "source", source) || !Text(*k, "file", file)) return false;
+    r.keywordOrigin = file.empty() ? (source.empty() ? std::string("unknown") : source) : source + " " + file;
+    return true;
+  }
+
   bool Read(const Value& root, Machine& m) {
     if (!root.IsObject()) return Fail("root", std::string("expected an object, found ") + JsonTypeName(root.GetType()));
     const Value* format = Member(root, "format");
@@ -174,6 +217,11 @@ struct Reader {
                                          std::to_string(kReportVersion) + ")");
       }
       if (Member(root, "error")) return Fail("error", "this report holds an error, not a machine");
+      const Value* mode = Member(root, "mode");
+      if (mode && mode->IsString() && std::string(mode->GetString()) != "dll" && std::string(mode->GetString()) != "replay") {
+        return Fail("mode", std::string("this is a ") + mode->GetString() + " document, which holds no one machine");
+      }
+      if (!ReadRecorded(root)) return false;
     } else if (!format || !format->IsString() ||
                std::string(format->GetString(), format->GetStringLength()) != kSnapshotFormat) {
       return Fail("format", std::string("not \"") + kSnapshotFormat +
@@ -267,10 +315,12 @@ SnapshotRead ParseSnapshot(const std::string& bytes) {
     return result;
   }
   Reader reader;
+  reader.recorded = &result.recorded;
   result.ok = reader.Read(doc, result.machine);
   if (!result.ok) {
     result.error = reader.error;
     result.machine = Machine();
+    result.recorded = Recorded();
   }
   return result;
 }

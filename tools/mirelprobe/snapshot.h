@@ -3,6 +3,8 @@
 // can be tried against machines seen in the field.
 #include <string>
 
+#include "core_interface.h"
+#include "explain.h"
 #include "machine.h"
 
 namespace mirelprobe {
@@ -10,11 +12,23 @@ namespace mirelprobe {
 constexpr const char* kSnapshotFormat = "mirelprobe-snapshot";
 constexpr int kSnapshotVersion = 1;
 constexpr std::size_t kMaxSnapshotBytes = 1 << 20;
-constexpr int kReportVersion = 2;  // of the --json report, which --replay reads too
+constexpr int kReportVersion = 3;  // of the --json documents; --replay reads reports of 1 to 3
+
+// What a --json report recorded beside the machine (a snapshot records none of it).
+struct Recorded {
+  bool report = false;
+  std::string mode;  // "dll" or "replay"
+  bool hasVerdict = false;
+  Verdict verdict;  // the DLL's, or the replayed one
+  bool hasKeywords = false;
+  mirel::KeywordList keywords;  // the list it was assessed with
+  std::string keywordOrigin;    // where that list came from, in words: "built-in", "file k.json"
+};
 
 struct SnapshotRead {
   bool ok = false;
   Machine machine;
+  Recorded recorded;
   std::string error;  // one line: what is wrong and where
 };
 

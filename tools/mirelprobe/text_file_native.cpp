@@ -25,6 +25,12 @@ std::FILE* OpenFile(const std::string& path, bool forWriting) { return std::fope
 
 bool MoveIntoPlace(const std::string& from, const std::string& to, bool replace, std::string& error) {
   if (replace) {
+    // The file replaced keeps its mode (a read-only expect file stays read-only).
+    struct stat st;
+    if (stat(to.c_str(), &st) == 0 && chmod(from.c_str(), st.st_mode & 07777) != 0) {
+      error = std::string("cannot give the written file the mode of ") + to + ": " + std::strerror(errno);
+      return false;
+    }
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
     error = std::string("cannot rename the written file into place: ") + std::strerror(errno);
     return false;

@@ -39,7 +39,12 @@ std::FILE* OpenFile(const std::string& path, bool forWriting) {
 bool MoveIntoPlace(const std::string& from, const std::string& to, bool replace, std::string& error) {
   // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing name.
   const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags)) return true;
+  // The file replaced keeps its attributes (a read-only one refuses the move).
+  const DWORD attributes = replace ? GetFileAttributesW(Wide(to).c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), flags)) {
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(Wide(to).c_str(), attributes);
+    return true;
+  }
   const DWORD code = GetLastError();
   error = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
               ? "exists; add --force to replace it"
