@@ -787,6 +787,9 @@ TEST(MirelprobeReplay, MachineContextAndTheFactoryInterfaceReason) {
       EXPECT_NE(human.out.find("), DLL FileVersion 1.0.0.0\nCaptured: 2026-12-23T12:00:00Z by mirelprobe 1.0.0\n"),
                 std::string::npos)
           << human.out;
+      EXPECT_NE(human.out.find("  #0  \"NVIDIA GeForce GTX 1650\"  vendor 0x10DE NVIDIA  device 0x1F82\n"),
+                std::string::npos)
+          << human.out;
       EXPECT_NE(human.out.find("      dedicated video 256 MiB, dedicated system 0, shared system 512 MiB\n"
                                "      LUID 0x00000000:0x00001000, driver 31.0.101.4502\n"),
                 std::string::npos)
@@ -1069,7 +1072,7 @@ TEST(MirelprobeLive, CaptureNeverReplacesWhatItShouldNot) {
     std::string out, err;
     ASSERT_EQ(RunWith({"--keywords", keywords, "--capture", target, "--force"}, FakeLive, out, err), kExitOk) << err;
     const std::string written = ReadAll(target);
-    EXPECT_EQ(err, "mirelprobe: wrote a snapshot of 3 adapter(s) to " + target + " (" +
+    EXPECT_EQ(err, "mirelprobe: wrote a snapshot of 3 adapters to " + target + " (" +
                        std::to_string(written.size()) + " bytes)\n");
     Validated("snapshot", written);
     EXPECT_TRUE(ParseSnapshot(written).ok);

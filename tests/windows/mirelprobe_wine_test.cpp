@@ -15,10 +15,12 @@
 #include "dxgi_standin.h"
 #include "exit_status.h"
 #include "hresult_names.h"
+#include "msvc_demangle.h"
 #include "probe_support.h"
 #include "run.h"
 #include "schema_check.h"
 #include "tool_run.h"
+#include "vendor_names.h"
 #include "wincheck.h"
 
 namespace {
@@ -231,8 +233,12 @@ void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const s
   for (const auto& r : doc["reasons"]["unsupported"].GetArray()) CHECK(Has(out, std::string(r["text"].GetString()) + "\n"));
   CHECK(Has(out, std::string("  name: ") + doc["reasons"]["name"]["text"].GetString() + "\n"));
   for (const auto& a : doc["adapters"].GetArray()) {
+    std::uint32_t id = 0;
+    std::sscanf(a["vendorId"].GetString(), "0x%X", &id);
+    const char* vendor = mirelprobe::VendorName(id);
     CHECK(Has(out, "  #" + std::to_string(a["index"].GetUint()) + "  \"" + a["description"].GetString() + "\"  vendor " +
-                       a["vendorId"].GetString() + "  device " + a["deviceId"].GetString()));
+                       a["vendorId"].GetString() + (vendor ? std::string(" ") + vendor : "") + "  device " +
+                       a["deviceId"].GetString()));
   }
   // The keyword list's warnings go to standard error, the machine's notes into the report.
   for (const auto& n : doc["notes"].GetArray()) {
@@ -574,6 +580,27 @@ void RunTheProgram() {
 }
 
 // The names the tool gives are the platform headers' own.
+// --check-sdk shows exports through dbghelp's UnDecorateSymbolName: the kinds a
+// player SDK exports read as MSVC's own tools print them; other names give nothing.
+void RunDemangler() {
+  const struct {
+    const char* name;
+    const char* readable;
+  } cases[] = {
+      {"?CreatePlayer@MirelPlayer@vantic_player@@SAPAV12@XZ",
+       "public: static class vantic_player::MirelPlayer * __cdecl vantic_player::MirelPlayer::CreatePlayer(void)"},
+      {"??1QRTUrlSource@vantic_player@@UAE@XZ", "public: virtual __thiscall vantic_player::QRTUrlSource::~QRTUrlSource(void)"},
+      {"?setUrl@QRTUrlSource@vantic_player@@QAEXPBD@Z",
+       "public: void __thiscall vantic_player::QRTUrlSource::setUrl(char const *)"},
+      {"_DllMain@12", ""},
+      {"CreatePlayer", ""},
+  };
+  for (const auto& c : cases) {
+    probe::ScopedCase scope(c.name);
+    CHECK_EQ_STR(mirelprobe::DemangleMsvc(c.name), c.readable);
+  }
+}
+
 void RunHresultNames() {
 #define MIREL_NAMED(code) {code, #code}
   const struct {
@@ -672,6 +699,7 @@ int Child(const std::string& mode) {
   RunPreference(api);
   RunTheProgram();
   RunHresultNames();
+  RunDemangler();
   return wincheck::Finish(kProgram);
 }
 

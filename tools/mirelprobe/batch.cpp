@@ -38,10 +38,6 @@ std::string YesNo(bool b) { return b ? "yes" : "no"; }
 
 std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n"; }
 
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // Why the unsupported flag is what it is, as an expect file keeps it.
 struct Why {
   bool known = false;  // version 1 expect files keep no reason

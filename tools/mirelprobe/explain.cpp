@@ -103,8 +103,8 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
     e.unsupported.push_back(std::move(r));
   }
   if (e.unsupported.empty()) {
-    e.unsupported.push_back(MakeReason("none", "no: no keyword of the list (" + std::to_string(keywords.size()) +
-                                                   " entries) occurs in any adapter name"));
+    e.unsupported.push_back(MakeReason("none", "no: no keyword of the list (" + Count(keywords.size(), "entry", "entries") +
+                                                   ") occurs in any adapter name"));
   }
 
   if (!e.verdict.nameWritten) {

@@ -67,24 +67,6 @@ std::string CleanUtf8(const std::string& bytes) {
   return mirel::ConvertWideToUtf8(mirel::ConvertUtf8ToWide(bytes.data(), bytes.size()));
 }
 
-void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a) {
-  w.Key("index");
-  w.Uint(a.index);
-  w.Key("description");
-  WriteString(w, mirel::ConvertWideToUtf8(a.description.view()));
-  if (!RoundTripsAsUtf8(a.description.view())) {
-    // Lone surrogates have no UTF-8 form: keep the exact units beside the readable text.
-    w.Key("descriptionUnits");
-    w.StartArray();
-    for (char16_t u : a.description) w.Uint(u);
-    w.EndArray();
-  }
-  w.Key("vendorId");
-  WriteString(w, HexText(a.vendorId));
-  w.Key("deviceId");
-  WriteString(w, HexText(a.deviceId));
-}
-
 void WriteMachineContext(JsonWriter& w, const Machine& m) {
   const std::pair<const char*, const std::string*> texts[] = {
       {"capturedAt", &m.capturedAt}, {"toolVersion", &m.toolVersion}, {"dllFileVersion", &m.dllFileVersion}};
@@ -106,6 +88,26 @@ void WriteMachineContext(JsonWriter& w, const Machine& m) {
     w.String(WindowsVersionName(mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build)));
     w.EndObject();
   }
+}
+
+namespace {
+
+void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a) {
+  w.Key("index");
+  w.Uint(a.index);
+  w.Key("description");
+  WriteString(w, mirel::ConvertWideToUtf8(a.description.view()));
+  if (!RoundTripsAsUtf8(a.description.view())) {
+    // Lone surrogates have no UTF-8 form: keep the exact units beside the readable text.
+    w.Key("descriptionUnits");
+    w.StartArray();
+    for (char16_t u : a.description) w.Uint(u);
+    w.EndArray();
+  }
+  w.Key("vendorId");
+  WriteString(w, HexText(a.vendorId));
+  w.Key("deviceId");
+  WriteString(w, HexText(a.deviceId));
 }
 
 void WriteAdapterContext(JsonWriter& w, const AdapterContext* c) {
@@ -131,6 +133,24 @@ void WriteAdapterContext(JsonWriter& w, const AdapterContext* c) {
     w.Key("driverVersionError");
     WriteHresult(w, c->driverResult);
   }
+}
+
+}  // namespace
+
+void WriteAdapters(JsonWriter& w, const Machine& m, bool withSoftware) {
+  w.Key("adapters");
+  w.StartArray();
+  for (const auto& a : m.enumeration.records) {
+    w.StartObject();
+    WriteAdapterFields(w, a);
+    WriteAdapterContext(w, ContextOf(m, a.index));
+    if (withSoftware) {
+      w.Key("software");
+      w.Bool(HasSoftwareIds(a));
+    }
+    w.EndObject();
+  }
+  w.EndArray();
 }
 
 void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures) {

@@ -27,14 +27,14 @@ bool ReadHresult(const mirel::JsonValue& v, std::int32_t& out);
 void WriteString(JsonWriter& w, const std::string& utf8);
 void WriteHresult(JsonWriter& w, std::int32_t hr);
 
-// index, description (and descriptionUnits when UTF-8 cannot carry it), vendorId, deviceId.
-void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a);
-
 // capturedAt, toolVersion, dllFileVersion, windows: those that are known.
 void WriteMachineContext(JsonWriter& w, const Machine& m);
 
-// Memory sizes, LUID, driver version of one adapter; nothing for null.
-void WriteAdapterContext(JsonWriter& w, const AdapterContext* c);
+// The "adapters" array of a snapshot and of a report alike: each described
+// adapter (index, description and descriptionUnits when UTF-8 cannot carry it,
+// vendorId, deviceId) with its context (memory sizes, LUID, driver version); a report adds whether it has the software render
+// adapter's ids.
+void WriteAdapters(JsonWriter& w, const Machine& m, bool withSoftware);
 
 // [{"index": 1, "hr": "0x80004005"}, ...]
 void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures);

@@ -8,10 +8,6 @@ namespace mirelprobe {
 
 namespace {
 
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 bool Contains(const std::vector<std::u16string>& names, const std::u16string& name) {
   for (const std::u16string& n : names) {
     if (n == name) return true;

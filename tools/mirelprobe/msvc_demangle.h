@@ -1,8 +1,8 @@
 #pragma once
 // A readable form of the MSVC-decorated names a C++ DLL such as the player SDK
-// exports, for the kinds its classes produce (functions and members with simple,
-// pointer, enum, class and function-pointer types; constructors, destructors,
-// virtual tables). Anything else gives an empty text.
+// exports, from a well-kept demangler: dbghelp's UnDecorateSymbolName on Windows
+// (msvc_demangle_win.cpp), LLVM's Microsoft demangler natively
+// (msvc_demangle_native.cpp). A name either cannot read gives an empty text.
 #include <string>
 
 namespace mirelprobe {

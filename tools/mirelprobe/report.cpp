@@ -8,6 +8,7 @@
 #include "hresult_names.h"
 #include "json_util.h"
 #include "snapshot.h"
+#include "vendor_names.h"
 
 #ifndef MIRELPROBE_VERSION
 #define MIRELPROBE_VERSION "0"
@@ -114,8 +115,9 @@ void AdapterLines(const Machine& m, std::string& out) {
         f == m.enumeration.descFailures.size() || (a < m.enumeration.records.size() && m.enumeration.records[a].index < m.enumeration.descFailures[f].index);
     if (takeAdapter) {
       const AdapterRecord& r = m.enumeration.records[a++];
+      const char* vendor = VendorName(r.vendorId);
       out += "  #" + std::to_string(r.index) + "  " + Quote(r.description.view()) + "  vendor " + HexText(r.vendorId) +
-             "  device " + HexText(r.deviceId);
+             (vendor ? std::string(" ") + vendor : std::string()) + "  device " + HexText(r.deviceId);
       if (HasSoftwareIds(r)) out += "  software render adapter";
       out += "\n";
       if (const AdapterContext* c = ContextOf(m, r.index)) out += ContextLine(*c);
@@ -163,6 +165,10 @@ void WriteOptionalHresult(JsonWriter& w, const char* key, bool present, std::int
 }
 
 }  // namespace
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 void WriteReportHeader(JsonWriter& w) {
   w.Key("tool");
@@ -341,7 +347,7 @@ std::string HumanReport(const ReportInput& in) {
   } else {
     origin = in.replay ? "built-in" : "built-in, the DLL's at load; a host may set another with UpdateUnsupportVGA";
   }
-  out += "\nKeyword list (" + origin + ", " + std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + "):";
+  out += "\nKeyword list (" + origin + ", " + Count(k.size(), "entry", "entries") + "):";
   for (std::size_t i = 0; i < k.size() && i < kKeywordsShown; ++i) out += (i ? ", " : " ") + Quote(k[i]);
   if (k.size() > kKeywordsShown) out += ", ... (" + std::to_string(k.size() - kKeywordsShown) + " more)";
   out += "\n";
@@ -399,17 +405,7 @@ std::string JsonReport(const ReportInput& in) {
   w.Key("exception");
   w.Bool(m.Interrupted());
   WriteOptionalHresult(w, "endResult", m.hasEndResult, m.enumeration.endResult);
-  w.Key("adapters");
-  w.StartArray();
-  for (const auto& a : m.enumeration.records) {
-    w.StartObject();
-    WriteAdapterFields(w, a);
-    WriteAdapterContext(w, ContextOf(m, a.index));
-    w.Key("software");
-    w.Bool(HasSoftwareIds(a));
-    w.EndObject();
-  }
-  w.EndArray();
+  WriteAdapters(w, m, true);
   w.Key("descFailures");
   WriteDescFailures(w, m.enumeration.descFailures);
   WriteGpuPreference(w, m);

@@ -51,6 +51,9 @@ std::string JsonError(int status, const std::string& message);
 // The three answers as members of the object being written (batch rows share them).
 void WriteVerdictFields(JsonWriter& w, const Verdict& v);
 
+// "1 entry", "2 entries".
+std::string Count(std::size_t n, const char* one, const char* many);
+
 // A text in double quotes, control characters escaped, for one-line output.
 std::string Quote(const std::string& utf8);
 std::string Quote(std::u16string_view text);

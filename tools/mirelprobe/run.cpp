@@ -157,7 +157,7 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     report.captureWritten = wrote.ok;
     report.captureBytes = snapshot.size();
     if (wrote.ok) {
-      err += Line("wrote a snapshot of " + std::to_string(machine.enumeration.records.size()) + " adapter(s) to " +
+      err += Line("wrote a snapshot of " + Count(machine.enumeration.records.size(), "adapter", "adapters") + " to " +
                   o.captureFile + " (" + std::to_string(snapshot.size()) + " bytes)");
     } else {
       report.captureError = wrote.error;

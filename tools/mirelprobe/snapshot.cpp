@@ -351,15 +351,7 @@ std::string WriteSnapshot(const Machine& m) {
     w.Key("endResult");
     WriteHresult(w, m.enumeration.endResult);
   }
-  w.Key("adapters");
-  w.StartArray();
-  for (const auto& a : m.enumeration.records) {
-    w.StartObject();
-    WriteAdapterFields(w, a);
-    WriteAdapterContext(w, ContextOf(m, a.index));
-    w.EndObject();
-  }
-  w.EndArray();
+  WriteAdapters(w, m, false);
   if (!m.enumeration.descFailures.empty()) {
     w.Key("descFailures");
     WriteDescFailures(w, m.enumeration.descFailures);
