@@ -20,6 +20,7 @@
 #include "exit_status.h"
 #include "explain.h"
 #include "hresult_names.h"
+#include "list_warnings.h"
 #include "report.h"
 #include "run.h"
 #include "schema_check.h"
@@ -1327,4 +1328,32 @@ TEST(MirelprobeBatch, AnExpectFileIsRefusedOrReplacedCleanly) {
   const RunResult several = RunTool({"--replay", corpus.dir.Path("corpus/a"), "--replay", corpus.dir.Path("corpus/b")});
   EXPECT_EQ(several.status, kExitOk);
   EXPECT_EQ(Lines(several.out), 2u) << several.out;
+}
+
+TEST(MirelprobeListWarnings, AHitIsInsideAWordOnlyWhenNoOccurrenceStandsAlone) {
+  const struct {
+    const char* name;
+    std::u16string keyword;
+    std::u16string lowered;
+    bool inside;
+    std::u16string word;
+  } cases[] = {
+      {"inside a word", u"hd", u"intel(r) uhd graphics 630", true, u"uhd"},
+      {"a whole word", u"hd", u"amd radeon hd 7850", false, u""},
+      {"a trailing space still meets the word", u"hd ", u"intel(r) uhd graphics 630", true, u"uhd"},
+      {"one whole occurrence is enough", u"hd", u"uhd hd", false, u""},
+      {"digits after it", u"r5", u"amd radeon r520", true, u"r520"},
+      {"letters beyond ASCII count as a word", u"md", u"\u00e4md", true, u"\u00e4md"},
+      {"an empty keyword", u"", u"anything", false, u""},
+      {"white space alone", u" ", u"a b", false, u""},
+      {"no hit", u"gtx", u"amd radeon", false, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string word;
+    EXPECT_EQ(InsideWord(c.keyword, c.lowered, &word), c.inside);
+    if (c.inside) {
+      EXPECT_TRUE(word == c.word) << mirel::ConvertWideToUtf8(word);
+    }
+  }
 }

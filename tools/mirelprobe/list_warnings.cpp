@@ -76,7 +76,8 @@ bool InsideWord(std::u16string_view keyword, std::u16string_view name, std::u16s
     const bool after = end < name.size() && IsWordUnit(name[end]) && IsWordUnit(keyword.back());
     if (!before && !after) return false;
     if (first && word) {
-      std::size_t from = at, to = end;
+      // The word the hit runs into: at its start, or else at its end.
+      std::size_t from = before ? at : end - 1, to = from + 1;
       while (from > 0 && IsWordUnit(name[from - 1])) --from;
       while (to < name.size() && IsWordUnit(name[to])) ++to;
       *word = std::u16string(name.substr(from, to - from));
