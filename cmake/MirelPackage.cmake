@@ -3,7 +3,7 @@
 #
 #   bin/mirelplayer_wrapper.dll, .pdb   bin/mirelprobe.exe, .pdb
 #   lib/mirelplayer_wrapper.lib         include/mirelplayer_wrapper*.h
-#   README.md                           LICENSE
+#   samples/host/                       README.md, CHANGELOG.md, LICENSE
 #
 # The stand-ins and the test programs are never installed.
 
@@ -32,13 +32,19 @@ endforeach()
 install(FILES ${MIREL_IMPORT_LIB} DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/include/mirelplayer_wrapper.h
               ${PROJECT_SOURCE_DIR}/include/mirelplayer_wrapper_interface.h
+              ${MIREL_GENERATED_INCLUDE_DIR}/mirelplayer_wrapper_version.h
         DESTINATION include)
-install(FILES ${PROJECT_SOURCE_DIR}/tools/package/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/package/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/samples/host/CMakeLists.txt ${PROJECT_SOURCE_DIR}/samples/host/sample_host.cpp
+        DESTINATION samples/host)
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME mirelplayer_wrapper)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME mirelplayer_wrapper-${PROJECT_VERSION}-win32)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# Signs the tree's PE files when the environment names a certificate (make-package --sign).
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/MirelSign.cmake)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)

@@ -14,6 +14,9 @@
 #ifndef MIRELPLAYER_WRAPPER_H
 #define MIRELPLAYER_WRAPPER_H
 
+/* MIRELPLAYER_WRAPPER_VERSION_MAJOR, _MINOR, _PATCH and _STRING. */
+#include "mirelplayer_wrapper_version.h"
+
 #if defined(_WIN32)
 #  if defined(MIRELPLAYER_WRAPPER_BUILD)
 #    define MIRELPLAYER_WRAPPER_API

@@ -12,7 +12,8 @@ shift 5
 fail=0
 bad() { echo "FAILED: $*"; fail=1; }
 
-want='LICENSE
+want='CHANGELOG.md
+LICENSE
 README.md
 bin/mirelplayer_wrapper.dll
 bin/mirelplayer_wrapper.pdb
@@ -20,7 +21,10 @@ bin/mirelprobe.exe
 bin/mirelprobe.pdb
 include/mirelplayer_wrapper.h
 include/mirelplayer_wrapper_interface.h
-lib/mirelplayer_wrapper.lib'
+include/mirelplayer_wrapper_version.h
+lib/mirelplayer_wrapper.lib
+samples/host/CMakeLists.txt
+samples/host/sample_host.cpp'
 got=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$got" != "$want" ]; then
   bad "package files differ from the release set:"

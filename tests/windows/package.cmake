@@ -6,6 +6,8 @@ find_program(MIREL_READOBJ llvm-readobj-19 REQUIRED)
 find_program(MIREL_SYMBOLIZER llvm-symbolizer-19 REQUIRED)
 find_program(MIREL_CLANG clang-19 REQUIRED)
 find_program(MIREL_LLD_LINK lld-link-19 REQUIRED)
+find_program(MIREL_OSSLSIGNCODE osslsigncode REQUIRED)
+find_program(MIREL_OPENSSL openssl REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(_pkg ${CMAKE_BINARY_DIR}/package-test)
@@ -37,11 +39,22 @@ mirel_add_wine_test(package_msvc_host NO_EXECUTABLE
           ${MIREL_STANDIN_SDK_DLL} ${MIREL_WINE_RUN} ${CMAKE_CURRENT_LIST_DIR}/package_host/package_host.cpp)
 set_tests_properties(package_msvc_host PROPERTIES FIXTURES_REQUIRED "wine;package" LABELS "wine;package")
 
+# The sample host of the package, built against it as an MSVC user builds it, and
+# run under Wine.
+mirel_add_wine_test(package_sample_host NO_EXECUTABLE
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_package_sample.sh ${_pkg}/root ${_pkg}/sample
+          ${MIREL_CLANG} ${MIREL_LLD_LINK} ${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a
+          ${CMAKE_FIND_ROOT_PATH}/lib/libmsvcrt.a ${MIREL_STANDIN_SDK_DLL} ${MIREL_WINE_RUN}
+          ${CMAKE_CURRENT_LIST_DIR}/package_sample ${CMAKE_TOOLCHAIN_FILE} ${PROJECT_VERSION} ${CMAKE_COMMAND})
+set_tests_properties(package_sample_host PROPERTIES FIXTURES_REQUIRED "wine;package" LABELS "wine;package")
+
+# A package signed by a throwaway certificate, checked file by file against it.
+add_test(NAME package_signed
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_signed.sh ${CMAKE_BINARY_DIR} ${_pkg}/signed ${_pkg}/root
+          ${CMAKE_CPACK_COMMAND} ${MIREL_OSSLSIGNCODE} ${MIREL_OPENSSL})
+set_tests_properties(package_signed PROPERTIES FIXTURES_REQUIRED package LABELS package TIMEOUT 120)
+
 mirel_add_wine_test(version_resource_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_resource_test.cpp LIBS version)
-target_compile_definitions(version_resource_test PRIVATE
-  MIREL_VERSION="${PROJECT_VERSION}"
-  MIREL_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
-  MIREL_VERSION_MINOR=${PROJECT_VERSION_MINOR}
-  MIREL_VERSION_PATCH=${PROJECT_VERSION_PATCH}
-  MIREL_DESCRIPTION="${PROJECT_DESCRIPTION}")
+target_include_directories(version_resource_test PRIVATE ${MIREL_GENERATED_INCLUDE_DIR})
+target_compile_definitions(version_resource_test PRIVATE MIREL_DESCRIPTION="${PROJECT_DESCRIPTION}")
 add_dependencies(version_resource_test mirelplayer_wrapper)

@@ -10,7 +10,7 @@ mirel_msvc_binary(TARGET player_msvc_host
   OUTPUT ${_msvc_host_exe}
   ENTRY HostMain
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/msvc_host/msvc_host.cpp
-  INCLUDES ${PROJECT_SOURCE_DIR}/include
+  INCLUDES ${MIREL_PUBLIC_INCLUDE_DIRS}
   LINK mirelplayer_wrapper
   DEPENDS mirelplayer_sdk)
 mirel_add_wine_test(player_msvc_host NO_EXECUTABLE
@@ -36,7 +36,7 @@ mirel_msvc_binary(TARGET player_exception_host
   OUTPUT ${_exception_host_exe}
   ENTRY HostMain
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/msvc_host/exception_host.cpp
-  INCLUDES ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/standins/mirelplayer/include
+  INCLUDES ${MIREL_PUBLIC_INCLUDE_DIRS} ${PROJECT_SOURCE_DIR}/standins/mirelplayer/include
   FLAGS -fexceptions -fcxx-exceptions
   LINK mirelplayer_wrapper ${_vcruntime_lib} ${CMAKE_FIND_ROOT_PATH}/lib/libmsvcrt.a
   DEPENDS mirelplayer_sdk)

@@ -5,4 +5,4 @@ endif()
 mirel_add_wine_test(player_wrapper_host
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/player_wrapper_host.cpp
   LIBS mirelplayer_wrapper mirelplayer_standin_hooks)
-target_include_directories(player_wrapper_host PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(player_wrapper_host PRIVATE ${MIREL_PUBLIC_INCLUDE_DIRS})

@@ -1,11 +1,13 @@
 // The DLL's version resource as Explorer, installers and crash reporters read it
-// (version.dll), against the version and description the build was given.
+// (version.dll), against the public header's version macros and the description
+// the build was given.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "mirelplayer_wrapper_version.h"
 #include "wincheck.h"
 
 namespace {
@@ -30,12 +32,18 @@ int main() {
   std::vector<char> block(size);
   if (!CHECK(GetFileVersionInfoW(dll.c_str(), 0, size, block.data()))) return wincheck::Finish("version_resource_test");
 
+  // The string is the three numbers.
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "%d.%d.%d", MIRELPLAYER_WRAPPER_VERSION_MAJOR,
+                MIRELPLAYER_WRAPPER_VERSION_MINOR, MIRELPLAYER_WRAPPER_VERSION_PATCH);
+  CHECK_EQ_STR(std::string(numbers), std::string(MIRELPLAYER_WRAPPER_VERSION_STRING));
+
   void* value = nullptr;
   UINT length = 0;
   if (CHECK(VerQueryValueW(block.data(), L"\\", &value, &length) && length >= sizeof(VS_FIXEDFILEINFO))) {
     const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-    const DWORD ms = MAKELONG(MIREL_VERSION_MINOR, MIREL_VERSION_MAJOR);
-    const DWORD ls = MAKELONG(0, MIREL_VERSION_PATCH);
+    const DWORD ms = MAKELONG(MIRELPLAYER_WRAPPER_VERSION_MINOR, MIRELPLAYER_WRAPPER_VERSION_MAJOR);
+    const DWORD ls = MAKELONG(0, MIRELPLAYER_WRAPPER_VERSION_PATCH);
     CHECK(fixed->dwSignature == VS_FFI_SIGNATURE);
     CHECK(fixed->dwFileVersionMS == ms && fixed->dwFileVersionLS == ls);
     CHECK(fixed->dwProductVersionMS == ms && fixed->dwProductVersionLS == ls);
@@ -55,8 +63,8 @@ int main() {
     const wchar_t* key;
     const char* want;
   } strings[] = {
-      {L"FileVersion", MIREL_VERSION},
-      {L"ProductVersion", MIREL_VERSION},
+      {L"FileVersion", MIRELPLAYER_WRAPPER_VERSION_STRING},
+      {L"ProductVersion", MIRELPLAYER_WRAPPER_VERSION_STRING},
       {L"FileDescription", MIREL_DESCRIPTION},
       {L"OriginalFilename", "mirelplayer_wrapper.dll"},
   };
