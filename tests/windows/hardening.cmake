@@ -19,5 +19,5 @@ endif()
 mirel_add_wine_test(hardening_wine_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/hardening_wine_test.cpp
   LIBS mirelplayer_wrapper mirelplayer_standin_hooks mirel_security_runtime)
-target_include_directories(hardening_wine_test PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_include_directories(hardening_wine_test PRIVATE ${MIREL_PUBLIC_INCLUDE_DIRS})
 target_compile_options(hardening_wine_test PRIVATE ${MIREL_HARDENING_FLAGS})
