@@ -56,8 +56,9 @@ class MirelPlayerWrapper {
 #endif
   /* Hands the SDK player a URL source holding url (passed on unchecked). The
    * source is the SDK's vantic_player::QRTUrlSource, made on the wrapper's stack
-   * in 1024 bytes aligned to 16 that the wrapper reserves: an SDK whose
-   * QRTUrlSource is larger does not fit. An exception the SDK throws from setUrl
+   * in a room of 4096 bytes aligned to 16 (as this package's DLL is built): an SDK
+   * whose QRTUrlSource is larger does not fit; mirelprobe --check-sdk measures an
+   * SDK against the room. An exception the SDK throws from setUrl
    * or from the player call (an MSVC C++ exception or any SEH exception) goes on
    * to the caller's handler; the source is destroyed while it unwinds. */
   virtual void MIRELPLAYER_WRAPPER_THISCALL SetUrl(const char* url) = 0;

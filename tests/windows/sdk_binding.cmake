@@ -52,9 +52,9 @@ if(TARGET mirelplayer_sdk_global_level)
     PROPERTIES TIMEOUT 120 LABELS binary)
 endif()
 
-# The READMEs state the room this build's default reserves.
+# The READMEs and the public header state the room this build's default reserves.
 add_test(NAME url_source_room_stated
   COMMAND ${CMAKE_COMMAND} -DROOM=${MIREL_URL_SOURCE_ROOM_DEFAULT} -DALIGNMENT=${MIREL_URL_SOURCE_ALIGNMENT}
-          "-DFILES=${PROJECT_SOURCE_DIR}/README.md;${PROJECT_SOURCE_DIR}/tools/package/README.md"
+          "-DFILES=${PROJECT_SOURCE_DIR}/README.md;${PROJECT_SOURCE_DIR}/tools/package/README.md;${PROJECT_SOURCE_DIR}/include/mirelplayer_wrapper_interface.h"
           -P ${CMAKE_CURRENT_LIST_DIR}/scripts/room_stated.cmake)
 set_tests_properties(url_source_room_stated PROPERTIES LABELS binary)
