@@ -306,14 +306,14 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
       if (t.Count(o)) none += (none.empty() ? "" : ", ") + std::string(OpinionLabel(o)) + " " + std::to_string(t.Count(o));
     }
     if (!none.empty()) b += "<p>Without a second opinion: " + E(none) + ".</p>\n";
-    const std::pair<Opinion, const std::vector<OpinionTally::Machine>*> lists[] = {
+    const std::pair<Opinion, const std::vector<OpinionTally::Listed>*> lists[] = {
         {Opinion::DiscreteNotPreferred, &t.discreteNotPreferred}, {Opinion::PreferredNotDiscrete, &t.preferredNotDiscrete}};
     for (const auto& list : lists) {
       if (list.second->empty()) continue;
       std::string title = OpinionLabel(list.first);
       title[0] = static_cast<char>(title[0] - 'a' + 'A');
       b += "<h3>" + E(title) + " (" + std::to_string(list.second->size()) + ")</h3>\n<ul>\n";
-      for (const OpinionTally::Machine& m : *list.second) b += "<li class=\"disagree\">" + E(m.file) + ": " + E(m.note) + "</li>\n";
+      for (const OpinionTally::Listed& m : *list.second) b += "<li class=\"disagree\">" + E(m.file) + ": " + E(m.note) + "</li>\n";
       b += "</ul>\n";
     }
   }

@@ -323,14 +323,14 @@ std::string OpinionTally::Text() const {
     none += (none.empty() ? "" : ", ") + std::string(OpinionLabel(o)) + " " + std::to_string(Count(o));
   }
   if (!none.empty()) out += "  without a second opinion: " + none + "\n";
-  const std::pair<Opinion, const std::vector<Machine>*> lists[] = {
+  const std::pair<Opinion, const std::vector<Listed>*> lists[] = {
       {Opinion::DiscreteNotPreferred, &discreteNotPreferred}, {Opinion::PreferredNotDiscrete, &preferredNotDiscrete}};
   for (const auto& list : lists) {
     if (list.second->empty()) continue;
     std::string title = OpinionLabel(list.first);
     title[0] = static_cast<char>(title[0] - 'a' + 'A');
     out += "\n" + title + " (" + std::to_string(list.second->size()) + "):\n";
-    for (const Machine& m : *list.second) out += "  " + m.file + ": " + m.note + "\n";
+    for (const Listed& m : *list.second) out += "  " + m.file + ": " + m.note + "\n";
   }
   return out;
 }

@@ -27,7 +27,7 @@ enum class Opinion {
   PreferredNotDiscrete,  // the system's high-performance choice, but no discrete keyword
 };
 
-constexpr int kOpinionCount = 8;
+constexpr int kOpinionCount = static_cast<int>(Opinion::PreferredNotDiscrete) + 1;
 
 struct SecondOpinion {
   Opinion opinion = Opinion::NotRecorded;
@@ -67,13 +67,13 @@ std::string PreferenceLines(const Machine& m, const SecondOpinion& s);
 
 // The second opinions of a corpus: a count for each, and the machines of each disagreement.
 struct OpinionTally {
-  struct Machine {
+  struct Listed {
     std::string file;
     std::string note;
   };
   std::size_t counts[kOpinionCount] = {};
-  std::vector<Machine> discreteNotPreferred;
-  std::vector<Machine> preferredNotDiscrete;
+  std::vector<Listed> discreteNotPreferred;
+  std::vector<Listed> preferredNotDiscrete;
 
   void Add(const std::string& file, const SecondOpinion& s);
   std::size_t Count(Opinion o) const { return counts[static_cast<int>(o)]; }
