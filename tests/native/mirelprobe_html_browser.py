@@ -175,12 +175,28 @@ check(column(rows, "First adapter") == [APU[0], EVIL, INTEL[0], INTEL[0]], "firs
 check(column(rows, "Discrete") == ["yes", "yes", "no", "no"], "discrete: %s" % rows)
 check(column(rows, "Second opinion") == ["discrete by keywords, not the system's choice", "agree, discrete",
                                          "agree, integrated", "no second opinion recorded"], "opinions: %s" % rows)
-check(rows and text.count("<button") == len(rows[0]), "the sort script made a button per heading")
+check(rows and text.count("<button") == len(rows[0]) + len(dom.tables.get("keywords", [[]])[0]),
+      "the sort script made a button per heading")
 opinion = dom.tables.get("second-opinion", [])
 check(opinion[1:] == [["discrete", "1 agree", "1 disagree"], ["not discrete", "0 disagree", "1 agree"]],
       "second-opinion table: %s" % opinion)
 summary = {row[0]: row[1] for row in dom.tables.get("summary", []) if len(row) == 2}
 check(summary.get("discrete yes") == "2" and summary.get("unsupported no") == "4", "summary: %s" % summary)
+
+# The keyword report's table: hits per keyword, names hit only inside a word marked.
+keyword_list = os.path.join(work, "list.json")
+with open(keyword_list, "w") as f:
+    f.write('["hd", "rtx", "zzz"]')
+keyword_page = os.path.join(work, "keywords.html")
+run_probe(["--replay", corpus, "--keywords", keyword_list, "--html", keyword_page])
+dom, _, netlog = chromium(keyword_page, "keywords")
+check(fetched(netlog) == [], "the keyword page fetched %s" % fetched(netlog))
+keywords = dom.tables.get("keywords", [])
+check(column(keywords, "Keyword") == ["hd", "rtx", "zzz"], "keywords: %s" % keywords)
+check(column(keywords, "Machines hit") == ["3", "2", "0"], "machines hit: %s" % keywords)
+names = column(keywords, "Adapter names hit")
+check(len(names) == 3 and names[0] == INTEL[0] + " (inside the word uhd)" and names[1] == NVIDIA[0] and
+      names[2] == "hits nothing", "names hit: %s" % names)
 
 # A click on a heading sorts by that column, a second the other way round (the clicks
 # are added to a copy of the page, which its policy lets run inline).

@@ -432,4 +432,8 @@ TEST(MirelprobeHtml, BatchPageShowsTheFlips) {
   EXPECT_TRUE(Has(html, "<tr><th>verdicts that differ from the expect file</th><td class=\"n\">1</td></tr>")) << html;
   EXPECT_TRUE(Has(html, "intel.json: unsupported yes, expected no</li>")) << html;
   EXPECT_TRUE(Has(html, "Keyword list: " + list + ", 1 entry")) << html;
+  // The keyword report's row: one machine hit, the name, and the verdict it decides.
+  EXPECT_TRUE(Has(html, "<td><code>uhd</code></td><td class=\"n\">1</td><td>Intel(R) UHD Graphics 630</td>"
+                        "<td data-key=\"1\">1: intel.json</td>"))
+      << html;
 }

@@ -321,10 +321,15 @@ void WriteListInUse(JsonWriter& w, const ListInUse& list) {
 }
 
 std::string HtmlPageOf(const Options& o, const std::vector<Entry>& entries, const std::vector<const Expected*>& missing,
-                       const mirel::KeywordList& keywords, const OpinionTally& tally) {
+                       const ListInUse& list, const std::vector<KeywordUse>& uses, const std::vector<Note>& warnings,
+                       const OpinionTally& tally) {
+  const mirel::KeywordList& keywords = *list.keywords;
   HtmlBatch page;
-  page.keywordSource = o.keywordsFile.empty() ? "built-in" : o.keywordsFile == "-" ? "standard input" : o.keywordsFile;
+  page.keywordSource = list.source == "file" ? list.file : "built-in";
   page.keywordCount = keywords.size();
+  page.keywords = &keywords;
+  page.uses = &uses;
+  page.warnings = warnings;
   page.expectFile = o.expectFile;
   page.tally = &tally;
   for (const Expected* x : missing) page.notReplayed.push_back(x->snapshot);
@@ -444,7 +449,7 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
     if (e.ok) machines.push_back(&e.machine);
   }
   std::vector<KeywordUse> uses;
-  if (list.source != "built-in" || o.keywordReport) uses = UseOfKeywords(machines, keywords);
+  if (list.source != "built-in" || o.keywordReport || !o.htmlFile.empty()) uses = UseOfKeywords(machines, keywords);
   std::vector<Note> warnings = list.warnings;
   if (list.source != "built-in") {
     for (Note& n : UseWarnings(keywords, uses, machines.size() > 1)) warnings.push_back(std::move(n));
@@ -646,7 +651,7 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
   if (!o.htmlFile.empty()) {
     std::vector<std::string> kept = keep;
     if (!o.writeExpectFile.empty()) kept.push_back(o.writeExpectFile);
-    const std::string page = HtmlPageOf(o, entries, removed, keywords, tally);
+    const std::string page = HtmlPageOf(o, entries, removed, list, uses, warnings, tally);
     const WriteOutcome wrote = WriteFileSafely(o.htmlFile, page, o.force, kept);
     if (wrote.ok) {
       result.err += Line("wrote the batch as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");

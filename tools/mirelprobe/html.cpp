@@ -112,6 +112,48 @@ std::string NotesList(const std::vector<const Note*>& notes) {
   return out + "</ul>\n";
 }
 
+// The keyword report as a table: per keyword the machines and distinct names it hits
+// (those hit only inside a word marked), and the verdicts that removing it changes.
+std::string KeywordTable(const mirel::KeywordList& keywords, const std::vector<KeywordUse>& uses,
+                         const std::vector<HtmlBatchRow>& rows) {
+  std::vector<const HtmlBatchRow*> read;
+  for (const HtmlBatchRow& r : rows) {
+    if (r.ok) read.push_back(&r);
+  }
+  std::string b = "<h2>Keywords</h2>\n<div class=\"scroll\"><table id=\"keywords\" class=\"sortable\">\n<thead><tr>"
+                  "<th>Place</th><th>Keyword</th><th>Machines hit</th><th>Adapter names hit</th>"
+                  "<th>Verdicts that change without it</th></tr></thead>\n<tbody>\n";
+  for (std::size_t k = 0; k < keywords.size(); ++k) {
+    const KeywordUse& u = uses[k];
+    std::string names;
+    for (const std::u16string& name : u.names) {
+      bool inside = false;
+      for (const std::u16string& n : u.insideWord) inside = inside || n == name;
+      std::string item = E(name);
+      if (inside) {
+        mirel::AdapterName lowered;
+        mirel::LowerAsciiInto(name, lowered);
+        std::u16string word;
+        InsideWord(keywords[k], lowered.view(), &word);
+        item += " <em>(inside the word " + E(word) + ")</em>";
+      }
+      names += (names.empty() ? "" : "<br>") + item;
+    }
+    std::string decides;
+    for (std::size_t i = 0; i < u.decides.size() && i < 20; ++i) {
+      decides += (decides.empty() ? "" : ", ") + (u.decides[i] < read.size() ? E(read[u.decides[i]]->file) : "?");
+    }
+    if (u.decides.size() > 20) decides += ", and " + std::to_string(u.decides.size() - 20) + " more";
+    const bool idle = u.machines == 0 || u.decides.empty();
+    b += std::string(idle ? "<tr class=\"disagree\">" : "<tr>") + Cell(std::to_string(k + 1), "n") +
+         Cell("<code>" + E(keywords[k]) + "</code>") + Cell(std::to_string(u.machines), "n") +
+         Cell(u.machines ? names : "<em>hits nothing</em>") +
+         "<td data-key=\"" + std::to_string(u.decides.size()) + "\">" +
+         (u.decides.empty() ? std::string("none") : std::to_string(u.decides.size()) + ": " + decides) + "</td></tr>\n";
+  }
+  return b + "</tbody>\n</table></div>\n";
+}
+
 }  // namespace
 
 std::string HtmlEscape(const std::string& utf8) {
@@ -316,6 +358,15 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
       for (const OpinionTally::Listed& m : *list.second) b += "<li class=\"disagree\">" + E(m.file) + ": " + E(m.note) + "</li>\n";
       b += "</ul>\n";
     }
+  }
+
+  if (batch.keywords && batch.uses && batch.uses->size() == batch.keywords->size()) {
+    b += KeywordTable(*batch.keywords, *batch.uses, batch.rows);
+  }
+  if (!batch.warnings.empty()) {
+    b += "<h2>Warnings about the list</h2>\n<ul>\n";
+    for (const Note& n : batch.warnings) b += "<li>" + E(n.text) + "</li>\n";
+    b += "</ul>\n";
   }
 
   b += "<h2>Machines</h2>\n<div class=\"scroll\"><table id=\"machines\" class=\"sortable\">\n<thead><tr><th>Snapshot</th>"

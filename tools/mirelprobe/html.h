@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "explain.h"
+#include "list_warnings.h"
 #include "report.h"
 #include "second_opinion.h"
 
@@ -37,6 +38,10 @@ struct HtmlBatch {
   std::string expectFile;                 // empty: no --expect
   std::vector<std::string> notReplayed;  // expected snapshots that were not replayed
   const OpinionTally* tally = nullptr;
+  // The keyword report: each keyword's hits over the corpus (null: none made).
+  const mirel::KeywordList* keywords = nullptr;
+  const std::vector<KeywordUse>* uses = nullptr;
+  std::vector<Note> warnings;  // about the list
 };
 
 std::string HtmlBatchPage(const HtmlBatch& b);
