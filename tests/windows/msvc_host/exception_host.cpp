@@ -2,10 +2,11 @@
 // frame handler, no other run-time) against a stand-in SDK that throws MSVC C++
 // exceptions whose throw information its compiler made: from setUrl and from
 // player position 4 they must reach the host's catch, by their type, with the URL
-// source destroyed and the host's stack and SEH chain as they were; from the SDK's factory CreateMirelPlayer gives null and the exception is
-// destroyed. An SEH exception that is no C++ one (a fault) reaches the host's
-// __except from all three, the source destroyed on the way.
-// Exit status 0 when every check passed.
+// source destroyed and the host's stack and SEH chain as they were; from the
+// SDK's factory CreateMirelPlayer gives null and the exception is destroyed. An
+// SEH exception that is no C++ one (a fault) reaches the host's __except from all
+// three, the source destroyed on the way. DestoryMirelPlayer is called with the
+// stack pointer checked around it. Exit status 0 when every check passed.
 #include "host_check.h"
 #include "mirel_standin.h"
 #include "mirelplayer_wrapper.h"
@@ -66,6 +67,11 @@ __attribute__((noinline)) Outcome SetUrlCatching(MirelPlayerWrapper* w, const ch
 
 const char kUrl[] = "https://media.example/clip.mp4";
 
+// DestoryMirelPlayer is __cdecl: it leaves its argument for the caller to remove.
+void Destroy(MirelPlayerWrapper* w) {
+  CallExportChecked(&DestoryMirelPlayer, "DestoryMirelPlayer keeps the stack as __cdecl does", w);
+}
+
 void ThrowsOutOfSetUrl(const char* failing_call, const char* journal) {
   g_reset(0);
   MirelPlayerWrapper* w = CreateMirelPlayer();
@@ -92,7 +98,7 @@ void ThrowsOutOfSetUrl(const char* failing_call, const char* journal) {
   const Outcome outcome = SetUrlCatching(w, kUrl);
   Check(!outcome.caught, "no exception without a failure");
   g_reset(0);
-  DestoryMirelPlayer(w);
+  Destroy(w);
   CheckText(g_journal(), "call 10\nenableLog 0\n", "destruction after the exceptions");
 }
 
@@ -132,7 +138,7 @@ void FromTheFactory() {
   g_reset(0);
   MirelPlayerWrapper* w = CreateMirelPlayer();
   Check(w != nullptr && w->GetPlayer() != nullptr, "a later creation works");
-  DestoryMirelPlayer(w);
+  Destroy(w);
 }
 
 constexpr unsigned long kFaultCode = 0xE0000001u;  // the stand-in's MIREL_STANDIN_FAULT_CODE
@@ -187,7 +193,7 @@ void FaultsPassThrough() {
     CheckText(g_journal(), c.journal, "the source is destroyed on the way out of a fault");
   }
   g_reset(0);
-  DestoryMirelPlayer(w);
+  Destroy(w);
 
   // Not a C++ exception: CreateMirelPlayer does not take it.
   g_reset(0);

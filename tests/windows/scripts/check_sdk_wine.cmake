@@ -1,5 +1,5 @@
 # mirelprobe.exe --check-sdk under Wine against the stand-ins.
-# cmake -DWINE_RUN= -DPROBE= -DSDK= -DROOM= -DVARIANT= -DLACKING= -DNOT_PE= -P this
+# cmake -DWINE_RUN= -DPROBE= -DSDK= -DROOM= -DVARIANT= -DLACKING= -DLARGE= -DNOT_PE= -P this
 function(check_sdk name status)
   execute_process(COMMAND ${WINE_RUN} --timeout 60 -- ${PROBE} --check-sdk ${ARGN}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE result)
@@ -32,6 +32,10 @@ expect("another spelling" "${check_out}" "variant  enableLog +static void enable
 expect("another spelling" "${check_out}"
        "variant  setLogCallback +static void setLogCallback\\(void \\(__cdecl\\*\\)\\(void\\*, ::_QRTLogLevel, const char\\*\\), void\\*\\)")
 expect("another spelling" "${check_out}" "2 under another spelling, 0 missing")
+
+# The source configure lays out at 1508 bytes from its header measures the same.
+check_sdk("a large source" 0 ${LARGE})
+expect("a large source" "${check_out}" "touched 1508 of the ${ROOM} bytes the wrapper reserves")
 
 check_sdk("a lacking SDK" 10 ${LACKING})
 expect("a lacking SDK" "${check_out}" "missing  setUrl +[?]setUrl@QRTUrlSource@vantic_player@@QAEXPBD@Z")
