@@ -60,6 +60,7 @@ class TempDir {
 
 rapidjson::Document Validated(const char* definition, const std::string& json) {
   EXPECT_EQ(schema_check::Problem(definition, json), "") << definition << ":\n" << json;
+  schema_check::Keep(definition, json, "opinion-" + std::to_string(getpid()));
   rapidjson::Document doc;
   doc.Parse(json.c_str());
   EXPECT_FALSE(doc.HasParseError()) << json;
