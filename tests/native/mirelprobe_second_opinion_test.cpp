@@ -438,3 +438,24 @@ TEST(MirelprobeHtml, BatchPageShowsTheFlips) {
                         "<td data-key=\"1\">1: intel.json</td>"))
       << html;
 }
+
+// A replayed report's page shows what it recorded beside an answer that differs.
+TEST(MirelprobeHtml, ReplayedReportShowsTheRecordedVerdict) {
+  TempDir dir("recorded");
+  const std::string snap = dir.Write("m.json", SnapshotText({kAmdApu, kNvidia}, Preference({1, 0}, {0, 1})));
+  const RunResult report = RunTool({"--replay", snap, "--json"});
+  ASSERT_EQ(report.status, kExitOk);
+  std::string edited = report.out;
+  const std::string was = "\"verdict\": {\n    \"discrete\": true";
+  const std::size_t at = edited.find(was);
+  ASSERT_NE(at, std::string::npos) << edited;
+  edited.replace(at, was.size(), "\"verdict\": {\n    \"discrete\": false");
+  const std::string page = dir.Path("r.html");
+  const RunResult r = RunTool({"--replay", dir.Write("report.json", edited), "--html", page});
+  EXPECT_EQ(r.status, kExitRecordedDiffers) << r.err;
+  const std::string html = ReadAll(page);
+  EXPECT_TRUE(Has(html, "<tr><th>discrete</th><td class=\"yes\">yes</td><td class=\"bad\">the report recorded no</td>"))
+      << html;
+  EXPECT_TRUE(Has(html, "<tr><th>unsupported</th><td>no</td><td>as recorded</td>")) << html;
+  EXPECT_TRUE(Has(html, "<p>As the report recorded it, 6 entries:")) << html;
+}

@@ -4,6 +4,8 @@
 
 #include "hresult_names.h"
 #include "json_util.h"
+#include "snapshot.h"
+#include "vendor_names.h"
 
 #ifndef MIRELPROBE_VERSION
 #define MIRELPROBE_VERSION "0"
@@ -187,17 +189,31 @@ std::string HtmlMachinePage(const ReportInput& in) {
        (in.replay ? " (no DLL involved)" : m.dllFileVersion.empty() ? "" : " (FileVersion " + E(m.dllFileVersion) + ")") +
        "</p>\n";
 
+  // A replayed report: what it recorded, beside each answer that differs.
+  const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
+  auto was = [&](bool differs, const std::string& text) {
+    return rec && differs ? Cell("the report recorded " + text, "bad") : rec ? Cell("as recorded") : std::string();
+  };
   b += "<h2>Answers</h2>\n<div class=\"scroll\"><table id=\"answers\">\n<tbody>\n";
-  b += "<tr><th>discrete</th>" + YesNoCell(in.verdict.discrete) + Cell(E(e.discrete.text)) + "</tr>\n";
+  b += "<tr><th>discrete</th>" + YesNoCell(in.verdict.discrete) +
+       was(rec && rec->verdict.discrete != in.verdict.discrete, rec ? YesNo(rec->verdict.discrete) : "") +
+       Cell(E(e.discrete.text)) + "</tr>\n";
   for (std::size_t i = 0; i < e.unsupported.size(); ++i) {
     b += "<tr><th>" + std::string(i ? "unsupported, also" : "unsupported") + "</th>" +
-         (i ? Cell("") : YesNoCell(in.verdict.unsupported)) + Cell(E(e.unsupported[i].text)) + "</tr>\n";
+         (i ? Cell("") + (rec ? Cell("") : "")
+            : YesNoCell(in.verdict.unsupported) +
+                  was(rec && rec->verdict.unsupported != in.verdict.unsupported,
+                      rec ? YesNo(rec->verdict.unsupported) : "")) +
+         Cell(E(e.unsupported[i].text)) + "</tr>\n";
   }
-  b += "<tr><th>name</th>" + Cell(NameText(in.verdict)) + Cell(E(e.name.text)) + "</tr>\n";
+  const bool nameDiffers = rec && (rec->verdict.nameWritten != in.verdict.nameWritten ||
+                                   (in.verdict.nameWritten && rec->verdict.name != in.verdict.name));
+  b += "<tr><th>name</th>" + Cell(NameText(in.verdict)) + was(nameDiffers, rec ? NameText(rec->verdict) : "") +
+       Cell(E(e.name.text)) + "</tr>\n";
   if (in.opinion) {
     const bool differs = Disagrees(in.opinion->opinion);
     b += "<tr><th>second opinion</th>" + Cell(E(OpinionLabel(in.opinion->opinion)), differs ? "disagree" : nullptr) +
-         Cell(E(OpinionText(m, *in.opinion))) + "</tr>\n";
+         (rec ? Cell("") : "") + Cell(E(OpinionText(m, *in.opinion))) + "</tr>\n";
   }
   b += "</tbody>\n</table></div>\n";
   if (!in.replay && !Agree(in)) {
@@ -241,7 +257,8 @@ std::string HtmlMachinePage(const ReportInput& in) {
       const AdapterContext* c = ContextOf(m, r.index);
       b += "<tr>" + Cell(std::to_string(r.index), "n") +
            Cell(E(r.description.view()) + (HasSoftwareIds(r) ? " <em>(software render adapter)</em>" : "")) +
-           Cell(HexText(r.vendorId)) + Cell(HexText(r.deviceId)) + Rank(m, m.preference.highPerformance, r.index) +
+           Cell(HexText(r.vendorId) + (VendorName(r.vendorId) ? " " + E(VendorName(r.vendorId)) : "")) +
+           Cell(HexText(r.deviceId)) + Rank(m, m.preference.highPerformance, r.index) +
            Rank(m, m.preference.minimumPower, r.index);
       if (c) {
         b += "<td class=\"n\" data-key=\"" + std::to_string(c->dedicatedVideoMemory) + "\">" +
@@ -277,7 +294,10 @@ std::string HtmlMachinePage(const ReportInput& in) {
   b += NotesList(notes);
 
   const mirel::KeywordList& k = *in.keywords;
-  b += "<h2>Keyword list</h2>\n<p>" + (in.keywordFile.empty() ? std::string("Built-in") : "From " + E(in.keywordFile)) +
+  const std::string origin = in.keywordSource == "report" ? "As the report recorded it"
+                             : in.keywordSource == "file" ? "From " + E(in.keywordFile)
+                                                          : std::string("Built-in");
+  b += "<h2>Keyword list</h2>\n<p>" + origin +
        ", " + std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + ":";
   for (std::size_t i = 0; i < k.size(); ++i) b += std::string(i ? ", " : " ") + "<code>" + E(k[i]) + "</code>";
   b += "</p>\n";
