@@ -1,7 +1,7 @@
 // Drives the stand-in dxgi.dll directly, as the module will: its adapters and
 // failures come out as set, and its record counts every call and reference,
 // including the faults (over-release, use after release) it exists to expose.
-#include <dxgi1_2.h>
+#include <dxgi1_6.h>
 #include <windows.h>
 
 #include <string>
@@ -167,6 +167,69 @@ void RecordsFaultsOfTheCaller() {
   factory->Release();
 }
 
+// IDXGIFactory6 walks the scripted order (else the enumeration's), refuses what
+// a real factory refuses, and is missing when scripted so.
+void AnswersTheGpuPreference() {
+  g_api.Reset();
+  g_api.AddAdapter(L"AMD Radeon(TM) Graphics", 0x1002, 0x1638, S_OK);
+  g_api.AddAdapter(L"NVIDIA GeForce RTX 3060 Laptop GPU", 0x10DE, 0x2520, S_OK);
+  const UINT highPerformance[] = {1, 0};
+  g_api.GpuPreference(DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, highPerformance, 2);
+
+  IDXGIFactory1* factory = NewFactory(__uuidof(IDXGIFactory1));
+  if (!CHECK(factory != nullptr)) return;
+  IDXGIFactory6* f6 = reinterpret_cast<IDXGIFactory6*>(1);
+  if (!CHECK(factory->QueryInterface(__uuidof(IDXGIFactory6), reinterpret_cast<void**>(&f6)) == S_OK) ||
+      !CHECK(f6 != nullptr)) {
+    factory->Release();
+    return;
+  }
+  auto walk = [&](DXGI_GPU_PREFERENCE preference) {
+    std::vector<UINT> luids;
+    for (UINT i = 0; i < 8; ++i) {
+      IDXGIAdapter1* adapter = reinterpret_cast<IDXGIAdapter1*>(1);
+      const HRESULT hr = f6->EnumAdapterByGpuPreference(i, preference, __uuidof(IDXGIAdapter1),
+                                                        reinterpret_cast<void**>(&adapter));
+      if (hr != S_OK) {
+        CHECK(hr == DXGI_ERROR_NOT_FOUND && adapter == nullptr);
+        break;
+      }
+      DXGI_ADAPTER_DESC desc;
+      std::memset(&desc, 0x55, sizeof desc);
+      CHECK(adapter->GetDesc(&desc) == S_OK);
+      luids.push_back(desc.AdapterLuid.LowPart);
+      CHECK(adapter->Release() == 0);
+    }
+    return luids;
+  };
+  CHECK((walk(DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE) == std::vector<UINT>{0x1001, 0x1000}));
+  CHECK((walk(DXGI_GPU_PREFERENCE_MINIMUM_POWER) == std::vector<UINT>{0x1000, 0x1001}));  // not scripted
+  void* out = reinterpret_cast<void*>(1);
+  CHECK(f6->EnumAdapterByGpuPreference(0, static_cast<DXGI_GPU_PREFERENCE>(7), __uuidof(IDXGIAdapter1), &out) ==
+            E_INVALIDARG &&
+        out == nullptr);
+  out = reinterpret_cast<void*>(1);
+  CHECK(f6->EnumAdapterByGpuPreference(0, DXGI_GPU_PREFERENCE_UNSPECIFIED, __uuidof(IDXGIFactory1), &out) ==
+            E_NOINTERFACE &&
+        out == nullptr);
+  CHECK(f6->Release() == 1);
+  CHECK(factory->Release() == 0);
+  DxgiStandinRecord r = g_api.Record();
+  CHECK(r.preferenceCalls == 8);  // two adapters and the end, twice, and the two refusals
+  CHECK(r.objectsLive == 0 && r.overReleases == 0 && r.callsOnReleased == 0 && r.unexpectedCalls == 0);
+
+  g_api.Misbehave(DXGI_STANDIN_NO_FACTORY6, 0, 0);
+  factory = NewFactory(__uuidof(IDXGIFactory1));
+  if (!CHECK(factory != nullptr)) return;
+  out = reinterpret_cast<void*>(1);
+  CHECK(factory->QueryInterface(__uuidof(IDXGIFactory6), &out) == E_NOINTERFACE && out == nullptr);
+  out = reinterpret_cast<void*>(1);
+  CHECK(factory->QueryInterface(__uuidof(IDXGIFactory2), &out) == S_OK && out != nullptr);
+  if (out) static_cast<IUnknown*>(out)->Release();
+  CHECK(factory->Release() == 0);
+  CHECK(g_api.Record().objectsLive == 0);
+}
+
 }  // namespace
 
 int main() {
@@ -178,5 +241,6 @@ int main() {
   EnumeratesWhatWasSet();
   FailuresComeOutAsSet();
   RecordsFaultsOfTheCaller();
+  AnswersTheGpuPreference();
   return wincheck::Finish("dxgi_standin_test");
 }
