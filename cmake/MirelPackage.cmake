@@ -45,6 +45,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME mirelplayer_wrapper-${PROJECT_VERSION}-win32)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # Signs the tree's PE files when the environment names a certificate (make-package --sign).
+find_program(MIREL_OSSLSIGNCODE osslsigncode)
+set(CPACK_MIREL_OSSLSIGNCODE ${MIREL_OSSLSIGNCODE})
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/MirelSign.cmake)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 include(CPack)

@@ -11,7 +11,10 @@ foreach(var MIREL_SIGN_CERT MIREL_SIGN_KEY)
     message(FATAL_ERROR "${var}: '$ENV{${var}}' does not exist")
   endif()
 endforeach()
-find_program(MIREL_OSSLSIGNCODE osslsigncode REQUIRED)
+# The one configure found (MirelPackage.cmake).
+if(NOT CPACK_MIREL_OSSLSIGNCODE)
+  message(FATAL_ERROR "signing needs osslsigncode, which configure did not find")
+endif()
 
 # A PE file: "MZ", and "PE\0\0" where its DOS header's e_lfanew points.
 function(mirel_is_pe file out)
@@ -37,7 +40,7 @@ foreach(file IN LISTS _files)
   if(NOT _pe)
     continue()
   endif()
-  execute_process(COMMAND ${MIREL_OSSLSIGNCODE} sign -certs "$ENV{MIREL_SIGN_CERT}" -key "$ENV{MIREL_SIGN_KEY}"
+  execute_process(COMMAND ${CPACK_MIREL_OSSLSIGNCODE} sign -certs "$ENV{MIREL_SIGN_CERT}" -key "$ENV{MIREL_SIGN_KEY}"
                           -h sha256 -n "${CPACK_PACKAGE_NAME}" -in "${file}" -out "${file}.signed"
                   OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)

@@ -6,7 +6,6 @@ find_program(MIREL_READOBJ llvm-readobj-19 REQUIRED)
 find_program(MIREL_SYMBOLIZER llvm-symbolizer-19 REQUIRED)
 find_program(MIREL_CLANG clang-19 REQUIRED)
 find_program(MIREL_LLD_LINK lld-link-19 REQUIRED)
-find_program(MIREL_OSSLSIGNCODE osslsigncode REQUIRED)
 find_program(MIREL_OPENSSL openssl REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -49,6 +48,9 @@ mirel_add_wine_test(package_sample_host NO_EXECUTABLE
 set_tests_properties(package_sample_host PROPERTIES FIXTURES_REQUIRED "wine;package" LABELS "wine;package")
 
 # A package signed by a throwaway certificate, checked file by file against it.
+if(NOT MIREL_OSSLSIGNCODE)
+  message(FATAL_ERROR "the package tests need osslsigncode (tools/bootstrap installs it)")
+endif()
 add_test(NAME package_signed
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_signed.sh ${CMAKE_BINARY_DIR} ${_pkg}/signed ${_pkg}/root
           ${CMAKE_CPACK_COMMAND} ${MIREL_OSSLSIGNCODE} ${MIREL_OPENSSL})
