@@ -3,8 +3,8 @@
 # with MIREL_SIGN_CERT and MIREL_SIGN_KEY set), by a throwaway certificate made
 # here: its name carries the version of the header it ships and of the
 # changelog's newest release, every PE file in it verifies against that
-# certificate and not against another one, and every other file is the unsigned
-# install tree's own.
+# certificate (SHA-256, no time stamp) and not against another one, and every
+# other file is the unsigned install tree's own.
 # usage: package_signed.sh BUILD WORK UNSIGNED_ROOT CPACK OSSLSIGNCODE OPENSSL
 set -uo pipefail
 build=$1 work=$2 unsigned=$3 cpack=$4 osslsigncode=$5 openssl=$6
@@ -46,6 +46,8 @@ while IFS= read -r -d '' f; do
     signed=$((signed + 1))
     "$osslsigncode" verify -CAfile "$work/signer.cert.pem" -in "$f" >"$work/verify.log" 2>&1 ||
       { cat "$work/verify.log"; bad "$rel does not verify against the signing certificate"; }
+    grep -q '^Message digest algorithm *: SHA256' "$work/verify.log" || bad "$rel is not signed with SHA-256"
+    grep -q '^Timestamp is not available' "$work/verify.log" || bad "$rel carries a time stamp"
     if "$osslsigncode" verify -CAfile "$work/stranger.cert.pem" -in "$f" >/dev/null 2>&1; then
       bad "$rel verifies against a certificate that did not sign it"
     fi
