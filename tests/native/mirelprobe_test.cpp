@@ -797,6 +797,7 @@ TEST(MirelprobeReplay, MachineContextAndTheFactoryInterfaceReason) {
           << human.out;
       EXPECT_EQ(doc["adapters"][0]["dedicatedVideoMemory"].GetUint64(), 268435456u);
       EXPECT_STREQ(doc["adapters"][0]["driverVersion"].GetString(), "31.0.101.4502");
+      EXPECT_STREQ(doc["adapters"][0]["vendorName"].GetString(), "NVIDIA");
       EXPECT_STREQ(doc["machine"]["dllFileVersion"].GetString(), "1.0.0.0");
     } else {
       EXPECT_EQ(human.out.find("Machine:"), std::string::npos) << human.out;

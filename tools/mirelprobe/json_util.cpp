@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core_interface.h"
+#include "vendor_names.h"
 
 namespace mirelprobe {
 
@@ -145,6 +146,10 @@ void WriteAdapters(JsonWriter& w, const Machine& m, bool withSoftware) {
     WriteAdapterFields(w, a);
     WriteAdapterContext(w, ContextOf(m, a.index));
     if (withSoftware) {
+      if (const char* vendor = VendorName(a.vendorId)) {
+        w.Key("vendorName");
+        w.String(vendor);
+      }
       w.Key("software");
       w.Bool(HasSoftwareIds(a));
     }

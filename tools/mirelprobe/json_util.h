@@ -32,7 +32,8 @@ void WriteMachineContext(JsonWriter& w, const Machine& m);
 
 // The "adapters" array of a snapshot and of a report alike: each described
 // adapter (index, description and descriptionUnits when UTF-8 cannot carry it,
-// vendorId, deviceId) with its context (memory sizes, LUID, driver version); a report adds whether it has the software render
+// vendorId, deviceId) with its context (memory sizes, LUID, driver version); a
+// report adds the vendor's name and whether it has the software render
 // adapter's ids.
 void WriteAdapters(JsonWriter& w, const Machine& m, bool withSoftware);
 
