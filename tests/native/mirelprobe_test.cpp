@@ -529,6 +529,11 @@ TEST(MirelprobeBinary, ExitStatusAndStreamsOfTheProgram) {
   } cases[] = {
       {"help", "--help", kExitOk, "Usage: mirelprobe", ""},
       {"replay", "--replay " + Snapshot("g41-express.json"), kExitOk, "unsupported   yes", ""},
+      // Output to a file is no terminal: lines stay whole, however long.
+      {"no wrapping off a terminal", "--replay " + Snapshot("keyword-second-adapter.json"), kExitOk,
+       "\n  unsupported: yes: keyword \"r5\" (place 5 of 6 in the list) occurs in the name of adapter 1 \"AMD Radeon "
+       "R5 Graphics\"\n",
+       ""},
       {"missing snapshot", "--replay " + dir.Path("none.json"), kExitSnapshot, "", "cannot open"},
       {"bad usage", "--bogus", kExitUsage, "", "unknown option"},
   };
