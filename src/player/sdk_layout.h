@@ -7,9 +7,9 @@
 namespace mirel::sdk {
 
 // The room for one QRTUrlSource, whose size is the SDK's own: MIREL_URL_SOURCE_ROOM
-// at configure time, which refuses an SDK whose source does not fit. Over a page,
-// so the frame that holds it is touched page by page on entry (the compiler's
-// stack probe): the guard page below the stack is never skipped.
+// at configure time (a page by default), which refuses an SDK whose source does
+// not fit. A frame that holds it is over a page, so the compiler's stack probe
+// touches it page by page on entry: the guard page below the stack is never skipped.
 constexpr std::size_t kUrlSourceBytes = MIREL_URL_SOURCE_ROOM;
 constexpr std::size_t kUrlSourceAlignment = MIREL_URL_SOURCE_ALIGNMENT;
 struct alignas(kUrlSourceAlignment) UrlSourceStorage {
