@@ -1065,10 +1065,12 @@ TEST(MirelprobeLive, CaptureNeverReplacesWhatItShouldNot) {
     json.push_back("--json");
     out = err = "sentinel";
     EXPECT_EQ(RunWith(json, FakeLive, out, err), kExitCapture);
-    const rapidjson::Document doc = JsonReportOf({kExitCapture, out, err});
-    ASSERT_TRUE(doc.HasMember("capture"));
-    EXPECT_FALSE(doc["capture"]["written"].GetBool());
-    EXPECT_NE(std::string(doc["capture"]["error"].GetString()).find(c.says), std::string::npos);
+    // Under --json the refusal is the run's one error object.
+    const rapidjson::Document doc = Validated("error", out);
+    ASSERT_TRUE(doc.IsObject() && doc.HasMember("error")) << out;
+    EXPECT_EQ(doc["error"]["status"].GetInt(), kExitCapture);
+    EXPECT_NE(std::string(doc["error"]["message"].GetString()).find(c.says), std::string::npos);
+    EXPECT_EQ(err, "mirelprobe: " + std::string(doc["error"]["message"].GetString()) + "\n");
     EXPECT_EQ(ReadAll(keywords), R"(["gtx"])");
     EXPECT_EQ(ReadAll(existing), "old");
     EXPECT_EQ(ReadAll(dll), "MZ");

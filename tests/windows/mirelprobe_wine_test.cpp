@@ -550,6 +550,8 @@ void RunTheProgram() {
        "Keyword list (built-in", "mirelplayer_wrapper.dll: is a file this run reads; it is never replaced"},
       {"snapshot written over the DLL, forced", exe, L"--capture mirelplayer_wrapper.dll --force",
        mirelprobe::kExitCapture, "Keyword list (built-in", "never replaced, not even with --force"},
+      {"snapshot refused under --json", exe, L"--json --capture mirelplayer_wrapper.dll", mirelprobe::kExitCapture,
+       "\"kind\": \"output-file\"", "never replaced"},
       // Options in any order: --json before or after --check-sdk and its FILE.
       {"check-sdk, --json first", exe, L"--json --check-sdk", mirelprobe::kExitOk, "\"mode\": \"check-sdk\"", ""},
       {"check-sdk, --json last", exe, L"--check-sdk MirelPlayer.dll --json", mirelprobe::kExitOk,

@@ -655,6 +655,10 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
     const WriteOutcome wrote = WriteFileSafely(o.htmlFile, page, o.force, kept);
     if (wrote.ok) {
       result.err += Line("wrote the batch as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
+    } else if (o.json) {
+      result.fatal = o.htmlFile + ": " + wrote.error;
+      result.status = kExitCapture;
+      return result;
     } else {
       result.err += Line(o.htmlFile + ": " + wrote.error);
       result.status = kExitCapture;

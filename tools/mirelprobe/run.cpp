@@ -148,8 +148,10 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
   const SecondOpinion opinion = SecondOpinionOf(machine, report.verdict.discrete);
   report.opinion = &opinion;
 
-  // Written before the report is made, so that a --json report can say how it went.
+  // Written before the report is made: under --json a file that cannot be
+  // written is the run's one error object, as every error is.
   int status = kExitOk;
+  std::string writeFailure;
   if (!o.captureFile.empty()) {
     const std::string snapshot = WriteSnapshot(machine);
     const WriteOutcome wrote = WriteFileSafely(o.captureFile, snapshot, o.force, keep);
@@ -161,7 +163,8 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
                   o.captureFile + " (" + std::to_string(snapshot.size()) + " bytes)");
     } else {
       report.captureError = wrote.error;
-      err += Line(o.captureFile + ": " + wrote.error);
+      writeFailure = o.captureFile + ": " + wrote.error;
+      err += Line(writeFailure);
       status = kExitCapture;
     }
   }
@@ -172,10 +175,12 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     if (wrote.ok) {
       err += Line("wrote the report as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
     } else {
+      if (writeFailure.empty()) writeFailure = o.htmlFile + ": " + wrote.error;
       err += Line(o.htmlFile + ": " + wrote.error);
       status = kExitCapture;
     }
   }
+  if (o.json && !writeFailure.empty()) return fail(kExitCapture, writeFailure);
   if (o.json) {
     out = JsonReport(report);
   } else {
