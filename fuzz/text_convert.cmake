@@ -7,10 +7,3 @@ if(NOT WIN32)
     LIBS mirel_core ICU::uc)
 endif()
 
-# The same oracles over the scalar loops (the processor check answers "no SSE2").
-if(NOT WIN32)
-  mirel_add_fuzzer(text_convert_scalar
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/text_convert_fuzz.cpp ${PROJECT_SOURCE_DIR}/tests/support/scalar_cpu.cpp
-    CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/text_convert
-    LIBS mirel_core ICU::uc)
-endif()

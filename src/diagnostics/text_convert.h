@@ -14,8 +14,8 @@ inline std::string ConvertWideToUtf8(std::u16string_view text) {
 }
 
 // The same conversions into the caller's storage, which must hold `count` units
-// (UTF-8 to wide) or 3 * `count` bytes (wide to UTF-8); return what they wrote.
-// They allocate nothing.
+// (UTF-8 to wide) or 3 * `count` bytes (wide to UTF-8); they return how many they
+// wrote and allocate nothing.
 std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* out) noexcept;
 std::size_t ConvertWideToUtf8(const char16_t* units, std::size_t count, char* out) noexcept;
 

@@ -1,8 +1,8 @@
-// The text conversions as the 32-bit DLL builds them (SSE2 chosen at run time,
-// not by the compiler) under Wine, against a plain encoder of valid text and a
-// few malformed sequences: every scalar value through texts of every short
-// length and a long one, one other character at every position of a name, and
-// the measure and plain-run search the keyword update starts from.
+// The text conversions as the 32-bit DLL builds them, under Wine, against a
+// plain encoder of valid text and a few malformed sequences: every scalar value
+// through texts of every short length and a long one, one other character at
+// every position of a name, and the measure and plain-run search the keyword
+// update starts from.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -63,7 +63,7 @@ void EveryScalarValue() {
     std::u16string units;
     for (std::size_t k = 0; k < length && cp <= 0x10FFFF; ++k, ++cp) {
       if (cp == 0xD800) cp = 0xE000;
-      // Every other character ASCII, so that blocks mix the two.
+      // Every other character ASCII, so that texts mix the two.
       PutUtf8(k % 2 ? cp : 'a' + k % 26, bytes);
       PutUtf16(k % 2 ? cp : 'a' + k % 26, units);
     }

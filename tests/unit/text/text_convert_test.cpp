@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "alloc_fail.h"
-#include "diagnostics/text_convert_detail.h"
 #include "text_test_util.h"
 
 namespace {
@@ -23,26 +22,27 @@ using mirel::ConvertWideToUtf8;
 using text_test::Bytes;
 using text_test::Hex;
 using text_test::Units;
-namespace detail = mirel::text_detail;
 
 // Both entry points, which must agree: the returned string and the caller's
 // storage, sized exactly to the documented bound so that the sanitizer sees any
-// write past it.
-std::u16string FromUtf8(const std::string& bytes) {
-  std::u16string result = ConvertUtf8ToWide(bytes.data(), bytes.size());
+// write past it. `beyond` follows the input in memory and must not be read.
+std::u16string FromUtf8(const std::string& bytes, const std::string& beyond = "") {
+  const std::string buffer = bytes + beyond;
+  std::u16string result = ConvertUtf8ToWide(buffer.data(), bytes.size());
   const std::unique_ptr<char16_t[]> room(new char16_t[bytes.size()]);
-  const std::size_t written = ConvertUtf8ToWide(bytes.data(), bytes.size(), room.get());
+  const std::size_t written = ConvertUtf8ToWide(buffer.data(), bytes.size(), room.get());
   EXPECT_EQ(Hex(std::u16string(room.get(), written)), Hex(result)) << "caller's storage";
   return result;
 }
 
-std::string ToUtf8(const std::u16string& units) {
-  std::string result = ConvertWideToUtf8(units);
+std::string ToUtf8(const std::u16string& units, const std::u16string& beyond = u"") {
+  const std::u16string buffer = units + beyond;
+  std::string result = ConvertWideToUtf8(buffer.data(), units.size());
   const std::unique_ptr<char[]> room(new char[3 * units.size()]);
-  const std::size_t written = ConvertWideToUtf8(units.data(), units.size(), room.get());
+  const std::size_t written = ConvertWideToUtf8(buffer.data(), units.size(), room.get());
   EXPECT_EQ(Hex(std::string(room.get(), written)), Hex(result)) << "caller's storage";
   if (units.size() <= mirel::Utf8Text::kShortUnits) {
-    const mirel::Utf8Text held(units);
+    const mirel::Utf8Text held(buffer.data(), units.size());
     EXPECT_EQ(Hex(std::string(held.view())), Hex(result)) << "held";
   }
   return result;
@@ -125,140 +125,77 @@ TEST(ConvertWideToUtf8, ReplacesEachUnpairedSurrogate) {
   }
 }
 
-struct ReadUtf8Case {
-  const char* name;
-  std::string bytes;
-  std::size_t index;
-  bool ok;
-  std::size_t last;  // the last byte consumed
-  std::int32_t code_point;
-  std::string beyond = "";  // bytes after the end of the input, never to be read
-};
-
-TEST(ReadCodePointUtf8, ConsumesTheLeadAndTheTrailBytesTheRulesAllow) {
-  const ReadUtf8Case cases[] = {
-      {"ascii", "A", 0, true, 0, 0x41},
-      {"two bytes after letters", "ab" + Bytes("C3 A9"), 2, true, 3, 0xE9},
-      {"U+10FFFF", Bytes("F4 8F BF BF"), 0, true, 3, 0x10FFFF},
-      {"valid form leaves the next trail byte", Bytes("F0 9F 98 80 80"), 0, true, 3, 0x1F600},
-      {"noncharacter", Bytes("EF BF BE"), 0, true, 2, 0xFFFE},
-      {"lone trail byte", Bytes("80 80"), 0, false, 0, -1},
-      {"FF", Bytes("FF 80"), 0, false, 0, -1},
-      {"above U+10FFFF", Bytes("F4 90 80 80 80"), 0, false, 3, -1},
-      {"above U+10FFFF, letter second", Bytes("F4 90 41 41"), 0, false, 1, -1},
-      {"F7 then a letter", Bytes("F7 41 41 41"), 0, false, 0, -1},
-      {"overlong", Bytes("C0 80 80"), 0, false, 1, -1},
-      {"encoded surrogate", Bytes("ED BF BF"), 0, false, 2, -1},
-      {"letter inside", Bytes("E4 BD 41"), 0, false, 1, -1},
-      {"letter second in four", Bytes("F0 9F 41 80"), 0, false, 1, -1},
-      {"cut at the end", Bytes("E4 BD"), 0, false, 1, -1},
-      {"cut at the end after a letter", Bytes("E4 41"), 0, false, 0, -1},
-      {"five-byte form", Bytes("F8 88 80 80 80 80"), 0, false, 4, -1},
-      {"six-byte form", Bytes("FC 84 80 80 80 80 80"), 0, false, 5, -1},
-      {"six-byte form cut at the end", Bytes("FC 84 80"), 0, false, 2, -1},
-      {"cut by the end of the range", Bytes("E4 BD"), 0, false, 1, -1, Bytes("A0")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string buffer = c.bytes + c.beyond;
-    std::size_t index = c.index;
-    std::int32_t code_point = -7;
-    EXPECT_EQ(detail::ReadCodePoint(buffer.data(), c.bytes.size(), index, code_point), c.ok);
-    EXPECT_EQ(index, c.last);
-    EXPECT_EQ(code_point, c.code_point);
-  }
-}
-
-struct ReadWideCase {
-  const char* name;
-  std::u16string units;
-  std::size_t index;
-  bool ok;
-  std::size_t last;
-  std::int32_t code_point;
-  std::u16string beyond = u"";  // units after the end of the input, never to be read
-};
-
-TEST(ReadCodePointUtf16, PairsOnlyAHighSurrogateFollowedByALowOne) {
-  const ReadWideCase cases[] = {
-      {"BMP", Units("E9"), 0, true, 0, 0xE9},
-      {"pair", Units("D83D DE00"), 0, true, 1, 0x1F600},
-      {"largest pair", Units("DBFF DFFF"), 0, true, 1, 0x10FFFF},
-      {"lone low surrogate", Units("DC00 DC00"), 0, false, 0, 0xDC00},
-      {"high at the end", Units("41 D800"), 1, false, 1, 0xD800},
-      {"high then a letter", Units("D800 41"), 0, false, 0, 0xD800},
-      {"high then high", Units("D800 DBFF DFFF"), 0, false, 0, 0xD800},
-      {"pair after a lone high", Units("D800 DBFF DFFF"), 1, true, 2, 0x10FFFF},
-      {"high at the end of the range", Units("D800"), 0, false, 0, 0xD800, Units("DC00")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::u16string buffer = c.units + c.beyond;
-    std::size_t index = c.index;
-    std::int32_t code_point = -7;
-    EXPECT_EQ(detail::ReadCodePoint(buffer.data(), c.units.size(), index, code_point), c.ok);
-    EXPECT_EQ(index, c.last);
-    EXPECT_EQ(code_point, c.code_point);
-  }
-}
-
-TEST(AppendCodePoint, EncodesEachLengthBoundary) {
+// How far a malformed sequence reaches: what it takes is one U+FFFD, the byte
+// that stopped it starts the next character, and nothing past the input is read.
+TEST(ConvertUtf8ToWide, ConsumesTheLeadAndTheTrailBytesTheRulesAllow) {
   const struct {
-    std::int32_t code_point;
+    const char* name;
+    std::string bytes;
+    std::u16string units;
+    std::string beyond;
+  } cases[] = {
+      {"valid form leaves the next trail byte", Bytes("F0 9F 98 80 80"), Units("D83D DE00 FFFD"), ""},
+      {"FF takes no trail byte", Bytes("FF 80"), Units("FFFD FFFD"), ""},
+      {"above U+10FFFF takes three trail bytes", Bytes("F4 90 80 80 80"), Units("FFFD FFFD"), ""},
+      {"above U+10FFFF, letter second", Bytes("F4 90 41 41"), Units("FFFD 41 41"), ""},
+      {"F7 then letters", Bytes("F7 41 41 41"), Units("FFFD 41 41 41"), ""},
+      {"overlong takes one trail byte", Bytes("C0 80 80"), Units("FFFD FFFD"), ""},
+      {"encoded surrogate", Bytes("ED BF BF"), Units("FFFD"), ""},
+      {"letter inside", Bytes("E4 BD 41"), Units("FFFD 41"), ""},
+      {"letter second in four", Bytes("F0 9F 41 80"), Units("FFFD 41 FFFD"), ""},
+      {"five-byte form takes four trail bytes", Bytes("F8 88 80 80 80 80"), Units("FFFD FFFD"), ""},
+      {"six-byte form takes five trail bytes", Bytes("FC 84 80 80 80 80 80"), Units("FFFD FFFD"), ""},
+      {"six-byte form cut at the end", Bytes("FC 84 80"), Units("FFFD"), ""},
+      {"cut by the end of the range", Bytes("E4 BD"), Units("FFFD"), Bytes("A0")},
+      {"lead at the end of the range", Bytes("41 C3"), Units("41 FFFD"), Bytes("A9")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(FromUtf8(c.bytes, c.beyond)), Hex(c.units));
+  }
+}
+
+TEST(ConvertWideToUtf8, PairsOnlyAHighSurrogateFollowedByALowOne) {
+  const struct {
+    const char* name;
+    std::u16string units;
+    std::string bytes;
+    std::u16string beyond;
+  } cases[] = {
+      {"largest pair", Units("DBFF DFFF"), Bytes("F4 8F BF BF"), u""},
+      {"lone low surrogates", Units("DC00 DC00"), Bytes("EF BF BD EF BF BD"), u""},
+      {"high then high", Units("D800 DBFF"), Bytes("EF BF BD EF BF BD"), u""},
+      {"pair after a lone high", Units("D800 DBFF DFFF"), Bytes("EF BF BD F4 8F BF BF"), u""},
+      {"high at the end of the range", Units("D800"), Bytes("EF BF BD"), Units("DC00")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Hex(ToUtf8(c.units, c.beyond)), Hex(c.bytes));
+  }
+}
+
+TEST(Conversion, EachLengthBoundaryBothWays) {
+  const struct {
     const char* utf8;
     const char* utf16;
   } cases[] = {
-      {0x0, "00", "0"},
-      {0x7F, "7F", "7F"},
-      {0x80, "C2 80", "80"},
-      {0x7FF, "DF BF", "7FF"},
-      {0x800, "E0 A0 80", "800"},
-      {0xFFFD, "EF BF BD", "FFFD"},
-      {0xFFFF, "EF BF BF", "FFFF"},
-      {0x10000, "F0 90 80 80", "D800 DC00"},
-      {0x10FFFF, "F4 8F BF BF", "DBFF DFFF"},
+      {"00", "0"},
+      {"7F", "7F"},
+      {"C2 80", "80"},
+      {"DF BF", "7FF"},
+      {"E0 A0 80", "800"},
+      {"EF BF BD", "FFFD"},
+      {"EF BF BF", "FFFF"},
+      {"F0 90 80 80", "D800 DC00"},
+      {"F4 8F BF BF", "DBFF DFFF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
-    std::string narrow = "<";
-    std::u16string wide = u"<";
-    const std::string want8 = "<" + Bytes(c.utf8);
-    const std::u16string want16 = u"<" + Units(c.utf16);
-    EXPECT_EQ(detail::AppendCodePoint(c.code_point, narrow), want8.size() - 1);
-    EXPECT_EQ(detail::AppendCodePoint(c.code_point, wide), want16.size() - 1);
-    EXPECT_EQ(Hex(narrow), Hex(want8));
-    EXPECT_EQ(Hex(wide), Hex(want16));
-  }
-}
-
-// Every length and start alignment the word and block loops can meet, with the
-// non-ASCII unit at each position and also just outside the range.
-TEST(IsAsciiOnly, SeesEveryUnitAndNothingBeyond) {
-  constexpr std::size_t kMaxLength = 80;
-  constexpr std::size_t kOffsets = 16;
-  // Bytes 0x80 and 0xFF; units with the lowest, a middle and the highest bit above 0x7F.
-  const std::pair<unsigned char, char16_t> highs[] = {{0x80, 0x80}, {0xFF, 0x100}, {0xC0, 0x8000}, {0x80, 0xFFFF}};
-  for (const auto& [high8, high16] : highs) {
-    for (std::size_t offset = 0; offset < kOffsets; ++offset) {
-      for (std::size_t length = 0; length <= kMaxLength; ++length) {
-        SCOPED_TRACE(testing::Message() << "units " << int(high8) << "/" << int(high16) << " offset " << offset
-                                        << " length " << length);
-        std::vector<char> bytes(kOffsets + kMaxLength + 1, 'a');
-        std::vector<char16_t> units(bytes.size(), u'a');
-        bytes[offset + length] = static_cast<char>(high8);
-        units[offset + length] = high16;
-        ASSERT_TRUE(detail::IsAsciiOnly(bytes.data() + offset, length));
-        ASSERT_TRUE(detail::IsAsciiOnly(units.data() + offset, length));
-        for (std::size_t at = 0; at < length; ++at) {
-          bytes[offset + at] = static_cast<char>(high8);
-          units[offset + at] = high16;
-          ASSERT_FALSE(detail::IsAsciiOnly(bytes.data() + offset, length)) << "at " << at;
-          ASSERT_FALSE(detail::IsAsciiOnly(units.data() + offset, length)) << "at " << at;
-          bytes[offset + at] = 'a';
-          units[offset + at] = u'a';
-        }
-      }
-    }
+    // Between letters, so that a unit too many or too few shows.
+    const std::string bytes = "<" + Bytes(c.utf8) + ">";
+    const std::u16string units = u"<" + Units(c.utf16) + u">";
+    EXPECT_EQ(Hex(FromUtf8(bytes)), Hex(units));
+    EXPECT_EQ(Hex(ToUtf8(units)), Hex(bytes));
   }
 }
 
@@ -278,8 +215,7 @@ TEST(AsciiFastPath, CopiesEveryLengthAndAlignment) {
 }
 
 // The length of a terminated text and, for well-formed text, exactly the units
-// its conversion takes, at every alignment of the start and past the point where
-// the block loop sums its counters (2032 bytes).
+// its conversion takes, for short and long texts at every alignment of the start.
 TEST(MeasureUtf8, GivesTheLengthAndTheUnitsOfWellFormedText) {
   const std::string characters[] = {"a", "\xC3\xA9", "\xE6\x98\xBE", "\xF0\x9F\x98\x80", "~"};
   struct Case {
@@ -342,9 +278,8 @@ TEST(PlainStringBytes, StopsAtTheFirstQuoteBackslashOrControlByte) {
   }
 }
 
-// Names: ASCII with one other character anywhere, in both directions, at the
-// lengths where the short loops switch from whole blocks to half blocks to
-// single characters.
+// Names: ASCII with one other character anywhere, in both directions, at every
+// length up to beyond an adapter name's field.
 TEST(ShortConversion, OneOtherCharacterAtEveryPosition) {
   struct Other {
     const char* name;
@@ -382,16 +317,6 @@ TEST(ShortConversion, OneOtherCharacterAtEveryPosition) {
   }
 }
 
-// This binary runs the loops it was built for: the block loops on x86, the scalar
-// ones where the processor check was replaced (MIREL_SCALAR_TEXT).
-TEST(ProcessorCheck, ChoosesTheLoopsOfThisBuild) {
-#if defined(MIREL_SCALAR_TEXT)
-  EXPECT_FALSE(detail::ProcessorHasSse2());
-#elif defined(__x86_64__) || defined(__i386__)
-  EXPECT_TRUE(detail::ProcessorHasSse2());
-#endif
-}
-
 TEST(Conversion, AcceptsANullPointerWithNoUnits) {
   EXPECT_EQ(ConvertUtf8ToWide(nullptr, 0), u"");
   EXPECT_EQ(ConvertWideToUtf8(nullptr, 0), "");
@@ -416,10 +341,9 @@ TEST(Conversion, EveryScalarValueMatchesIcu) {
   EXPECT_TRUE(FromUtf8(utf8) == all);
 }
 
-// Where the reserved capacity runs out, a character at its edge must neither be
-// split nor lost: every placement of a pair, a three-byte form and a malformed
-// one against that edge, in both directions, against ICU (which replaces these
-// malformed forms as the rules here do).
+// A character must neither be split nor lost wherever it lies: every placement
+// of a pair, a three-byte form and a malformed one after a run of letters, in both
+// directions, against ICU (which replaces these malformed forms as the rules here do).
 TEST(Conversion, FillsAndGrowsTheResultAtAnyEdge) {
   const char* const utf8_pieces[] = {"F0 9F 98 80", "E4 BD A0", "C3 A9", "F0 9F 98", "80", "FF"};
   const char* const utf16_pieces[] = {"D83D DE00", "4F60", "E9", "DC00", "D800"};
@@ -444,8 +368,7 @@ TEST(Conversion, FillsAndGrowsTheResultAtAnyEdge) {
   }
 }
 
-// The result is the only buffer: one allocation when the reservation suffices,
-// none into the caller's storage.
+// The result is the only buffer: one allocation, none into the caller's storage.
 TEST(Conversion, AllocatesOnlyTheResult) {
   const std::string ascii(100, 'a');
   std::string cjk;
