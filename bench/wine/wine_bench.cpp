@@ -2,8 +2,8 @@
 // the same process: the keyword update of a 1,000-keyword list against a bare
 // RapidJSON Document::Parse of the same text (built with the module's own
 // compiler flags), the probe over the stand-in dxgi.dll against the same
-// enumeration plus one raw append per log line, one log line against one raw WriteFile and against spdlog's file sink,
-// and loading plus unloading the DLL against a minimal DLL. The DLL exports no
+// enumeration plus one raw append per log line, one log line against one raw
+// WriteFile, and loading plus unloading the DLL against a minimal DLL. The DLL exports no
 // log call, so the log line runs the facility linked from the same library the
 // DLL is made of, with the same compiler and flags.
 //
@@ -36,9 +36,6 @@ namespace {
 using ProbeFn = bool(__cdecl*)(char*, bool*);
 using UpdateFn = void(__cdecl*)(const char*);
 using CreateFactoryFn = HRESULT(WINAPI*)(REFIID, void**);
-using PeerOpenFn = int(__cdecl*)(const char*);
-using PeerLineFn = void(__cdecl*)(const char*);
-using PeerCloseFn = void(__cdecl*)();
 
 struct Settings {
   double batchSeconds = 0.05;
@@ -219,21 +216,11 @@ void ProbeCases(ProbeFn probe, DxgiStandinApi& standin, CreateFactoryFn create, 
 
 // ---- one log line ----
 
-void LogCases(HANDLE raw, HMODULE spdlogPeer) {
+void LogCases(HANDLE raw) {
   const std::string line = "[2024/01/05 09:03:07:INFO:mirelplayer_wrapper.cpp(159)] GetDiscreteGraphicsInfo start\n";
-  std::vector<Side> peers = {{"raw WriteFile, append handle", [&] { RawAppend(raw, line); }}};
-  auto open = spdlogPeer ? wincheck::GetExport<PeerOpenFn>(spdlogPeer, "SpdlogPeerOpen") : nullptr;
-  auto write = spdlogPeer ? wincheck::GetExport<PeerLineFn>(spdlogPeer, "SpdlogPeerLine") : nullptr;
-  auto close = spdlogPeer ? wincheck::GetExport<PeerCloseFn>(spdlogPeer, "SpdlogPeerClose") : nullptr;
-  const bool withSpdlog = open && write && close && open("spdlog-bench.log");
-  if (withSpdlog) {
-    peers.push_back({"spdlog file sink, flush per line", [&] { write("GetDiscreteGraphicsInfo start"); }});
-  } else {
-    std::printf("(spdlog_peer.dll missing or not working: no spdlog column)\n");
-  }
   Compare("log line", {"MIREL_LOG, narrow text",
                        [] { MIREL_LOG(mirel::Severity::Info, "mirelplayer_wrapper.cpp", 159) << "GetDiscreteGraphicsInfo start"; }},
-          peers);
+          {{"raw WriteFile, append handle", [&] { RawAppend(raw, line); }}});
   const std::string wide = "[2024/01/05 09:03:07:INFO:mirelplayer_wrapper.cpp(189)] EnumAdapters name:Contr\xc3\xb4leur "
                            "vid\xc3\xa9o g\xc3\xa9n\xc3\xa9rique\n";
   Compare("log line, accented name", {"MIREL_LOG, wide text", [] {
@@ -241,7 +228,6 @@ void LogCases(HANDLE raw, HMODULE spdlogPeer) {
                                             << "EnumAdapters name:" << mirel::WideText(u"Contr\u00f4leur vid\u00e9o g\u00e9n\u00e9rique");
                                       }},
           {{"raw WriteFile, append handle", [&] { RawAppend(raw, wide); }}});
-  if (withSpdlog) close();
 }
 
 // ---- loading ----
@@ -284,7 +270,7 @@ int Child(const std::wstring& bin) {
   }
   UpdateCases(update);
   ProbeCases(probe, standin, create, raw);
-  LogCases(raw, LoadLibraryW((bin + L"spdlog_peer.dll").c_str()));
+  LogCases(raw);
   CloseHandle(raw);
   return 0;
 }

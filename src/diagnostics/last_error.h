@@ -1,18 +1,22 @@
 #pragma once
-// The calling thread's last-error code, kept for a path that catches an exception.
-// The first C++ exception a process throws clears the code (the run-time's
-// unwinder sets itself up through system calls), so such a path hands the
-// caller's code back.
+// The calling thread's last-error code (GetLastError), which no log statement and
+// no caught exception may change for the caller. The first C++ exception a process
+// throws clears it (the run-time's unwinder sets itself up through system calls),
+// so a path that catches one hands the caller's code back.
 #include <cstdint>
-
-#include "diagnostics/log_platform.h"
 
 namespace mirel {
 
+// One file per platform.
+namespace platform {
+std::uint32_t GetLastErrorCode();
+void SetLastErrorCode(std::uint32_t code);
+}  // namespace platform
+
 class SavedLastError {
  public:
-  SavedLastError() noexcept : code_(CurrentLogPlatform().get_last_error()) {}
-  void Restore() const noexcept { CurrentLogPlatform().set_last_error(code_); }
+  SavedLastError() noexcept : code_(platform::GetLastErrorCode()) {}
+  void Restore() const noexcept { platform::SetLastErrorCode(code_); }
 
  private:
   std::uint32_t code_;

@@ -79,6 +79,11 @@ std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* ou
   const auto* in = reinterpret_cast<const unsigned char*>(bytes);
   char16_t* put = out;
   for (std::size_t i = 0; i < count;) {
+    // Most text is ASCII: a byte below 0x80 is its own unit.
+    if (in[i] < 0x80) {
+      *put++ = in[i++];
+      continue;
+    }
     const std::int32_t code_point = ReadUtf8(in, count, i);
     put = PutUtf16(code_point < 0 ? kReplacement : static_cast<std::uint32_t>(code_point), put);
   }
@@ -89,7 +94,13 @@ std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* ou
 // bytes always suffice.
 std::size_t ConvertWideToUtf8(const char16_t* units, std::size_t count, char* out) noexcept {
   char* put = out;
-  for (std::size_t i = 0; i < count;) put = PutUtf8(ReadUtf16(units, count, i), put);
+  for (std::size_t i = 0; i < count;) {
+    if (units[i] < 0x80) {
+      *put++ = static_cast<char>(units[i++]);
+      continue;
+    }
+    put = PutUtf8(ReadUtf16(units, count, i), put);
+  }
   return static_cast<std::size_t>(put - out);
 }
 

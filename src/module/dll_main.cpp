@@ -4,8 +4,7 @@
 // threads may have stopped inside a call, and the process's memory goes anyway.
 #include <windows.h>
 
-#include "diagnostics/log.h"
-#include "diagnostics/log_platform.h"
+#include "diagnostics/log_facility.h"
 #include "gpu/windows_version.h"
 
 #if defined(__GLIBCXX__)
@@ -18,8 +17,7 @@ void __freeres() noexcept;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-    mirel::ReleaseKeptLogTexts();
-    mirel::platform::ReleaseAppendLock();
+    mirel::ReleaseLogLock();
     mirel::ReleaseSystemVersionInfo();
 #if defined(__GLIBCXX__)
     __gnu_cxx::__freeres();

@@ -10,7 +10,7 @@ procedures=$("$pdbutil" dump --symbols "$pdb" | grep -E 'S_[GL]PROC32 ' | grep -
   { echo "no procedure records read from $pdb"; exit 1; }
 publics=$("$pdbutil" dump --publics "$pdb" | grep -E 'S_PUB32 ' | grep -oE '`[^`]*`')
 # A name the product always has, so that a PDB read wrongly cannot pass.
-grep -qF '`mirel::OpenLogFile`' <<< "$procedures" || { echo "mirel::OpenLogFile not found: the PDB was not read"; exit 1; }
+grep -qF '`mirel::LogFacility::OpenFile`' <<< "$procedures" || { echo "mirel::LogFacility::OpenFile not found: the PDB was not read"; exit 1; }
 # Test hooks and doubles are named for what they are.
 hooks='ForTest|ForgetLog|Hook|Fake|[Ss]tand[Ii]n|Scripted'
 found=$( { printf '%s\n' "$procedures"; printf '%s\n' "$publics"; } | grep -E "$hooks" | sort -u)

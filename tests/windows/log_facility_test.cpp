@@ -1,5 +1,6 @@
 // The log facility with the real Windows calls: a copy of this program runs as a
-// child in folders of its own and logs through MIREL_LOG; the parent checks
+// child in folders of its own and logs, through MIREL_LOG and through a facility
+// of its own over the same calls with a fixed local time; the parent checks
 // "debug.log" and the child's standard error.
 #include <fcntl.h>
 #include <io.h>
@@ -12,14 +13,12 @@
 #include <string>
 
 #include "diagnostics/log.h"
-#include "diagnostics/log_platform.h"
-#include "log_platform_switch.h"
+#include "diagnostics/log_facility.h"
 #include "log_harness.h"
 #include "wincheck.h"
 
 namespace {
 
-// Sites outside namespace mirel need this, or wide text would print as a pointer.
 using mirel::Severity;
 
 constexpr DWORD kCallerError = 0xBEEF;
@@ -44,17 +43,20 @@ LONG g_opens = 0;
 mirel::LogHandle CountedSlowOpen(const char16_t* path) {
   InterlockedIncrement(&g_opens);
   Sleep(20);  // widens the window for a second open
-  return mirel::platform::OpenAppend(path);
+  return mirel::DefaultLogPlatform().open_append(path);
 }
 
-mirel::LogPlatform g_platform;
+// The Windows calls but a fixed local time and, for the threads, counted opens.
+mirel::LogPlatform g_platform = mirel::DefaultLogPlatform();
+mirel::LogFacility g_log(g_platform);
 
 void UseFixedClock(bool count_opens) {
-  g_platform = mirel::DefaultLogPlatform();
   g_platform.local_time_at = &FixedTime;
   if (count_opens) g_platform.open_append = &CountedSlowOpen;
-  mirel::SetLogPlatformForTest(&g_platform);
 }
+
+// A line of g_log, as MIREL_LOG makes one of the process's log.
+mirel::LogLine Log(Severity severity, const char* file, int line) { return mirel::LogLine(g_log, file, line, severity); }
 
 HANDLE g_start = nullptr;
 
@@ -62,7 +64,7 @@ DWORD WINAPI LogLines(void* arg) {
   const int thread = static_cast<int>(reinterpret_cast<INT_PTR>(arg));
   WaitForSingleObject(g_start, INFINITE);
   for (int i = 0; i < kLinesPerThread; ++i) {
-    MIREL_LOG(Severity::Info, "worker.cpp", 9) << "thread " << thread << " line " << i;
+    Log(Severity::Info, "worker.cpp", 9).stream() << "thread " << thread << " line " << i;
   }
   return 0;
 }
@@ -96,7 +98,7 @@ void CheckRealClock() {
   for (int i = 0; i < 2000; ++i) {
     const __time64_t before = _time64(nullptr);
     std::int64_t seconds = -1;
-    const bool read = mirel::platform::ClockSeconds(&seconds);
+    const bool read = mirel::DefaultLogPlatform().clock_seconds(&seconds);
     const __time64_t after = _time64(nullptr);
     if (!CHECK(read && before <= seconds && seconds <= after)) break;
   }
@@ -118,26 +120,26 @@ int RunAsChild(const std::string& mode) {
     CheckRealClock();
     UseFixedClock(false);
     SetLastError(kCallerError);
-    MIREL_LOG(Severity::Info, "src/x/log_facility_test.cpp", 11) << "wide " << mirel::WideText(u"Gr\u00e4fik \u20ac");
+    Log(Severity::Info, "src/x/log_facility_test.cpp", 11).stream() << "wide " << mirel::WideText(u"Gr\u00e4fik \u20ac");
     CHECK(GetLastError() == kCallerError);
-    MIREL_LOG(Severity::Error, "log_facility_test.cpp", 12) << "hr:" << static_cast<long>(E_FAIL);
+    Log(Severity::Error, "log_facility_test.cpp", 12).stream() << "hr:" << static_cast<long>(E_FAIL);
     CHECK(GetLastError() == kCallerError);
   } else if (mode == "fallback") {
     UseFixedClock(false);
     SetLastError(kCallerError);
-    MIREL_LOG(Severity::Info, "f.cpp", 1) << "in the current directory";
+    Log(Severity::Info, "f.cpp", 1).stream() << "in the current directory";
     CHECK(GetLastError() == kCallerError);
-    MIREL_LOG(Severity::Info, "f.cpp", 2) << "and the next line too";
+    Log(Severity::Info, "f.cpp", 2).stream() << "and the next line too";
   } else if (mode == "neither") {
     UseFixedClock(false);
     SetLastError(kCallerError);
-    MIREL_LOG(Severity::Error, "f.cpp", 1) << "nowhere";
+    Log(Severity::Error, "f.cpp", 1).stream() << "nowhere";
     CHECK(GetLastError() == kCallerError);
     // Both places free again: the retry starts from the stored, current-directory path.
     const std::wstring exe_dir = logtest::FolderOf(logtest::ThisExe());
     CHECK(RemoveDirectoryW((exe_dir + L"\\debug.log").c_str()));
     CHECK(RemoveDirectoryW(L"debug.log"));
-    MIREL_LOG(Severity::Info, "f.cpp", 2) << "second try";
+    Log(Severity::Info, "f.cpp", 2).stream() << "second try";
   } else if (mode == "threads") {
     LogFromThreads();
   } else {

@@ -1,6 +1,6 @@
-# The log facility with the real Windows calls (linked from mirel_core), and the
+# The log facility with the real Windows calls (from mirel_core), and the
 # DLL's own log line seen by a host in another folder. Each runs copies of itself
 # in private temporary folders, so no "debug.log" lands in bin/.
-mirel_add_wine_test(log_facility_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_facility_test.cpp LIBS mirel_log_platform_switch mirel_core TIMEOUT 180)
+mirel_add_wine_test(log_facility_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_facility_test.cpp LIBS mirel_core TIMEOUT 180)
 mirel_add_wine_test(log_dll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/log_dll_test.cpp TIMEOUT 180)
 add_dependencies(log_dll_test mirelplayer_wrapper)

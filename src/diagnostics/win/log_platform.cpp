@@ -1,42 +1,38 @@
-// The log facility's Windows calls.
+// The log facility's Windows calls, and the process's facility over them.
 #include <windows.h>
 
 #include <time.h>
 
-#include "diagnostics/log_platform.h"
+#include "diagnostics/last_error.h"
+#include "diagnostics/log_facility.h"
 
 namespace mirel {
 namespace {
 
-SRWLOCK g_setup = SRWLOCK_INIT;
-// An append-only handle keeps concurrent lines whole on Windows, but Wine's emulation
-// (find the end, then write there) lets threads of one process overwrite each other,
-// so each write holds this lock. A critical section rather than an SRW lock: Wine
-// wakes waiters on every SRW release, which costs a line more than the lock itself.
-// It is made with the first handle, under the set-up lock and before the handle is
-// published, so every write finds it made.
-CRITICAL_SECTION g_append;
-bool g_append_made = false;
+// Also held around each write: an append-only handle keeps concurrent lines whole
+// on Windows, but Wine's emulation (find the end, then write there) lets threads
+// of one process overwrite each other. A critical section rather than an SRW lock:
+// Wine wakes waiters on every SRW release, which costs more than the lock itself.
+// Made on first use, given back when FreeLibrary unloads the module.
+CRITICAL_SECTION g_lock;
+INIT_ONCE g_lock_made = INIT_ONCE_STATIC_INIT;
+
+BOOL CALLBACK MakeLock(PINIT_ONCE, PVOID, PVOID*) {
+  // No debug record: the process's list of them would point into an unloaded module.
+  InitializeCriticalSectionEx(&g_lock, 0, CRITICAL_SECTION_NO_DEBUG_INFO);
+  return TRUE;
+}
 
 wchar_t* Wide(char16_t* text) { return reinterpret_cast<wchar_t*>(text); }
 const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
-
-}  // namespace
-
-void LockLogFileSetup() { AcquireSRWLockExclusive(&g_setup); }
-void UnlockLogFileSetup() { ReleaseSRWLockExclusive(&g_setup); }
-
-namespace platform {
-
-std::uint32_t GetLastErrorCode() { return ::GetLastError(); }
-void SetLastErrorCode(std::uint32_t code) { ::SetLastError(code); }
 
 // The clock _time64 reads too, without the time-zone lookup it makes on every
 // call: 100 ns ticks since 1601, whole seconds since 1970 cut off the same way.
 bool ClockSeconds(std::int64_t* out) {
   FILETIME now;
   ::GetSystemTimeAsFileTime(&now);
-  *out = SecondsSince1970((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  *out = static_cast<std::int64_t>(ticks / 10000000) - 11644473600;
   return true;
 }
 
@@ -54,11 +50,6 @@ std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity) {
 }
 
 LogHandle OpenAppend(const char16_t* path) {
-  if (!g_append_made) {
-    // No debug record: the process's list of them would point into an unloaded module.
-    InitializeCriticalSectionEx(&g_append, 0, CRITICAL_SECTION_NO_DEBUG_INFO);
-    g_append_made = true;
-  }
   HANDLE file = ::CreateFileW(Wide(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
@@ -66,16 +57,35 @@ LogHandle OpenAppend(const char16_t* path) {
 
 void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
   DWORD written = 0;
-  EnterCriticalSection(&g_append);
   ::WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
-  LeaveCriticalSection(&g_append);
 }
 
-void ReleaseAppendLock() {
-  if (!g_append_made) return;
-  DeleteCriticalSection(&g_append);
-  g_append_made = false;
+constexpr LogPlatform kWindows = {&ClockSeconds, &LocalTimeAt,  &ExecutablePath,     &CurrentDirectory,
+                                  &OpenAppend,   &AppendToFile, &WriteStandardError};
+
+LogFacility g_process_log(kWindows);
+
+}  // namespace
+
+LogFacility& ProcessLog() { return g_process_log; }
+const LogPlatform& DefaultLogPlatform() { return kWindows; }
+
+void LockLog() {
+  InitOnceExecuteOnce(&g_lock_made, &MakeLock, nullptr, nullptr);
+  EnterCriticalSection(&g_lock);
+}
+void UnlockLog() { LeaveCriticalSection(&g_lock); }
+
+void ReleaseLogLock() {
+  BOOL pending = FALSE;
+  if (InitOnceBeginInitialize(&g_lock_made, INIT_ONCE_CHECK_ONLY, &pending, nullptr) && !pending) {
+    DeleteCriticalSection(&g_lock);
+  }
 }
 
+namespace platform {
+std::uint32_t GetLastErrorCode() { return ::GetLastError(); }
+void SetLastErrorCode(std::uint32_t code) { ::SetLastError(code); }
 }  // namespace platform
+
 }  // namespace mirel

@@ -1,6 +1,7 @@
 #pragma once
 // A scripted stand-in for the log facility's system calls: files are strings
 // keyed by path, and every call scribbles on the last-error code as Windows may.
+// While it lives, log statements write to a facility of its own over these calls.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -13,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "diagnostics/log_platform.h"
+#include "diagnostics/last_error.h"
+#include "diagnostics/log_facility.h"
 #include "log_platform_switch.h"
 
 namespace mirel_test {
@@ -32,10 +34,10 @@ class FakeLogSystem {
     time.tm_min = 5;
     time.tm_sec = 6;
     current_ = this;
-    mirel::SetLogPlatformForTest(&kPlatform);
+    mirel::SetProcessLogForTest(&log_);
   }
   ~FakeLogSystem() {
-    mirel::SetLogPlatformForTest(nullptr);
+    mirel::SetProcessLogForTest(nullptr);
     current_ = nullptr;
   }
   FakeLogSystem(const FakeLogSystem&) = delete;
@@ -79,8 +81,6 @@ class FakeLogSystem {
     return t;
   }
 
-  static thread_local std::uint32_t last_error;
-
  private:
   static FakeLogSystem& Current() { return *current_; }
 
@@ -97,24 +97,16 @@ class FakeLogSystem {
     return result != 0 ? result : static_cast<std::uint32_t>(text.size());
   }
 
-  static std::uint32_t GetLastError() {
-    Current().Count();
-    return last_error;
-  }
-  static void SetLastError(std::uint32_t code) {
-    Current().Count();
-    last_error = code;
-  }
   static bool ClockSeconds(std::int64_t* out) {
     FakeLogSystem& fake = Current();
     fake.Count();
-    last_error = kScribbledError;
+    mirel::platform::SetLastErrorCode(kScribbledError);
     *out = thread_seconds ? *thread_seconds : fake.seconds;
     return !fake.clock_fails;
   }
   static bool LocalTimeAt(std::int64_t seconds, std::tm* out) {
     FakeLogSystem& fake = Current();
-    last_error = kScribbledError;
+    mirel::platform::SetLastErrorCode(kScribbledError);
     {
       std::lock_guard<std::mutex> lock(fake.mutex);
       ++fake.platform_calls;
@@ -126,19 +118,19 @@ class FakeLogSystem {
   static std::uint32_t ExecutablePath(char16_t* buffer, std::uint32_t capacity) {
     FakeLogSystem& fake = Current();
     fake.Count();
-    last_error = kScribbledError;
+    mirel::platform::SetLastErrorCode(kScribbledError);
     return CopyOut(fake.exe, fake.exe_result, buffer, capacity);
   }
   static std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity) {
     FakeLogSystem& fake = Current();
     fake.Count();
-    last_error = kScribbledError;
+    mirel::platform::SetLastErrorCode(kScribbledError);
     return CopyOut(fake.cwd, fake.cwd_result, buffer, capacity);
   }
   static mirel::LogHandle OpenAppend(const char16_t* path) {
     FakeLogSystem& fake = Current();
     fake.Count();
-    last_error = kScribbledError;
+    mirel::platform::SetLastErrorCode(kScribbledError);
     std::this_thread::sleep_for(fake.open_delay);
     std::lock_guard<std::mutex> lock(fake.mutex);
     fake.opens.push_back(path);
@@ -150,7 +142,7 @@ class FakeLogSystem {
   static void WriteFile(mirel::LogHandle file, const char* bytes, std::size_t count) {
     FakeLogSystem& fake = Current();
     fake.Count();
-    last_error = kScribbledError;
+    mirel::platform::SetLastErrorCode(kScribbledError);
     std::lock_guard<std::mutex> lock(fake.mutex);
     ++fake.file_writes;
     fake.files[fake.handles_.at(reinterpret_cast<std::size_t>(file) - 1)].append(bytes, count);
@@ -158,7 +150,7 @@ class FakeLogSystem {
   static void WriteStderr(const char* bytes, std::size_t count) {
     FakeLogSystem& fake = Current();
     fake.Count();
-    last_error = kScribbledError;
+    mirel::platform::SetLastErrorCode(kScribbledError);
     std::lock_guard<std::mutex> lock(fake.mutex);
     ++fake.stderr_writes;
     fake.standard_error.append(bytes, count);
@@ -166,12 +158,11 @@ class FakeLogSystem {
 
   std::vector<std::u16string> handles_;  // handle n names handles_[n - 1]
   static inline FakeLogSystem* current_ = nullptr;
-  static constexpr mirel::LogPlatform kPlatform = {&GetLastError,     &SetLastError, &ClockSeconds,
-                                                  &LocalTimeAt,      &ExecutablePath, &CurrentDirectory,
-                                                  &OpenAppend,       &WriteFile,    &WriteStderr};
+  static constexpr mirel::LogPlatform kPlatform = {&ClockSeconds, &LocalTimeAt, &ExecutablePath, &CurrentDirectory,
+                                                  &OpenAppend,   &WriteFile,   &WriteStderr};
+  mirel::LogFacility log_{kPlatform};
 };
 
-inline thread_local std::uint32_t FakeLogSystem::last_error = 0;
 inline thread_local std::optional<std::int64_t> FakeLogSystem::thread_seconds;
 
 }  // namespace mirel_test

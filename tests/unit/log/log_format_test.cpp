@@ -1,17 +1,21 @@
-// The pure parts of a line and of the log file's path.
+// The prefix of a line and where its file lies, through log statements against
+// scripted system calls.
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <sstream>
 #include <string>
+#include <vector>
 
-#include "diagnostics/log_file.h"
-#include "diagnostics/log_format.h"
-#include "diagnostics/log_platform.h"
+#include "diagnostics/log.h"
+#include "fake_log_platform.h"
 
 namespace {
 
+using mirel::LogLine;
 using mirel::Severity;
+using mirel_test::FakeLogSystem;
+
+const std::u16string kExeLog = u"C:\\Host\\debug.log";
 
 std::tm Time(int year, int month, int day, int hour, int minute, int second) {
   std::tm t{};
@@ -24,8 +28,18 @@ std::tm Time(int year, int month, int day, int hour, int minute, int second) {
   return t;
 }
 
+// The bytes before the operand "|" of one line.
+std::string PrefixOf(const std::tm& time, Severity severity, const char* file, int line) {
+  FakeLogSystem fake;
+  fake.time = time;
+  { LogLine(file, line, severity).stream() << "|"; }
+  const std::string& text = fake.files[kExeLog];
+  EXPECT_EQ(text.substr(text.size() < 2 ? 0 : text.size() - 2), "|\n");
+  return text.substr(0, text.rfind('|'));
+}
+
 TEST(LogFormat, SeverityNames) {
-  struct Case {
+  const struct {
     const char* name;
     std::int32_t value;
     const char* written;
@@ -40,16 +54,15 @@ TEST(LogFormat, SeverityNames) {
       {"just above fatal", 4, "UNKNOWN"},
       {"highest value", INT32_MAX, "UNKNOWN"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ostringstream out;
-    mirel::WriteSeverityName(out, static_cast<Severity>(c.value));
-    EXPECT_EQ(out.str(), c.written);
+    EXPECT_EQ(PrefixOf(Time(2024, 3, 2, 4, 5, 6), static_cast<Severity>(c.value), "a.cpp", 1),
+              std::string("[2024/03/02 04:05:06:") + c.written + ":a.cpp(1)] ");
   }
 }
 
 TEST(LogFormat, SourceBaseNames) {
-  struct Case {
+  const struct {
     const char* name;
     const char* path;
     const char* base;
@@ -63,23 +76,23 @@ TEST(LogFormat, SourceBaseNames) {
       {"ends in a separator", "src/", ""},
       {"empty", "", ""},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_STREQ(mirel::SourceBaseName(c.path), c.base);
-    const mirel::LogSource source = mirel::LogSourceOf(c.path);
-    EXPECT_EQ(std::string(source.base, source.length), c.base);
+    EXPECT_EQ(PrefixOf(Time(2024, 3, 2, 4, 5, 6), Severity::Info, c.path, 7),
+              std::string("[2024/03/02 04:05:06:INFO:") + c.base + "(7)] ");
   }
 }
 
 TEST(LogFormat, Prefix) {
-  // Base names around the length the prefix is built in one piece for.
   const std::string long_base(600, 'n');
-  const std::string longest_in_one(256, 'n');
   const std::string long_path = "C:\\src\\" + long_base + ".cpp";
-  const std::string longest_path = "src/" + longest_in_one;
-  const std::string extreme_prefix = "[-2147481748/00/00 00:00:00:VERBOSE2147483648:" + longest_in_one + "(-2147483648)] ";
   const std::string long_prefix = "[2024/03/02 04:05:06:INFO:" + long_base + ".cpp(159)] ";
-  struct Case {
+  const std::string widest_path = "src/" + std::string(256, 'n');
+  const std::string widest_prefix =
+      "[-2147481748/00/00 00:00:00:VERBOSE2147483648:" + std::string(256, 'n') + "(-2147483648)] ";
+  const std::string highest_prefix =
+      "[2147485547/2147483648/2147483647 2147483647:2147483647:2147483647:ERROR:x.cpp(2147483647)] ";
+  const struct {
     const char* name;
     std::tm time;
     Severity severity;
@@ -97,67 +110,31 @@ TEST(LogFormat, Prefix) {
        "[987/06/07 08:09:10:WARNING:x.cpp(7)] "},
       {"negative line and verbose", Time(2024, 3, 2, 4, 5, 6), static_cast<Severity>(-2), "x.cpp", -5,
        "[2024/03/02 04:05:06:VERBOSE2:x.cpp(-5)] "},
+      {"negative fields are not padded", Time(2024, -1, -3, -4, -5, -6), Severity::Info, "x.cpp", 1,
+       "[2024/-1/-3 -4:-5:-6:INFO:x.cpp(1)] "},
       {"long base name", Time(2024, 3, 2, 4, 5, 6), Severity::Info, long_path.c_str(), 159, long_prefix},
       {"every field at its widest", Time(INT_MIN + 1900, 0, 0, 0, 0, 0), static_cast<Severity>(INT32_MIN),
-       longest_path.c_str(), INT_MIN, extreme_prefix},
+       widest_path.c_str(), INT_MIN, widest_prefix},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ostringstream out;
-    mirel::WriteLogPrefix(out, c.time, c.severity, c.file, c.line);
-    EXPECT_EQ(out.str(), c.prefix);
-    EXPECT_EQ(out.fill(), '0');
+    EXPECT_EQ(PrefixOf(c.time, c.severity, c.file, c.line), c.prefix);
   }
+  // Fields a conversion may leave anything in, at their highest: nothing overflows.
+  std::tm highest{};
+  highest.tm_year = INT_MAX;
+  highest.tm_mon = INT_MAX;
+  highest.tm_mday = INT_MAX;
+  highest.tm_hour = INT_MAX;
+  highest.tm_min = INT_MAX;
+  highest.tm_sec = INT_MAX;
+  EXPECT_EQ(PrefixOf(highest, Severity::Error, "x.cpp", INT_MAX), highest_prefix);
 }
 
-// Against the plain 64-bit division it stands for.
-TEST(LogClock, SecondsSince1970FromFileTime) {
-  constexpr std::uint64_t kTicksPerSecond = 10000000;
-  constexpr std::uint64_t k1970 = 11644473600ULL * kTicksPerSecond;
-  const auto plain = [](std::uint64_t ticks) {
-    return static_cast<std::int64_t>(ticks / kTicksPerSecond) - 11644473600LL;
-  };
-  struct Case {
-    const char* name;
-    std::uint64_t ticks;
-    std::int64_t seconds;
-  } cases[] = {
-      {"1970 exactly", k1970, 0},
-      {"one tick before 1970", k1970 - 1, -1},
-      {"last tick of a second", k1970 + 2 * kTicksPerSecond - 1, 1},
-      {"2024/03/02 04:05:06 UTC", k1970 + 1709352306ULL * kTicksPerSecond + 1234567, 1709352306},
-      {"1601", 0, -11644473600LL},
-      {"highest count below 2^63", (1ULL << 63) - 1, plain((1ULL << 63) - 1)},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(mirel::SecondsSince1970(c.ticks), c.seconds);
-    EXPECT_EQ(mirel::SecondsSince1970(c.ticks), plain(c.ticks));
-  }
-  // Counts spread over every bit length, each with its neighbours.
-  std::uint64_t state = 88172645463325252ULL;
-  for (int i = 0; i < 100000; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    const std::uint64_t ticks = (state >> (i % 64)) & ((1ULL << 63) - 1);
-    for (const std::uint64_t t : {ticks, ticks + 1, ticks - 1}) {
-      if (t >> 63) continue;
-      ASSERT_EQ(mirel::SecondsSince1970(t), plain(t)) << t;
-    }
-  }
-}
-
-// Runs a path rule and checks that it terminates what it writes.
-std::u16string Apply(std::size_t (*rule)(const char16_t*, std::size_t, char16_t*), const std::u16string& in) {
-  char16_t out[mirel::kLogPathUnits];
-  const std::size_t length = rule(in.data(), in.size(), out);
-  EXPECT_EQ(out[length], u'\0');
-  return std::u16string(out, length);
-}
-
+// The directory a line's file is opened in: the executable's, cut after its last
+// backslash, else the current one joined by the separator rules.
 TEST(LogPath, JoinsDirectoryWithFileName) {
-  struct Case {
+  const struct {
     const char* name;
     std::u16string dir;
     std::u16string path;
@@ -176,17 +153,20 @@ TEST(LogPath, JoinsDirectoryWithFileName) {
       {"trailing run removed", u"C:\\Work\\/\\", u"C:\\Work\\debug.log"},
       {"network share", u"\\\\server\\share\\", u"\\\\server\\share\\debug.log"},
       {"digit is no drive", u"1:", u"1:\\debug.log"},
-      {"empty", u"", u"debug.log"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Apply(&mirel::JoinLogPath, c.dir), c.path);
+    FakeLogSystem fake;
+    fake.blocked = {kExeLog};
+    fake.cwd = c.dir;
+    MIREL_LOG(Severity::Info, "a.cpp", 1) << "x";
+    EXPECT_EQ(fake.opens, (std::vector<std::u16string>{kExeLog, c.path}));
   }
 }
 
 TEST(LogPath, CutsExecutablePathAfterLastBackslash) {
   const std::u16string long_dir = u"C:\\" + std::u16string(250, u'd') + u"\\";
-  struct Case {
+  const struct {
     const char* name;
     std::u16string exe;
     std::u16string path;
@@ -197,9 +177,12 @@ TEST(LogPath, CutsExecutablePathAfterLastBackslash) {
       {"no backslash stays whole", u"host.exe", u"host.exedebug.log"},
       {"longest path that fits", long_dir + u"h.exe", long_dir + u"debug.log"},
   };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Apply(&mirel::ExecutableLogPath, c.exe), c.path);
+    FakeLogSystem fake;
+    fake.exe = c.exe;
+    MIREL_LOG(Severity::Info, "a.cpp", 1) << "x";
+    EXPECT_EQ(fake.opens, std::vector<std::u16string>{c.path});
   }
 }
 

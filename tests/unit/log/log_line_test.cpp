@@ -12,6 +12,7 @@
 #include <functional>
 #include <iomanip>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <regex>
 #include <set>
@@ -21,13 +22,13 @@
 #include <vector>
 
 #include "alloc_fail.h"
+#include "diagnostics/last_error.h"
 #include "diagnostics/log.h"
 #include "diagnostics/text_convert.h"
 #include "fake_log_platform.h"
 
 namespace {
 
-// Sites outside namespace mirel need this, or wide text would print as a pointer.
 using mirel::LogLine;
 using mirel::Severity;
 using mirel_test::FakeLogSystem;
@@ -94,8 +95,7 @@ TEST(LogStatement, OutputsBySeverity) {
   }
 }
 
-// A statement finds its base name when it is built, a LogLine made from a path
-// when it runs; a base name too long to go with the rest of the prefix goes on its own.
+// A base name longer than the line's first buffer moves the line to the heap.
 TEST(LogStatement, NamesTheBaseNameOfItsSourcePath) {
   FakeLogSystem fake;
   MIREL_LOG(Severity::Info, "C:\\src\\gpu/probe.cc", 1) << "slash last";
@@ -267,9 +267,9 @@ TEST(LogFile, OpensBesideExecutableElseInCurrentDirectory) {
     SCOPED_TRACE(c.name);
     FakeLogSystem fake;
     c.script(fake);
-    FakeLogSystem::last_error = kCallerError;
+    mirel::platform::SetLastErrorCode(kCallerError);
     MIREL_LOG(Severity::Error, "probe.cpp", 3) << "line";
-    EXPECT_EQ(FakeLogSystem::last_error, kCallerError);
+    EXPECT_EQ(mirel::platform::GetLastErrorCode(), kCallerError);
     EXPECT_EQ(fake.opens, c.opens);
     const std::string line = std::string(kStamp) + "ERROR:probe.cpp(3)] line\n";
     EXPECT_EQ(fake.standard_error, line);
@@ -309,7 +309,7 @@ TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
   for (std::size_t n = 1;; ++n) {
     SCOPED_TRACE(n);
     bool failed = false;
-    FakeLogSystem::last_error = kCallerError;
+    mirel::platform::SetLastErrorCode(kCallerError);
     {
       LogLine line("probe.cpp", 5, Severity::Error);
       mirel_test::FailNthAllocation(n);
@@ -317,24 +317,47 @@ TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
       failed = mirel_test::AllocationFailed();
       mirel_test::FailNthAllocation(0);
     }
-    EXPECT_EQ(FakeLogSystem::last_error, kCallerError);
+    EXPECT_EQ(mirel::platform::GetLastErrorCode(), kCallerError);
     if (!failed) break;
     ++failures;
   }
   EXPECT_GT(failures, 0u);
 }
 
-// What the module frees when it is unloaded: the kept streams' memory goes, and
-// the next line makes a stream again.
-TEST(LogStatement, ReleasedStreamsAreMadeAgain) {
-  FakeLogSystem fake;
-  MIREL_LOG(Severity::Info, "a.cpp", 1) << std::string(2000, 'x');
-  const long live = mirel_test::LiveAllocations();
-  mirel::ReleaseKeptLogTexts();
-  EXPECT_LT(mirel_test::LiveAllocations(), live);
-  MIREL_LOG(Severity::Info, "a.cpp", 2) << "again";
-  EXPECT_EQ(fake.files[kExeLog].substr(fake.files[kExeLog].find('\n') + 1),
-            std::string(kStamp) + "INFO:a.cpp(2)] again\n");
+// A line of the module's length needs no heap, a longer one gives back what it
+// took: the facility keeps no memory from line to line (a host that unloads the
+// module keeps its memory flat). The calls here allocate nothing themselves.
+std::size_t g_written = 0;
+
+TEST(LogStatement, KeepsNoMemoryBetweenLines) {
+  mirel::LogPlatform platform = mirel::DefaultLogPlatform();
+  platform.executable_path = [](char16_t* buffer, std::uint32_t) -> std::uint32_t {
+    std::char_traits<char16_t>::copy(buffer, u"C:\\h.exe", 8);
+    return 8;
+  };
+  platform.open_append = [](const char16_t*) -> mirel::LogHandle { return &g_written; };
+  platform.write_file = [](mirel::LogHandle, const char*, std::size_t count) { g_written += count; };
+  mirel::ScopedProcessLog log(platform);
+  const std::string adapter = "EnumAdapters name:" + std::string(128, 'n');
+  const std::string longer(2000, 'x');
+  const struct {
+    const char* name;
+    const std::string& text;
+    bool heap;
+  } cases[] = {{"an adapter's line", adapter, false}, {"a longer line", longer, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long live = mirel_test::LiveAllocations();
+    g_written = 0;
+    // Armed so far off that it never fires: it only counts.
+    mirel_test::FailNthAllocation(std::numeric_limits<std::size_t>::max());
+    MIREL_LOG(Severity::Info, "a.cpp", 2) << c.text;
+    const std::size_t allocations = mirel_test::AllocationsSinceArm();
+    mirel_test::FailNthAllocation(0);
+    EXPECT_GT(g_written, c.text.size());
+    EXPECT_EQ(allocations > 0, c.heap);
+    EXPECT_EQ(mirel_test::LiveAllocations(), live);
+  }
 }
 
 TEST(LogThreads, FirstLinesAtOnceOpenOnceAndLoseNothing) {
@@ -425,10 +448,11 @@ TEST(NativeFiles, AppendsToAnExistingFile) {
   mirel::LogPlatform platform = mirel::DefaultLogPlatform();
   platform.executable_path = &TempExecutable;
   platform.write_stderr = [](const char*, std::size_t) {};
-  mirel::SetLogPlatformForTest(&platform);
-  MIREL_LOG(Severity::Info, "log_line_test.cpp", 1) << "first";
-  MIREL_LOG(Severity::Error, "log_line_test.cpp", 2) << "second";
-  mirel::SetLogPlatformForTest(nullptr);
+  {
+    mirel::ScopedProcessLog log(platform);
+    MIREL_LOG(Severity::Info, "log_line_test.cpp", 1) << "first";
+    MIREL_LOG(Severity::Error, "log_line_test.cpp", 2) << "second";
+  }
 
   std::ifstream in(log, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -10,9 +10,10 @@
 
 #include "../probe/fake_dxgi.h"
 #include "alloc_fail.h"
+#include "diagnostics/last_error.h"
 #include "exhaustion.h"
 #include "diagnostics/log.h"
-#include "diagnostics/log_platform.h"
+#include "diagnostics/log_facility.h"
 #include "log_platform_switch.h"
 #include "gpu/graphics_probe.h"
 #include "gpu/unsupported_vga_list.h"
@@ -47,9 +48,9 @@ class ExhaustedHeap : public ::testing::Test {
     platform_.open_append = [](const char16_t*) -> mirel::LogHandle { return &Sink::Get(); };
     platform_.write_file = [](mirel::LogHandle, const char* bytes, std::size_t count) { Sink::Write(bytes, count); };
     platform_.write_stderr = &Sink::Write;
-    mirel::SetLogPlatformForTest(&platform_);
+    mirel::SetProcessLogForTest(&log_);
   }
-  ~ExhaustedHeap() override { mirel::SetLogPlatformForTest(nullptr); }
+  ~ExhaustedHeap() override { mirel::SetProcessLogForTest(nullptr); }
 
   // Allocations the stand-in SDK keeps by design (it keeps every player it made).
   long kept_by_sdk_ = 0;
@@ -68,6 +69,7 @@ class ExhaustedHeap : public ::testing::Test {
 
  private:
   mirel::LogPlatform platform_;
+  mirel::LogFacility log_{platform_};
 };
 
 TEST_F(ExhaustedHeap, GetDiscreteGraphicsInfo) {

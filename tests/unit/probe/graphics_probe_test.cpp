@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "alloc_fail.h"
-#include "diagnostics/log_platform.h"
+#include "diagnostics/log_facility.h"
 #include "log_platform_switch.h"
 #include "fake_dxgi.h"
 #include "gpu/dxgi_enumeration.h"
@@ -63,9 +63,9 @@ class LogCapture {
       }
     };
     platform_.write_stderr = [](const char*, std::size_t) {};
-    mirel::SetLogPlatformForTest(&platform_);
+    mirel::SetProcessLogForTest(&log_);
   }
-  ~LogCapture() { mirel::SetLogPlatformForTest(nullptr); }
+  ~LogCapture() { mirel::SetProcessLogForTest(nullptr); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
@@ -99,6 +99,7 @@ class LogCapture {
     return sink;
   }
   mirel::LogPlatform platform_;
+  mirel::LogFacility log_{platform_};
 };
 
 struct Scenario {

@@ -1,21 +1,26 @@
-// Native stand-ins for the log facility's system calls. Paths are shown to the
-// platform-free code in Windows shape ('\' separators) and turned back on open.
+// The log facility's system calls in the native build, over POSIX: paths are
+// shown to the platform-free code in Windows shape ('\' separators) and turned
+// back on open. The process's facility is the one over these calls, or the one a
+// test puts in its place.
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
-#include "diagnostics/log_platform.h"
+#include "diagnostics/last_error.h"
+#include "diagnostics/log_facility.h"
 #include "diagnostics/text_convert.h"
+#include "log_platform_switch.h"
 
 namespace mirel {
 namespace {
 
 thread_local std::uint32_t t_last_error = 0;
-std::mutex g_setup;
+std::mutex g_lock;
 
 // Copies `path` out as the Windows calls do; a path that does not fit returns the size
 // needed (report_needed, like GetCurrentDirectoryW) or comes back cut (like GetModuleFileNameW).
@@ -38,16 +43,6 @@ std::uint32_t CopyOut(const std::string& path, char16_t* buffer, std::uint32_t c
     return 0;
   }
 }
-
-}  // namespace
-
-void LockLogFileSetup() { g_setup.lock(); }
-void UnlockLogFileSetup() { g_setup.unlock(); }
-
-namespace platform {
-
-std::uint32_t GetLastErrorCode() { return t_last_error; }
-void SetLastErrorCode(std::uint32_t code) { t_last_error = code; }
 
 bool ClockSeconds(std::int64_t* out) {
   const std::time_t now = std::time(nullptr);
@@ -94,7 +89,28 @@ void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
   static_cast<void>(written);
 }
 
-void ReleaseAppendLock() {}
+constexpr LogPlatform kPosix = {&ClockSeconds, &LocalTimeAt,  &ExecutablePath,     &CurrentDirectory,
+                                &OpenAppend,   &AppendToFile, &WriteStandardError};
 
+LogFacility g_default_log(kPosix);
+std::atomic<LogFacility*> g_process_log{&g_default_log};
+
+}  // namespace
+
+LogFacility& ProcessLog() { return *g_process_log.load(std::memory_order_acquire); }
+const LogPlatform& DefaultLogPlatform() { return kPosix; }
+
+void SetProcessLogForTest(LogFacility* log) {
+  g_process_log.store(log != nullptr ? log : &g_default_log, std::memory_order_release);
+}
+
+void LockLog() { g_lock.lock(); }
+void UnlockLog() { g_lock.unlock(); }
+void ReleaseLogLock() {}
+
+namespace platform {
+std::uint32_t GetLastErrorCode() { return t_last_error; }
+void SetLastErrorCode(std::uint32_t code) { t_last_error = code; }
 }  // namespace platform
+
 }  // namespace mirel
