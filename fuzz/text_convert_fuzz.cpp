@@ -148,24 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ORACLE(wide == icu);
     ORACLE(back == std::string(bytes, size));
   }
-  {
-    // The measure of the text up to its first NUL, in a buffer that ends at the
-    // terminator: its length, and for valid text the units it converts to.
-    const std::size_t length = strnlen(bytes, size);
-    std::vector<char> terminated(bytes, bytes + length);
-    terminated.push_back('\0');
-    const mirel::Utf8Measure measure = mirel::MeasureUtf8(terminated.data());
-    ORACLE(measure.bytes == length);
-    bool prefix_valid = false;
-    const std::u16string prefix = IcuToWide(bytes, length, &prefix_valid);
-    if (prefix_valid) ORACLE(measure.units == prefix.size());
-    // A plain run ends at the first quote, backslash or control byte, or at the end.
-    std::size_t plain = 0;
-    while (plain < size && data[plain] >= 0x20 && data[plain] != '"' && data[plain] != '\\') ++plain;
-    const std::vector<char> exact(bytes, bytes + size);
-    ORACLE(mirel::PlainStringBytes(exact.data(), exact.data() + size) == plain);
-  }
-
   // The input as UTF-16 (little-endian pairs of bytes), in a buffer of exactly its size.
   std::vector<char16_t> units(size / 2);
   if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);

@@ -119,20 +119,4 @@ std::string ConvertWideToUtf8(const char16_t* units, std::size_t count) {
   return out;
 }
 
-Utf8Measure MeasureUtf8(const char* text) noexcept {
-  Utf8Measure measure{0, 0};
-  for (; text[measure.bytes] != '\0'; ++measure.bytes) {
-    const auto byte = static_cast<unsigned char>(text[measure.bytes]);
-    // A character's first byte counts one unit, a four-byte form's one more.
-    measure.units += (IsTrailByte(byte) ? 0 : 1) + (byte >= 0xF0 ? 1 : 0);
-  }
-  return measure;
-}
-
-std::size_t PlainStringBytes(const char* p, const char* end) noexcept {
-  const char* q = p;
-  while (q < end && static_cast<unsigned char>(*q) >= 0x20 && *q != '"' && *q != '\\') ++q;
-  return static_cast<std::size_t>(q - p);
-}
-
 }  // namespace mirel

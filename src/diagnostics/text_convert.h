@@ -19,21 +19,6 @@ inline std::string ConvertWideToUtf8(std::u16string_view text) {
 std::size_t ConvertUtf8ToWide(const char* bytes, std::size_t count, char16_t* out) noexcept;
 std::size_t ConvertWideToUtf8(const char16_t* units, std::size_t count, char* out) noexcept;
 
-// A terminated UTF-8 text's length in bytes, and the UTF-16 units it converts to
-// when well formed: one per character, two for a four-byte one. Malformed text
-// can take more (a stray trail byte becomes a U+FFFD of its own), so this is a
-// size to start from, not a bound.
-struct Utf8Measure {
-  std::size_t bytes;
-  std::size_t units;
-};
-Utf8Measure MeasureUtf8(const char* text) noexcept;
-
-// The bytes from `p`, up to `end`, before the first that a JSON string cannot
-// hold as it is: a quote, a backslash or a control character below 0x20.
-// Reads nothing at or past `end`.
-std::size_t PlainStringBytes(const char* p, const char* end) noexcept;
-
 // The UTF-8 form of a wide text, held in the object itself for texts of up to
 // kShortUnits units (an adapter name's whole field) and on the heap beyond.
 // Only a long text can throw (std::bad_alloc).

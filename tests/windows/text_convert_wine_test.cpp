@@ -1,8 +1,7 @@
 // The text conversions as the 32-bit DLL builds them, under Wine, against a
 // plain encoder of valid text and a few malformed sequences: every scalar value
-// through texts of every short length and a long one, one other character at
-// every position of a name, and the measure and plain-run search the keyword
-// update starts from.
+// through texts of every short length and a long one, and one other character
+// (or malformed sequence) at every position of a name.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -127,43 +126,11 @@ void MalformedInsideNames() {
   CHECK(failures == 0);
 }
 
-void MeasureAndPlainRuns() {
-  std::string text;
-  for (int i = 0; text.size() < 5000; ++i) PutUtf8(i % 3 == 0 ? 'a' : i % 3 == 1 ? 0xE9 : 0x1F600, text);
-  int failures = 0;
-  for (std::size_t length : {0u, 1u, 15u, 16u, 17u, 2031u, 2032u, 4097u}) {
-    std::size_t cut = length;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    const std::u16string units = mirel::ConvertUtf8ToWide(text.data(), cut);
-    for (std::size_t offset = 0; offset < 16; ++offset) {
-      std::string room(offset, '#');
-      room.append(text, 0, cut);
-      const mirel::Utf8Measure measure = mirel::MeasureUtf8(room.c_str() + offset);
-      if ((measure.bytes != cut || measure.units != units.size()) && ++failures <= 5) {
-        std::printf("  measure of %u bytes at offset %u differs\n", static_cast<unsigned>(cut),
-                    static_cast<unsigned>(offset));
-      }
-    }
-  }
-  for (std::size_t length = 0; length <= 70; ++length) {
-    for (std::size_t at = 0; at <= length; ++at) {
-      std::string run(length, 'k');
-      if (at < length) run[at] = at % 3 == 0 ? '"' : at % 3 == 1 ? '\\' : '\x1F';
-      if (mirel::PlainStringBytes(run.data(), run.data() + run.size()) != at && ++failures <= 5) {
-        std::printf("  plain run of %u with a stop at %u differs\n", static_cast<unsigned>(length),
-                    static_cast<unsigned>(at));
-      }
-    }
-  }
-  CHECK(failures == 0);
-}
-
 }  // namespace
 
 int main() {
   EveryScalarValue();
   OneOtherCharacterAtEveryPosition();
   MalformedInsideNames();
-  MeasureAndPlainRuns();
   return wincheck::Finish("text_convert_wine_test");
 }
