@@ -3,6 +3,8 @@
 #include <rapidjson/error/en.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "core_interface.h"
 #include "exit_status.h"
@@ -199,6 +201,7 @@ bool ReadExpect(const std::string& path, std::vector<Expected>& list, std::strin
   }
   const auto verdicts = doc.FindMember("verdicts");
   if (verdicts == doc.MemberEnd() || !verdicts->value.IsArray()) return fail("verdicts", "expected an array");
+  std::set<std::string> seen;
   for (rapidjson::SizeType i = 0; i < verdicts->value.Size(); ++i) {
     const mirel::JsonValue& v = verdicts->value[i];
     const std::string where = "verdicts[" + std::to_string(i) + "]";
@@ -217,9 +220,7 @@ bool ReadExpect(const std::string& path, std::vector<Expected>& list, std::strin
     }
     Expected e;
     e.snapshot.assign(snapshot->value.GetString(), snapshot->value.GetStringLength());
-    for (const Expected& other : list) {
-      if (other.snapshot == e.snapshot) return fail(where + ".snapshot", "\"" + e.snapshot + "\" listed twice");
-    }
+    if (!seen.insert(e.snapshot).second) return fail(where + ".snapshot", "\"" + e.snapshot + "\" listed twice");
     e.verdict.discrete = discrete->value.GetBool();
     e.verdict.unsupported = unsupported->value.GetBool();
     e.verdict.nameWritten = name->value.IsString();
@@ -385,6 +386,8 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
     }
   }
   const mirel::KeywordList& keywords = *list.keywords;
+  std::map<std::string, Expected*> byName;  // a corpus of thousands is matched by name, not by scanning
+  for (Expected& x : expected) byName[x.snapshot] = &x;
 
   std::vector<Entry> entries;
   entries.reserve(files.size());
@@ -421,8 +424,9 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
       e.state = State::kUnread;
       ++unreadable;
     }
-    for (Expected& x : expected) {
-      if (x.snapshot != e.file.name) continue;
+    const auto match = byName.find(e.file.name);
+    if (match != byName.end()) {
+      Expected& x = *match->second;
       x.matched = true;
       e.expected = &x;
       if (e.ok) e.differences = Differences(e.verdict, x.verdict);
@@ -465,12 +469,12 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
                 " could not be read";
       refusalStatus = kExitSnapshot;
     }
+    std::map<std::string, const ReplayFile*> named;
     for (std::size_t i = 0; i < entries.size() && refusal.empty(); ++i) {
-      for (std::size_t j = i + 1; j < entries.size() && refusal.empty(); ++j) {
-        if (entries[i].file.name == entries[j].file.name) {
-          refusal = o.writeExpectFile + ": not written, since two snapshots are named " + Quote(entries[i].file.name) +
-                    " (" + entries[i].file.path + ", " + entries[j].file.path + ")";
-        }
+      const auto [at, fresh] = named.emplace(entries[i].file.name, &entries[i].file);
+      if (!fresh) {
+        refusal = o.writeExpectFile + ": not written, since two snapshots are named " + Quote(entries[i].file.name) +
+                  " (" + at->second->path + ", " + entries[i].file.path + ")";
       }
     }
     if (refusal.empty()) {
