@@ -1365,3 +1365,22 @@ TEST(MirelprobeListWarnings, AHitIsInsideAWordOnlyWhenNoOccurrenceStandsAlone) {
     }
   }
 }
+
+// On a terminal the text is wrapped to its width: the program runs on a
+// pseudo-terminal of a set width (script(1), from Debian's essential bsdutils).
+TEST(MirelprobeBinary, TextFitsTheTerminalItRunsOn) {
+  TempDir dir;
+  for (const int columns : {60, 100}) {
+    SCOPED_TRACE(columns);
+    const std::string out = dir.Path("out");
+    const std::string inner = "stty cols " + std::to_string(columns) + "; " + std::string(MIRELPROBE_EXE) + " --replay " +
+                              Snapshot("keyword-second-adapter.json");
+    const int raw = std::system(("script -qec '" + inner + "' /dev/null >" + out + " 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    ASSERT_EQ(WEXITSTATUS(raw), kExitOk) << ReadAll(out);
+    std::string text = ReadAll(out);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    ExpectFitsColumns(text, static_cast<std::size_t>(columns));
+    EXPECT_NE(text.find("\n  unsupported: yes: keyword \"r5\""), std::string::npos) << text;
+  }
+}
