@@ -1106,6 +1106,10 @@ TEST(MirelprobeBinary, StandardInputAndTheEndOfOptions) {
       {"a snapshot named like an option", "cd " + dir.Path("") + " && " + exe + " --summary --replay -- -odd.json",
        kExitOk, "discrete no, unsupported yes, name \"intel(r) g41 express chipset\", no second opinion recorded\n"},
       {"without the end of options", "cd " + dir.Path("") + " && " + exe + " --replay -odd.json", kExitUsage, ""},
+      // The three options the help names read "-".
+      {"a snapshot from standard input", exe + " --replay - --summary < " + Snapshot("g41-express.json"), kExitOk,
+       "discrete no, unsupported yes, name \"intel(r) g41 express chipset\", no second opinion recorded\n"},
+      {"an SDK from standard input", exe + " --check-sdk - < " + keywords, kExitSdkNotPe, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
