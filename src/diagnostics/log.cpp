@@ -1,12 +1,11 @@
 #include "diagnostics/log.h"
 
 #include <atomic>
-#include <charconv>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "diagnostics/last_error.h"
 #include "diagnostics/log_facility.h"
@@ -20,19 +19,6 @@ char* Put(char* out, const char* text) {
   const std::size_t length = std::strlen(text);
   std::memcpy(out, text, length);
   return out + length;
-}
-
-// Decimal, padded on the left with '0' to `width` like a stream field. A 64-bit
-// division is a library call in the 32-bit DLL, so a value that fits an int is
-// written as one.
-char* PutNumber(char* out, long long value, int width) {
-  char digits[24];
-  const bool fits = value >= INT_MIN && value <= INT_MAX;
-  const char* const end = fits ? std::to_chars(digits, digits + sizeof digits, static_cast<int>(value)).ptr
-                               : std::to_chars(digits, digits + sizeof digits, value).ptr;
-  for (auto n = end - digits; n < width; ++n) *out++ = '0';
-  std::memcpy(out, digits, static_cast<std::size_t>(end - digits));
-  return out + (end - digits);
 }
 
 char* PutSeverityName(char* out, Severity severity) {
@@ -51,16 +37,17 @@ char* PutSeverityName(char* out, Severity severity) {
   }
   if (value > 3) return Put(out, "UNKNOWN");
   // Negated in 64 bits: the lowest 32-bit value has no 32-bit negation.
-  return PutNumber(Put(out, "VERBOSE"), -static_cast<long long>(value), 0);
+  return PutDecimal(Put(out, "VERBOSE"), -static_cast<long long>(value), 0);
 }
 
 // The part of the path after its last '\' or '/'; the whole path when it has neither.
-const char* BaseName(const char* path) {
+std::string_view BaseName(const char* path) {
   const char* base = path;
-  for (const char* p = path; *p != '\0'; ++p) {
+  const char* p = path;
+  for (; *p != '\0'; ++p) {
     if (*p == '\\' || *p == '/') base = p + 1;
   }
-  return base;
+  return std::string_view(base, static_cast<std::size_t>(p - base));
 }
 
 // The kept stream: made on first use and never destroyed, so that lines logged
@@ -78,8 +65,8 @@ LogLine::Text* BorrowKeptText() {
   auto* text = std::launder(reinterpret_cast<LogLine::Text*>(g_kept_storage));
   // The state of a new stream; the prefix sets the fill.
   std::ostream& stream = text->stream;
-  stream.exceptions(std::ios_base::goodbit);
-  stream.clear();
+  if (stream.exceptions() != std::ios_base::goodbit) stream.exceptions(std::ios_base::goodbit);
+  if (stream.rdstate() != std::ios_base::goodbit) stream.clear();
   stream.flags(std::ios_base::skipws | std::ios_base::dec);
   stream.width(0);
   stream.precision(6);
@@ -95,25 +82,23 @@ LogLine::LogLine(LogFacility& log, const char* file, int line, Severity severity
   borrowed_ = text_ != nullptr;
   if (!borrowed_) text_ = &own_.emplace();
   Buffer& buffer = text_->buffer;
-  // "[Y/MM/DD hh:mm:ss:SEVERITY:base(line)] ". The fields of the time are ints
-  // that a conversion may leave anything in; added up in 64 bits they cannot
-  // overflow. At its widest the part before the base name takes 91 bytes.
-  const std::tm local = log_.LocalTimeNow();
-  char head[128];
-  char* p = Put(head, "[");
-  p = PutNumber(p, 1900LL + local.tm_year, 0);
-  p = PutNumber(Put(p, "/"), 1LL + local.tm_mon, 2);
-  p = PutNumber(Put(p, "/"), local.tm_mday, 2);
-  p = PutNumber(Put(p, " "), local.tm_hour, 2);
-  p = PutNumber(Put(p, ":"), local.tm_min, 2);
-  p = PutNumber(Put(p, ":"), local.tm_sec, 2);
-  p = Put(PutSeverityName(Put(p, ":"), severity_), ":");
-  buffer.sputn(head, p - head);
-  const char* const base = BaseName(file);
-  buffer.sputn(base, static_cast<std::streamsize>(std::strlen(base)));
-  char tail[24];
-  p = Put(PutNumber(Put(tail, "("), line, 0), ")] ");
-  buffer.sputn(tail, p - tail);
+  // "[Y/MM/DD hh:mm:ss:SEVERITY:base(line)] ", put together on the stack and
+  // written in one piece; a base name too long for that goes on its own. Without
+  // the base name the prefix takes at most 106 bytes.
+  const std::string_view base = BaseName(file);
+  char prefix[384];
+  char* p = prefix + log_.Stamp(prefix);
+  p = Put(PutSeverityName(p, severity_), ":");
+  if (base.size() <= sizeof prefix - 128) {
+    std::memcpy(p, base.data(), base.size());
+    p += base.size();
+  } else {
+    buffer.sputn(prefix, p - prefix);
+    buffer.sputn(base.data(), static_cast<std::streamsize>(base.size()));
+    p = prefix;
+  }
+  p = Put(PutDecimal(Put(p, "("), line, 0), ")] ");
+  buffer.sputn(prefix, p - prefix);
   // Later operands with a field width pad with '0' too.
   text_->stream.fill('0');
 }

@@ -1,6 +1,9 @@
 #include "diagnostics/log_facility.h"
 
+#include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 namespace mirel {
 namespace {
@@ -62,21 +65,62 @@ void WriteStandardError(const char* bytes, std::size_t count) {
   std::fflush(stderr);
 }
 
-std::tm LogFacility::LocalTimeNow() {
+char* PutDecimal(char* out, long long value, int width) {
+  char digits[24];
+  // A 64-bit division is a library call in the 32-bit DLL, so a value that fits
+  // an int is written as one.
+  const bool fits = value >= INT_MIN && value <= INT_MAX;
+  const char* const end = fits ? std::to_chars(digits, digits + sizeof digits, static_cast<int>(value)).ptr
+                               : std::to_chars(digits, digits + sizeof digits, value).ptr;
+  for (auto n = end - digits; n < width; ++n) *out++ = '0';
+  std::memcpy(out, digits, static_cast<std::size_t>(end - digits));
+  return out + (end - digits);
+}
+
+namespace {
+
+// "[Y/MM/DD hh:mm:ss:". The fields are ints that a conversion may leave anything
+// in; added up in 64 bits they cannot overflow.
+std::size_t WriteStamp(const std::tm& local, char* out) {
+  char* p = out;
+  *p++ = '[';
+  p = PutDecimal(p, 1900LL + local.tm_year, 0);
+  *p++ = '/';
+  p = PutDecimal(p, 1LL + local.tm_mon, 2);
+  *p++ = '/';
+  p = PutDecimal(p, local.tm_mday, 2);
+  *p++ = ' ';
+  p = PutDecimal(p, local.tm_hour, 2);
+  *p++ = ':';
+  p = PutDecimal(p, local.tm_min, 2);
+  *p++ = ':';
+  p = PutDecimal(p, local.tm_sec, 2);
+  *p++ = ':';
+  return static_cast<std::size_t>(p - out);
+}
+
+}  // namespace
+
+std::size_t LogFacility::Stamp(char* out) {
   std::int64_t seconds = 0;
-  if (!platform_.clock_seconds(&seconds)) return std::tm{};
+  if (!platform_.clock_seconds(&seconds)) return WriteStamp(std::tm{}, out);
   {
     LogLock lock;
-    if (has_stamp_ && stamp_seconds_ == seconds) return stamp_;
+    if (has_stamp_ && stamp_seconds_ == seconds) {
+      std::memcpy(out, stamp_, stamp_length_);
+      return stamp_length_;
+    }
   }
   std::tm local{};
   // A failed conversion is not kept: the next line tries again.
-  if (!platform_.local_time_at(seconds, &local)) return std::tm{};
+  if (!platform_.local_time_at(seconds, &local)) return WriteStamp(std::tm{}, out);
+  const std::size_t length = WriteStamp(local, out);
   LogLock lock;
   has_stamp_ = true;
   stamp_seconds_ = seconds;
-  stamp_ = local;
-  return local;
+  std::memcpy(stamp_, out, length);
+  stamp_length_ = length;
+  return length;
 }
 
 void LogFacility::Emit(Severity severity, const char* bytes, std::size_t count) {

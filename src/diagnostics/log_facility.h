@@ -36,6 +36,12 @@ struct LogPlatform {
 
 // Buffer size of the executable path and current directory reads.
 constexpr std::size_t kLogPathReadUnits = 260;
+// A time stamp at its widest, every field of the time the lowest int: 73 bytes.
+constexpr std::size_t kLogStampBytes = 80;
+
+// Decimal, padded on the left with '0' to `width` like a stream field; returns the
+// end of what it wrote (at most 20 bytes).
+char* PutDecimal(char* out, long long value, int width);
 
 // Its state is touched only under the log lock. Nothing in it needs destroying,
 // so lines logged while the process exits still find it.
@@ -45,9 +51,11 @@ class LogFacility {
   LogFacility(const LogFacility&) = delete;
   LogFacility& operator=(const LogFacility&) = delete;
 
-  // The local time now, converted only for a second unlike the last one; the zero
-  // time when the clock or the conversion fails.
-  std::tm LocalTimeNow();
+  // Writes the time stamp of now, "[Y/MM/DD hh:mm:ss:", to `out` (room for
+  // kLogStampBytes) and returns its length. The local time is converted and the
+  // stamp written only for a second unlike the last one; the zero time stands in
+  // when the clock or the conversion fails.
+  std::size_t Stamp(char* out);
   // A whole line to standard error (ERROR and above) and to the file, opened on
   // first use; one write to each.
   void Emit(Severity severity, const char* bytes, std::size_t count);
@@ -62,7 +70,8 @@ class LogFacility {
   char16_t path_[kLogPathReadUnits + 1 + 9 + 1] = {};
   bool has_stamp_ = false;
   std::int64_t stamp_seconds_ = 0;
-  std::tm stamp_{};
+  std::size_t stamp_length_ = 0;
+  char stamp_[kLogStampBytes] = {};
 };
 
 // The facility log statements write to, and the system's calls; one of each per platform.
