@@ -305,22 +305,6 @@ std::string Padded(const std::string& text, std::size_t width) {
   return columns >= width ? text : text + std::string(width - columns, ' ');
 }
 
-void WriteListInUse(JsonWriter& w, const ListInUse& list) {
-  w.Key("keywords");
-  w.StartObject();
-  w.Key("source");
-  WriteString(w, list.source);
-  if (!list.file.empty()) {
-    w.Key("file");
-    WriteString(w, CleanUtf8(list.file));
-  }
-  w.Key("entries");
-  w.StartArray();
-  for (std::u16string_view k : *list.keywords) WriteString(w, mirel::ConvertWideToUtf8(k));
-  w.EndArray();
-  w.EndObject();
-}
-
 std::string HtmlPageOf(const Options& o, const std::vector<Entry>& entries, const std::vector<const Expected*>& missing,
                        const ListInUse& list, const std::vector<KeywordUse>& uses, const std::vector<Note>& warnings,
                        const OpinionTally& tally) {
@@ -353,6 +337,10 @@ std::string HtmlPageOf(const Options& o, const std::vector<Entry>& entries, cons
 }
 
 }  // namespace
+
+void WriteListInUse(JsonWriter& w, const ListInUse& list) {
+  WriteKeywords(w, list.source, list.file.empty() ? nullptr : &list.file, *list.keywords);
+}
 
 bool ExpandReplayTargets(const std::vector<std::string>& targets, std::vector<ReplayFile>& files, std::string& error) {
   for (const std::string& t : targets) {
@@ -500,13 +488,8 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
     result.out = o.json ? KeywordReportJson(list, uses, machines.size(), warnings)
                         : FitToColumns(KeywordReportText(list, uses, machines.size()), width);
   } else if (o.json) {
-    rapidjson::StringBuffer buffer;
-    JsonWriter w(buffer);
-    w.SetIndent(' ', 2);
-    w.StartObject();
-    WriteReportHeader(w);
-    w.Key("mode");
-    w.String("batch");
+    ReportJson report("batch");
+    JsonWriter& w = report.writer();
     WriteListInUse(w, list);
     w.Key("snapshots");
     w.StartArray();
@@ -586,20 +569,8 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
       w.Uint64(removed.size());
     }
     w.EndObject();
-    w.Key("warnings");
-    w.StartArray();
-    for (const Note& n : warnings) {
-      w.StartObject();
-      w.Key("code");
-      WriteString(w, n.code);
-      w.Key("text");
-      WriteString(w, CleanUtf8(n.text));
-      w.EndObject();
-    }
-    w.EndArray();
-    w.EndObject();
-    result.out.assign(buffer.GetString(), buffer.GetSize());
-    result.out += "\n";
+    WriteWarnings(w, warnings);
+    result.out = report.Text();
   } else {
     // One line per snapshot, the names in one column.
     std::size_t nameWidth = 0;

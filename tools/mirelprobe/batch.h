@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core_interface.h"
+#include "json_util.h"
 #include "note.h"
 #include "options.h"
 
@@ -37,6 +38,9 @@ struct ListInUse {
   std::string file;                 // the --keywords file as shown
   std::vector<Note> warnings;       // about its entries
 };
+
+// The "keywords" member for this list: its file only when it came from one.
+void WriteListInUse(JsonWriter& w, const ListInUse& list);
 
 struct BatchResult {
   int status = 0;

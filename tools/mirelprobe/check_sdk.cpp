@@ -121,13 +121,8 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
 
   out = "MirelPlayer.dll: " + path + "\n";
   // The --json form says the same, entry by entry.
-  rapidjson::StringBuffer buffer;
-  JsonWriter w(buffer);
-  w.SetIndent(' ', 2);
-  w.StartObject();
-  WriteReportHeader(w);
-  w.Key("mode");
-  w.String("check-sdk");
+  ReportJson report("check-sdk");
+  JsonWriter& w = report.writer();
   w.Key("file");
   WriteString(w, CleanUtf8(path));
   w.Key("entries");
@@ -252,8 +247,7 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
   w.EndObject();
   w.Key("status");
   w.Int(status);
-  w.EndObject();
-  if (json) out = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  if (json) out = report.Text();
   return status;
 }
 

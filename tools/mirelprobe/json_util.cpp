@@ -4,9 +4,34 @@
 #include <utility>
 
 #include "core_interface.h"
+#include "snapshot.h"
 #include "vendor_names.h"
 
+#ifndef MIRELPROBE_VERSION
+#define MIRELPROBE_VERSION "0"
+#endif
+
 namespace mirelprobe {
+
+ReportJson::ReportJson(const char* mode) : writer_(buffer_) {
+  writer_.SetIndent(' ', 2);
+  writer_.StartObject();
+  writer_.Key("tool");
+  writer_.String("mirelprobe");
+  writer_.Key("reportVersion");
+  writer_.Int(kReportVersion);
+  writer_.Key("toolVersion");
+  writer_.String(MIRELPROBE_VERSION);
+  if (mode) {
+    writer_.Key("mode");
+    writer_.String(mode);
+  }
+}
+
+std::string ReportJson::Text() {
+  writer_.EndObject();
+  return std::string(buffer_.GetString(), buffer_.GetSize()) + "\n";
+}
 
 std::string HexText(std::uint32_t value) {
   char buf[16];
@@ -153,6 +178,37 @@ void WriteAdapters(JsonWriter& w, const Machine& m, bool withSoftware) {
       w.Key("software");
       w.Bool(HasSoftwareIds(a));
     }
+    w.EndObject();
+  }
+  w.EndArray();
+}
+
+void WriteKeywords(JsonWriter& w, const std::string& source, const std::string* file,
+                   const mirel::KeywordList& keywords) {
+  w.Key("keywords");
+  w.StartObject();
+  w.Key("source");
+  WriteString(w, source);
+  if (file) {
+    w.Key("file");
+    WriteString(w, CleanUtf8(*file));
+  }
+  w.Key("entries");
+  w.StartArray();
+  for (std::u16string_view k : keywords) WriteString(w, mirel::ConvertWideToUtf8(k));
+  w.EndArray();
+  w.EndObject();
+}
+
+void WriteWarnings(JsonWriter& w, const std::vector<Note>& warnings) {
+  w.Key("warnings");
+  w.StartArray();
+  for (const Note& n : warnings) {
+    w.StartObject();
+    w.Key("code");
+    WriteString(w, n.code);
+    w.Key("text");
+    WriteString(w, CleanUtf8(n.text));
     w.EndObject();
   }
   w.EndArray();

@@ -1,5 +1,5 @@
 #pragma once
-// JSON helpers shared by the snapshot and the --json report.
+// JSON helpers shared by the snapshot and the --json documents.
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -11,10 +11,28 @@
 
 #include "core_interface.h"
 #include "machine.h"
+#include "note.h"
 
 namespace mirelprobe {
 
 using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+
+// One --json document: an object indented by two spaces that opens with "tool",
+// "reportVersion" and "toolVersion", then "mode" unless it is null (an error has
+// none). Text() closes the object and gives the document with a final line feed.
+class ReportJson {
+ public:
+  explicit ReportJson(const char* mode);
+  ReportJson(const ReportJson&) = delete;
+  ReportJson& operator=(const ReportJson&) = delete;
+
+  JsonWriter& writer() { return writer_; }
+  std::string Text();
+
+ private:
+  rapidjson::StringBuffer buffer_;
+  JsonWriter writer_;
+};
 
 // "0x10DE", "0x80004005".
 std::string HexText(std::uint32_t value);
@@ -36,6 +54,14 @@ void WriteMachineContext(JsonWriter& w, const Machine& m);
 // report adds the vendor's name and whether it has the software render
 // adapter's ids.
 void WriteAdapters(JsonWriter& w, const Machine& m, bool withSoftware);
+
+// The "keywords" member: where the list came from ("built-in", "file", "report"),
+// its file when one is given, and its entries.
+void WriteKeywords(JsonWriter& w, const std::string& source, const std::string* file,
+                   const mirel::KeywordList& keywords);
+
+// The "warnings" member: [{"code": ..., "text": ...}, ...], the texts made valid UTF-8.
+void WriteWarnings(JsonWriter& w, const std::vector<Note>& warnings);
 
 // [{"index": 1, "hr": "0x80004005"}, ...]
 void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures);

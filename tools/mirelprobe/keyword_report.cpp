@@ -59,26 +59,9 @@ std::string KeywordReportText(const ListInUse& list, const std::vector<KeywordUs
 std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUse>& uses, std::size_t machines,
                               const std::vector<Note>& warnings) {
   const mirel::KeywordList& k = *list.keywords;
-  rapidjson::StringBuffer buffer;
-  JsonWriter w(buffer);
-  w.SetIndent(' ', 2);
-  w.StartObject();
-  WriteReportHeader(w);
-  w.Key("mode");
-  w.String("keyword-report");
-  w.Key("keywords");
-  w.StartObject();
-  w.Key("source");
-  WriteString(w, list.source);
-  if (!list.file.empty()) {
-    w.Key("file");
-    WriteString(w, CleanUtf8(list.file));
-  }
-  w.Key("entries");
-  w.StartArray();
-  for (std::u16string_view e : k) WriteString(w, mirel::ConvertWideToUtf8(e));
-  w.EndArray();
-  w.EndObject();
+  ReportJson report("keyword-report");
+  JsonWriter& w = report.writer();
+  WriteListInUse(w, list);
   w.Key("machines");
   w.Uint64(machines);
   w.Key("report");
@@ -112,19 +95,8 @@ std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUs
     w.EndObject();
   }
   w.EndArray();
-  w.Key("warnings");
-  w.StartArray();
-  for (const Note& n : warnings) {
-    w.StartObject();
-    w.Key("code");
-    WriteString(w, n.code);
-    w.Key("text");
-    WriteString(w, CleanUtf8(n.text));
-    w.EndObject();
-  }
-  w.EndArray();
-  w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  WriteWarnings(w, warnings);
+  return report.Text();
 }
 
 }  // namespace mirelprobe

@@ -10,10 +10,6 @@
 #include "snapshot.h"
 #include "vendor_names.h"
 
-#ifndef MIRELPROBE_VERSION
-#define MIRELPROBE_VERSION "0"
-#endif
-
 namespace mirelprobe {
 
 namespace {
@@ -170,15 +166,6 @@ std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-void WriteReportHeader(JsonWriter& w) {
-  w.Key("tool");
-  w.String("mirelprobe");
-  w.Key("reportVersion");
-  w.Int(kReportVersion);
-  w.Key("toolVersion");
-  w.String(MIRELPROBE_VERSION);
-}
-
 void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
   w.Key("discrete");
   w.Bool(v.discrete);
@@ -237,11 +224,8 @@ std::string SummaryLine(const Verdict& v) {
 }
 
 std::string JsonError(int status, const std::string& message) {
-  rapidjson::StringBuffer buffer;
-  JsonWriter w(buffer);
-  w.SetIndent(' ', 2);
-  w.StartObject();
-  WriteReportHeader(w);
+  ReportJson report(nullptr);
+  JsonWriter& w = report.writer();
   w.Key("error");
   w.StartObject();
   w.Key("status");
@@ -251,8 +235,7 @@ std::string JsonError(int status, const std::string& message) {
   w.Key("message");
   WriteString(w, CleanUtf8(message));
   w.EndObject();
-  w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  return report.Text();
 }
 
 std::string HumanReport(const ReportInput& in) {
@@ -363,13 +346,8 @@ std::string HumanReport(const ReportInput& in) {
 std::string JsonReport(const ReportInput& in) {
   const Machine& m = *in.machine;
   const Explanation& e = *in.explanation;
-  rapidjson::StringBuffer buffer;
-  JsonWriter w(buffer);
-  w.SetIndent(' ', 2);
-  w.StartObject();
-  WriteReportHeader(w);
-  w.Key("mode");
-  w.String(in.replay ? "replay" : "dll");
+  ReportJson report(in.replay ? "replay" : "dll");
+  JsonWriter& w = report.writer();
   w.Key("source");
   WriteString(w, CleanUtf8(in.source));
   w.Key("verdict");
@@ -425,19 +403,7 @@ std::string JsonReport(const ReportInput& in) {
   WriteReason(w, e.factory);
   w.EndObject();
 
-  w.Key("keywords");
-  w.StartObject();
-  w.Key("source");
-  WriteString(w, in.keywordSource);
-  if (in.keywordSource != "built-in") {
-    w.Key("file");
-    WriteString(w, CleanUtf8(in.keywordFile));
-  }
-  w.Key("entries");
-  w.StartArray();
-  for (const auto& k : *in.keywords) WriteString(w, mirel::ConvertWideToUtf8(k));
-  w.EndArray();
-  w.EndObject();
+  WriteKeywords(w, in.keywordSource, in.keywordSource != "built-in" ? &in.keywordFile : nullptr, *in.keywords);
 
   if (!in.captureFile.empty()) {
     w.Key("capture");
@@ -470,8 +436,7 @@ std::string JsonReport(const ReportInput& in) {
     }
   }
   w.EndArray();
-  w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
+  return report.Text();
 }
 
 }  // namespace mirelprobe

@@ -42,9 +42,6 @@ std::string HumanReport(const ReportInput& in);
 std::string SummaryLine(const Verdict& v);
 std::string JsonReport(const ReportInput& in);
 
-// "tool", "reportVersion", "toolVersion": the members that open every JSON document.
-void WriteReportHeader(JsonWriter& w);
-
 // {"tool": "mirelprobe", ..., "error": {"status": 3, "kind": "keywords", "message": "..."}}
 std::string JsonError(int status, const std::string& message);
 
