@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "check_sdk.h"
+#include "demangle_cases.h"
 #include "exit_status.h"
 #include "msvc_demangle.h"
 #include "pe_exports.h"
@@ -252,24 +254,20 @@ TEST_F(CheckSdkTest, EveryTruncationIsRefusedCleanly) {
 }
 
 TEST(MsvcDemangle, ReadsTheKindsAPlayerSdkExports) {
-  const struct {
-    const char* name;
-    const char* readable;
-  } cases[] = {
-      {"?CreatePlayer@MirelPlayer@vantic_player@@SAPAV12@XZ",
-       "public: static class vantic_player::MirelPlayer * __cdecl vantic_player::MirelPlayer::CreatePlayer(void)"},
+  std::vector<mirel_test::DemangleCase> cases(std::begin(mirel_test::kSdkDemangleCases),
+                                              std::end(mirel_test::kSdkDemangleCases));
+  // Further kinds of name, and names cut short.
+  cases.insert(cases.end(), {
       {"?enableLog@MirelPlayer@vantic_player@@SAXW4_QRTLogLevel@12@@Z",
        "public: static void __cdecl vantic_player::MirelPlayer::enableLog(enum vantic_player::MirelPlayer::_QRTLogLevel)"},
       {"?setLogCallback@MirelPlayer@vantic_player@@SA_NP6GXPBXHPAD@ZPBX@Z",
        "public: static bool __cdecl vantic_player::MirelPlayer::setLogCallback(void (__stdcall *)(void const *, int, "
        "char *), void const *)"},
-      {"??1QRTUrlSource@vantic_player@@UAE@XZ", "public: virtual __thiscall vantic_player::QRTUrlSource::~QRTUrlSource(void)"},
       {"?op13@MirelPlayer@vantic_player@@UAEXI@Z", "public: virtual void __thiscall vantic_player::MirelPlayer::op13(unsigned int)"},
       {"??_7QRTUrlSource@vantic_player@@6B@", "const vantic_player::QRTUrlSource::`vftable'"},
-      {"_DllMain@12", ""},
       {"?broken@", ""},
       {"?f@@YAXPAV", ""},
-  };
+  });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DemangleMsvc(c.name), c.readable);

@@ -2,7 +2,6 @@
 // adapters, judged against the keyword verdict in every mode that shows it.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,77 +11,27 @@
 
 #include "exit_status.h"
 #include "html.h"
-#include "run.h"
-#include "schema_check.h"
 #include "second_opinion.h"
 #include "snapshot.h"
+#include "tool_run.h"
+#include "tool_test.h"
 
 namespace fs = std::filesystem;
 using namespace mirelprobe;
 
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-RunResult RunTool(const std::vector<std::string>& args) {
-  RunResult r;
-  r.out = r.err = "sentinel";
-  r.status = Run(args, r.out, r.err);
-  return r;
-}
-
-class TempDir {
- public:
-  explicit TempDir(const std::string& tag)
-      : path_(fs::temp_directory_path() / ("mirelprobe_opinion_" + tag + "_" + std::to_string(getpid()))) {
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = path_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
-  }
-  std::string Path(const std::string& name = "") const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using RunResult = mirel_test::ToolRun;
+using mirel_test::ReadAll;
+using mirel_test::RunTool;
+using mirel_test::Squeezed;
+using mirel_test::TempDir;
 
 rapidjson::Document Validated(const char* definition, const std::string& json) {
-  EXPECT_EQ(schema_check::Problem(definition, json), "") << definition << ":\n" << json;
-  schema_check::Keep(definition, json, "opinion-" + std::to_string(getpid()));
-  rapidjson::Document doc;
-  doc.Parse(json.c_str());
-  EXPECT_FALSE(doc.HasParseError()) << json;
-  return doc;
+  return mirel_test::Validated(definition, json, "opinion");
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// White space runs as one blank: the human report breaks long lines.
-std::string Squeezed(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n';
-    if (!blank || out.empty() || out.back() != ' ') out += blank ? ' ' : c;
-  }
-  return out;
-}
 
 struct Gpu {
   const char* name;
@@ -165,7 +114,7 @@ const std::vector<OpinionCase>& OpinionCases() {
 }  // namespace
 
 TEST(MirelprobeSecondOpinion, EachOutcomeInReportSummaryAndJson) {
-  TempDir dir("cases");
+  TempDir dir("opinion_cases");
   for (const OpinionCase& c : OpinionCases()) {
     SCOPED_TRACE(c.name);
     const std::string file = dir.Write("machine.json", SnapshotText(c.gpus, c.preference));
@@ -205,7 +154,7 @@ TEST(MirelprobeSecondOpinion, EachOutcomeInReportSummaryAndJson) {
 
 // Both orders are shown by name, and the LUID of an adapter the enumeration did not describe.
 TEST(MirelprobeSecondOpinion, OrdersAreShownByNameAndRank) {
-  TempDir dir("orders");
+  TempDir dir("opinion_orders");
   const std::string file =
       dir.Write("m.json", SnapshotText({kIntelUhd, kNvidia, kSoftware}, Preference({1, -1, 0, 2}, {0, 1, 2})));
   const RunResult human = RunTool({"--replay", file});
@@ -236,7 +185,7 @@ TEST(MirelprobeSecondOpinion, PreferenceSurvivesSnapshotAndReport) {
     ASSERT_TRUE(again.ok) << again.error;
     EXPECT_EQ(WriteSnapshot(again.machine), written);
 
-    TempDir dir("report");
+    TempDir dir("opinion_report");
     const RunResult report = RunTool({"--replay", dir.Write("s.json", written), "--json"});
     ASSERT_EQ(report.status, kExitOk);
     const RunResult fromReport = RunTool({"--replay", dir.Write("r.json", report.out), "--json"});
@@ -271,7 +220,7 @@ TEST(MirelprobeSecondOpinion, BadPreferenceFieldsAreRefusedWithTheirPlace) {
            ", \"minimumPower\": {\"adapters\": [{\"luid\": {\"highPart\": 0}, \"index\": 0}]}}",
        "gpuPreference.minimumPower.adapters[0].luid: expected"},
   };
-  TempDir dir("bad");
+  TempDir dir("opinion_bad");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir.Write("bad.json", SnapshotText(gpus, c.preference));
@@ -284,7 +233,7 @@ TEST(MirelprobeSecondOpinion, BadPreferenceFieldsAreRefusedWithTheirPlace) {
 
 // The list maintainer's measure: how often the keywords agree with the system across a corpus.
 TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreements) {
-  TempDir dir("corpus");
+  TempDir dir("opinion_corpus");
   const struct {
     const char* file;
     std::vector<Gpu> gpus;
@@ -347,7 +296,7 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
   EXPECT_EQ(disagreeing, 3u);
 
   // A corpus of older snapshots only has no table to show.
-  TempDir old("old");
+  TempDir old("opinion_old");
   old.Write("a.json", SnapshotText({kIntelUhd, kNvidia}, ""));
   old.Write("b.json", SnapshotText({kNvidia}, ""));
   const RunResult quiet = RunTool({"--replay", old.Path()});
@@ -374,7 +323,7 @@ TEST(MirelprobeHtml, EscapesEveryTextItCarries) {
 
 // The page is output like a capture: kept unless --force, never over a file the run reads.
 TEST(MirelprobeHtml, PagesAreWrittenOnlyWhereAllowed) {
-  TempDir dir("html");
+  TempDir dir("opinion_html");
   const std::string snap = dir.Write("corpus/m.json", SnapshotText({kAmdApu, kNvidia}, Preference({1, 0}, {0, 1})));
   dir.Write("corpus/n.json", SnapshotText({kIntelUhd}, ""));
   const std::string page = dir.Path("page.html");
@@ -420,7 +369,7 @@ TEST(MirelprobeHtml, PagesAreWrittenOnlyWhereAllowed) {
 
 // With --expect the batch page counts and lists every flip.
 TEST(MirelprobeHtml, BatchPageShowsTheFlips) {
-  TempDir dir("flips");
+  TempDir dir("opinion_flips");
   dir.Write("corpus/intel.json", SnapshotText({kIntelUhd, kNvidia}, Preference({1, 0}, {0, 1})));
   dir.Write("corpus/apu.json", SnapshotText({kAmdApu}, ""));
   const std::string expect = dir.Path("built-in.expect.json");
@@ -441,7 +390,7 @@ TEST(MirelprobeHtml, BatchPageShowsTheFlips) {
 
 // A replayed report's page shows what it recorded beside an answer that differs.
 TEST(MirelprobeHtml, ReplayedReportShowsTheRecordedVerdict) {
-  TempDir dir("recorded");
+  TempDir dir("opinion_recorded");
   const std::string snap = dir.Write("m.json", SnapshotText({kAmdApu, kNvidia}, Preference({1, 0}, {0, 1})));
   const RunResult report = RunTool({"--replay", snap, "--json"});
   ASSERT_EQ(report.status, kExitOk);

@@ -26,6 +26,7 @@
 #include "schema_check.h"
 #include "snapshot.h"
 #include "tool_run.h"
+#include "tool_test.h"
 
 namespace fs = std::filesystem;
 using namespace mirelprobe;
@@ -35,7 +36,9 @@ namespace {
 const fs::path kSnapshots = MIRELPROBE_SNAPSHOTS;
 
 using RunResult = mirel_test::ToolRun;
+using mirel_test::ReadAll;
 using mirel_test::RunTool;
+using mirel_test::TempDir;
 
 std::size_t Lines(const std::string& s) {
   std::size_t n = 0;
@@ -55,36 +58,10 @@ std::size_t ErrorLines(const std::string& err) {
   return n;
 }
 
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("mirelprobe_test_" + std::to_string(getpid()))) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) const {
-    const fs::path p = path_ / name;
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
-  }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
 std::string Snapshot(const std::string& name) { return (kSnapshots / name).string(); }
 
-// Parsed JSON output, after checking it against its definition in the schema.
 rapidjson::Document Validated(const char* definition, const std::string& json) {
-  EXPECT_EQ(schema_check::Problem(definition, json), "") << definition << ":\n" << json;
-  schema_check::Keep(definition, json, "native-" + std::to_string(getpid()));
-  rapidjson::Document doc;
-  doc.Parse(json.c_str());
-  EXPECT_FALSE(doc.HasParseError()) << json;
-  return doc;
+  return mirel_test::Validated(definition, json, "native");
 }
 
 // The --json report, parsed; fails the test when it is not a report as the schema has it.
@@ -92,11 +69,6 @@ rapidjson::Document JsonReportOf(const RunResult& r) {
   rapidjson::Document doc = Validated("report", r.out);
   EXPECT_TRUE(doc.IsObject());
   return doc;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Every line of a human report fits the width (--width 80, the help by itself).
@@ -205,7 +177,7 @@ TEST(MirelprobeReplay, CommittedSnapshotsGiveTheProbesVerdictAndReasons) {
     EXPECT_EQ(summary.out, std::string("discrete ") + (c.discrete ? "yes" : "no") + ", unsupported " +
                                (c.unsupported ? "yes" : "no") + ", name " +
                                (c.name ? "\"" + *c.name + "\"" : "(not written)") + ", no second opinion recorded\n");
-    TempDir dir;
+    TempDir dir("test");
     const RunResult again = RunTool({"--replay", dir.Write("report.json", r.out), "--json"});
     ASSERT_EQ(again.status, kExitOk) << again.err;
     const rapidjson::Document replayed = JsonReportOf(again);
@@ -241,7 +213,7 @@ TEST(MirelprobeReplay, KeywordFileReplacesTheListForTheAssessment) {
       {"escape decoded", R"(["\u00c4md"])", "non-ascii-capitals.json", true, "\xC3\x84md", 1, 0, ""},
       {"software first skips the search", R"([""])", "software-adapter.json", true, nullptr, 0, 0, ""},
   };
-  TempDir dir;
+  TempDir dir("test");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir.Write("keywords.json", c.keywords);
@@ -295,7 +267,7 @@ TEST(MirelprobeReplay, UnusableKeywordTextSaysWhyTheDllWouldIgnoreIt) {
       {"NUL ends the text", std::string("[\0\"x\"]", 6), "the NUL byte at offset 1"},
       {"a million brackets", std::string(1000000, '['), "not valid JSON"},
   };
-  TempDir dir;
+  TempDir dir("test");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir.Write("keywords.json", c.text);
@@ -309,7 +281,7 @@ TEST(MirelprobeReplay, UnusableKeywordTextSaysWhyTheDllWouldIgnoreIt) {
 }
 
 TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
-  TempDir dir;
+  TempDir dir("test");
   const std::string good = Snapshot("nvidia-first.json");
   const std::string head = R"({"format": "mirelprobe-snapshot", "version": 1, )";
   struct Case {
@@ -496,7 +468,7 @@ TEST(MirelprobeSnapshot, WritingAndReadingKeepsEveryField) {
 }
 
 TEST(MirelprobeReplay, RunningOutOfMemoryIsAnOrderlyFailure) {
-  TempDir dir;
+  TempDir dir("test");
   const std::string keywords = dir.Write("k.json", R"(["gtx", "", 1])");
   const std::vector<std::string> args = {"--replay", Snapshot("hybrid-intel-nvidia.json"), "--keywords", keywords, "--json"};
   const RunResult whole = RunTool(args);
@@ -519,7 +491,7 @@ TEST(MirelprobeReplay, RunningOutOfMemoryIsAnOrderlyFailure) {
 }
 
 TEST(MirelprobeBinary, ExitStatusAndStreamsOfTheProgram) {
-  TempDir dir;
+  TempDir dir("test");
   const struct {
     const char* name;
     std::string args;
@@ -637,7 +609,7 @@ TEST(MirelprobeLive, VerdictIsCheckedAgainstTheAssessment) {
 }
 
 TEST(MirelprobeLive, KeywordsReachTheDllAndCaptureReplaysToTheSameVerdict) {
-  TempDir dir;
+  TempDir dir("test");
   const std::string keywords = dir.Write("k.json", std::string("[\"gtx\"]\0ignored", 15));
   const std::string capture = dir.Path("machine.json");
   g_fake = {};
@@ -684,7 +656,7 @@ TEST(MirelprobeLive, KeywordsReachTheDllAndCaptureReplaysToTheSameVerdict) {
 // A support engineer replays a customer's report: it keeps the customer's list
 // and verdict unless told otherwise, and says when the replay sees another.
 TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
-  TempDir dir;
+  TempDir dir("test");
   g_fake = {};
   g_fake.run.ok = true;
   g_fake.run.dllPath = "C:\\bin\\mirelplayer_wrapper.dll";
@@ -773,7 +745,7 @@ TEST(MirelprobeReplay, MachineContextAndTheFactoryInterfaceReason) {
                          R"("adapters": []})",
        "not-recorded", "IDXGIFactory2: the Windows version that chose it is not recorded", false},
   };
-  TempDir dir;
+  TempDir dir("test");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir.Write("s.json", c.snapshot);
@@ -827,7 +799,7 @@ TEST(MirelprobeReplay, HresultsAreNamed) {
   }
   EXPECT_EQ(HresultName(static_cast<std::int32_t>(0x887A00FFu)), nullptr);
 
-  TempDir dir;
+  TempDir dir("test");
   const std::string head = R"({"format": "mirelprobe-snapshot", "version": 1, )";
   const struct {
     const char* name;
@@ -852,7 +824,7 @@ TEST(MirelprobeReplay, HresultsAreNamed) {
 }
 
 TEST(MirelprobeReplay, LongNamesAndListsStayWithinTheWidth) {
-  TempDir dir;
+  TempDir dir("test");
   const std::string unbroken(127, 'W');
   std::string spaced;
   while (spaced.size() < 120) spaced += "Graphics Adapter ";
@@ -898,7 +870,7 @@ TEST(MirelprobeReplay, LongNamesAndListsStayWithinTheWidth) {
 }
 
 TEST(MirelprobeReplay, ErrorsUnderJsonAreAnObjectOnStandardOutput) {
-  TempDir dir;
+  TempDir dir("test");
   const std::string good = Snapshot("nvidia-first.json");
   const struct {
     const char* name;
@@ -929,7 +901,7 @@ TEST(MirelprobeReplay, ErrorsUnderJsonAreAnObjectOnStandardOutput) {
 }
 
 TEST(MirelprobeReplay, AnOlderReportStillReplays) {
-  TempDir dir;
+  TempDir dir("test");
   const std::string v1 = R"({"tool": "mirelprobe", "reportVersion": 1, "mode": "dll", "source": "x.dll",)"
                          R"( "factoryInterface": "IDXGIFactory2", "factoryError": null, "exception": false,)"
                          R"( "endResult": "0x887A0002", "adapters": [{"index": 0, "description": "Intel(R) G41 Express)"
@@ -963,7 +935,7 @@ std::size_t TempFilesIn(const std::string& folder) {
 }  // namespace
 
 TEST(MirelprobeBatch, ExpectFileCatchesAListThatFlipsVerdicts) {
-  TempDir dir;
+  TempDir dir("test");
   const std::string folder = kSnapshots.string();
   const std::string expect = dir.Path("built-in.expect.json");
   const std::size_t count =
@@ -1032,7 +1004,7 @@ TEST(MirelprobeBatch, ExpectFileCatchesAListThatFlipsVerdicts) {
 }
 
 TEST(MirelprobeLive, CaptureNeverReplacesWhatItShouldNot) {
-  TempDir dir;
+  TempDir dir("test");
   const std::string keywords = dir.Write("k.json", R"(["gtx"])");
   const std::string existing = dir.Write("existing.json", "old");
   const std::string dll = dir.Write("mirelplayer_wrapper.dll", "MZ");
@@ -1090,7 +1062,7 @@ TEST(MirelprobeLive, CaptureNeverReplacesWhatItShouldNot) {
 }
 
 TEST(MirelprobeBinary, StandardInputAndTheEndOfOptions) {
-  TempDir dir;
+  TempDir dir("test");
   dir.Write("-odd.json", ReadAll(Snapshot("g41-express.json")));
   const std::string keywords = dir.Write("k.json", R"(["gtx"])");
   const std::string exe = MIRELPROBE_EXE;
@@ -1160,7 +1132,7 @@ std::string SnapshotOf(const std::vector<std::string>& names) {
 
 // Per-customer folders, each with a snapshot.json, as support keeps them.
 struct Corpus {
-  TempDir dir;
+  TempDir dir{"test"};
   std::string root;
   Corpus() {
     fs::create_directories(dir.Path("corpus/a"));
@@ -1373,7 +1345,7 @@ TEST(MirelprobeListWarnings, AHitIsInsideAWordOnlyWhenNoOccurrenceStandsAlone) {
 // On a terminal the text is wrapped to its width: the program runs on a
 // pseudo-terminal of a set width (script(1), from Debian's essential bsdutils).
 TEST(MirelprobeBinary, TextFitsTheTerminalItRunsOn) {
-  TempDir dir;
+  TempDir dir("test");
   for (const int columns : {60, 100}) {
     SCOPED_TRACE(columns);
     const std::string out = dir.Path("out");

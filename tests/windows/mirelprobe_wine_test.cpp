@@ -8,9 +8,11 @@
 
 #include <rapidjson/document.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "demangle_cases.h"
 #include "diagnostics/text_convert.h"
 #include "dxgi_standin.h"
 #include "exit_status.h"
@@ -36,6 +38,7 @@ std::string Folder() { return Utf8(probe::ExeDir()); }
 
 using Output = mirel_test::ToolRun;
 using mirel_test::RunTool;
+using mirel_test::Squeezed;
 
 bool Has(const std::string& text, const std::string& part) {
   if (text.find(part) != std::string::npos) return true;
@@ -209,16 +212,6 @@ void CheckJsonReport(const Scenario& s, const rapidjson::Document& doc) {
   }
   CHECK(described == doc["adapters"].Size());
   CHECK(failed == doc["descFailures"].Size());
-}
-
-// White space runs as one blank: the human report breaks long lines.
-std::string Squeezed(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n';
-    if (!blank || out.empty() || out.back() != ' ') out += blank ? ' ' : c;
-  }
-  return out;
 }
 
 // The human report says what the JSON report says.
@@ -585,18 +578,13 @@ void RunTheProgram() {
 // --check-sdk shows exports through dbghelp's UnDecorateSymbolName: the kinds a
 // player SDK exports read as MSVC's own tools print them; other names give nothing.
 void RunDemangler() {
-  const struct {
-    const char* name;
-    const char* readable;
-  } cases[] = {
-      {"?CreatePlayer@MirelPlayer@vantic_player@@SAPAV12@XZ",
-       "public: static class vantic_player::MirelPlayer * __cdecl vantic_player::MirelPlayer::CreatePlayer(void)"},
-      {"??1QRTUrlSource@vantic_player@@UAE@XZ", "public: virtual __thiscall vantic_player::QRTUrlSource::~QRTUrlSource(void)"},
+  std::vector<mirel_test::DemangleCase> cases(std::begin(mirel_test::kSdkDemangleCases),
+                                              std::end(mirel_test::kSdkDemangleCases));
+  cases.insert(cases.end(), {
       {"?setUrl@QRTUrlSource@vantic_player@@QAEXPBD@Z",
        "public: void __thiscall vantic_player::QRTUrlSource::setUrl(char const *)"},
-      {"_DllMain@12", ""},
       {"CreatePlayer", ""},
-  };
+  });
   for (const auto& c : cases) {
     probe::ScopedCase scope(c.name);
     CHECK_EQ_STR(mirelprobe::DemangleMsvc(c.name), c.readable);
