@@ -14,7 +14,7 @@
 namespace mirel {
 namespace {
 
-// The pieces of a prefix are put together on the stack and written in a few calls.
+// Copies a terminated text; returns the end of the copy.
 char* Put(char* out, const char* text) {
   const std::size_t length = std::strlen(text);
   std::memcpy(out, text, length);
