@@ -4,7 +4,7 @@
 //
 //   text conversion     ConvertWideToUtf8, ConvertUtf8ToWide
 //   keyword list        KeywordList, UnsupportedVgaList, VgaListUpdate, BuildKeywordList,
-//                       KeywordTextDetails, KeywordElement, JsonDocument, JsonValue
+//                       KeywordTextDetails, KeywordElement, JsonHeapAllocator
 //   assessment          AdapterRecord, AssessAdapters, AdapterAssessment, KeywordMatch,
 //                       HasSoftwareAdapterIds
 //   the three outputs   GraphicsAnswer, AnswerOf, FailureAnswer, kLongestReportedName

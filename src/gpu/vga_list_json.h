@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
+#include <rapidjson/reader.h>
 
 #include "gpu/unsupported_vga_list.h"
 
 namespace mirel {
 
-// RapidJSON's pool allocator and the parser's stack take their memory from here.
+// The parser's stack (and the tool's documents) take their memory from here.
 // Going through operator new makes an exhausted heap throw std::bad_alloc; the
 // library's own malloc allocator returns null, which the parser then writes through.
 class JsonHeapAllocator {
@@ -21,11 +21,6 @@ class JsonHeapAllocator {
   void* Realloc(void* original, std::size_t original_size, std::size_t new_size);
   static void Free(void* block) noexcept;
 };
-
-// A document on that allocator, for the tool's own JSON files.
-using JsonDocument =
-    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<JsonHeapAllocator>, JsonHeapAllocator>;
-using JsonValue = JsonDocument::ValueType;
 
 // The default grammar, parsed with an explicit stack instead of recursion so
 // that deep nesting cannot run the thread out of stack.

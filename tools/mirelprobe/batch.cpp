@@ -135,7 +135,7 @@ void WriteWhy(JsonWriter& w, const Why& why) {
   }
 }
 
-bool ReadWhy(const mirel::JsonValue& v, const std::string& where, Why& why, std::string& error) {
+bool ReadWhy(const JsonValue& v, const std::string& where, Why& why, std::string& error) {
   auto fail = [&](const std::string& field, const std::string& what) {
     error = where + "." + field + ": " + what;
     return false;
@@ -178,7 +178,7 @@ bool ReadExpect(const std::string& path, std::vector<Expected>& list, std::strin
     error = file.error;
     return false;
   }
-  mirel::JsonDocument doc;
+  JsonDocument doc;
   doc.Parse<rapidjson::kParseIterativeFlag>(file.bytes.data(), file.bytes.size());
   if (doc.HasParseError()) {
     error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " (at " +
@@ -203,7 +203,7 @@ bool ReadExpect(const std::string& path, std::vector<Expected>& list, std::strin
   if (verdicts == doc.MemberEnd() || !verdicts->value.IsArray()) return fail("verdicts", "expected an array");
   std::set<std::string> seen;
   for (rapidjson::SizeType i = 0; i < verdicts->value.Size(); ++i) {
-    const mirel::JsonValue& v = verdicts->value[i];
+    const JsonValue& v = verdicts->value[i];
     const std::string where = "verdicts[" + std::to_string(i) + "]";
     if (!v.IsObject()) return fail(where, "expected an object");
     const auto snapshot = v.FindMember("snapshot");

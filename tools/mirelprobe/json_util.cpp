@@ -39,7 +39,7 @@ std::string HexText(std::uint32_t value) {
   return buf;
 }
 
-bool ReadUint32(const mirel::JsonValue& v, std::uint32_t& out) {
+bool ReadUint32(const JsonValue& v, std::uint32_t& out) {
   if (v.IsUint()) {
     out = v.GetUint();
     return true;
@@ -67,7 +67,7 @@ bool ReadUint32(const mirel::JsonValue& v, std::uint32_t& out) {
   return true;
 }
 
-bool ReadHresult(const mirel::JsonValue& v, std::int32_t& out) {
+bool ReadHresult(const JsonValue& v, std::int32_t& out) {
   if (v.IsInt()) {
     out = v.GetInt();
     return true;

@@ -16,6 +16,10 @@
 namespace mirelprobe {
 
 using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
+// A document on the module's allocator, for the tool's own JSON files.
+using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<mirel::JsonHeapAllocator>,
+                                                mirel::JsonHeapAllocator>;
+using JsonValue = JsonDocument::ValueType;
 
 // One --json document: an object indented by two spaces that opens with "tool",
 // "reportVersion" and "toolVersion", then "mode" unless it is null (an error has
@@ -38,9 +42,9 @@ class ReportJson {
 std::string HexText(std::uint32_t value);
 
 // A number, or a text "0x..." of up to 8 hex digits.
-bool ReadUint32(const mirel::JsonValue& v, std::uint32_t& out);
+bool ReadUint32(const JsonValue& v, std::uint32_t& out);
 // An HRESULT: a signed or unsigned 32-bit number, or a hex text.
-bool ReadHresult(const mirel::JsonValue& v, std::int32_t& out);
+bool ReadHresult(const JsonValue& v, std::int32_t& out);
 
 void WriteString(JsonWriter& w, const std::string& utf8);
 void WriteHresult(JsonWriter& w, std::int32_t hr);

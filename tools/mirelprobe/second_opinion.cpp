@@ -9,7 +9,7 @@ namespace mirelprobe {
 
 namespace {
 
-using Value = mirel::JsonValue;
+using Value = JsonValue;
 
 const AdapterRecord* RecordOf(const Machine& m, std::uint32_t index) {
   for (const AdapterRecord& r : m.enumeration.records) {

@@ -86,6 +86,6 @@ void WriteGpuPreference(JsonWriter& w, const Machine& m);
 // "secondOpinion": {...}.
 void WriteSecondOpinion(JsonWriter& w, const SecondOpinion& s);
 // Reads "gpuPreference" of a snapshot or report root into m (after its adapters).
-bool ReadGpuPreference(const mirel::JsonValue& root, Machine& m, std::string& error);
+bool ReadGpuPreference(const JsonValue& root, Machine& m, std::string& error);
 
 }  // namespace mirelprobe

@@ -13,7 +13,7 @@ namespace mirelprobe {
 
 namespace {
 
-using Value = mirel::JsonValue;
+using Value = JsonValue;
 
 struct Reader {
   std::string error;
@@ -307,7 +307,7 @@ struct Reader {
 SnapshotRead ParseSnapshot(const std::string& bytes) {
   SnapshotRead result;
   // The module's document type: its allocator throws when memory runs out rather than returning null.
-  mirel::JsonDocument doc;
+  JsonDocument doc;
   doc.Parse<rapidjson::kParseIterativeFlag>(bytes.data(), bytes.size());
   if (doc.HasParseError()) {
     result.error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " (at " +
