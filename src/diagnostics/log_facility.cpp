@@ -128,7 +128,20 @@ void LogFacility::Emit(Severity severity, const char* bytes, std::size_t count) 
     platform_.write_stderr(bytes, count);
   }
   LogLock lock;
-  if (LogHandle file = OpenFile()) platform_.write_file(file, bytes, count);
+  if (LogHandle file = OpenFile()) Write(file, bytes, count);
+}
+
+// A line never starts where a torn one ended: after a short write, or on a file
+// found ending inside a line, a line feed goes first. A line whose line feed
+// cannot be written is not written either, so it cannot be glued on.
+void LogFacility::Write(LogHandle file, const char* bytes, std::size_t count) {
+  if (mid_line_) {
+    if (platform_.write_file(file, "\n", 1) != 1) return;
+    mid_line_ = false;
+  }
+  const std::size_t written = platform_.write_file(file, bytes, count);
+  // Nothing written leaves the file as it was.
+  if (written != 0 && written < count) mid_line_ = true;
 }
 
 // Beside the executable, else in the current directory, whose path then stays:
@@ -145,7 +158,7 @@ LogHandle LogFacility::OpenFile() {
     }
   }
   if (has_path_) file_ = platform_.open_append(path_);
-  if (file_ != nullptr) return file_;
+  if (file_ != nullptr) return Opened();
 
   char16_t dir[kLogPathReadUnits];
   const std::uint32_t length = platform_.current_directory(dir, kLogPathReadUnits);
@@ -153,6 +166,11 @@ LogHandle LogFacility::OpenFile() {
   JoinLogPath(dir, length, path_);
   has_path_ = true;
   file_ = platform_.open_append(path_);
+  return file_ != nullptr ? Opened() : nullptr;
+}
+
+LogHandle LogFacility::Opened() {
+  mid_line_ = platform_.ends_mid_line(path_);
   return file_;
 }
 

@@ -28,8 +28,11 @@ struct LogPlatform {
   std::uint32_t (*current_directory)(char16_t* buffer, std::uint32_t capacity);
   // Opens (creating if missing, never truncating) for appending; null on failure.
   LogHandle (*open_append)(const char16_t* path);
-  // One write call; the result is not looked at.
-  void (*write_file)(LogHandle file, const char* bytes, std::size_t count);
+  // Whether the file at `path` holds bytes and its last one is not a line feed;
+  // false when it cannot be read.
+  bool (*ends_mid_line)(const char16_t* path);
+  // One write call; returns how many bytes went out (0 when it failed).
+  std::size_t (*write_file)(LogHandle file, const char* bytes, std::size_t count);
   // One fwrite of the whole line to stderr, then fflush.
   void (*write_stderr)(const char* bytes, std::size_t count);
 };
@@ -62,10 +65,14 @@ class LogFacility {
 
  private:
   LogHandle OpenFile();
+  LogHandle Opened();
+  void Write(LogHandle file, const char* bytes, std::size_t count);
 
   const LogPlatform& platform_;
   LogHandle file_ = nullptr;
   bool has_path_ = false;
+  // The file ends inside a line: a write came out short, or it was found so.
+  bool mid_line_ = false;
   // A directory, one backslash, "debug.log" and the terminator.
   char16_t path_[kLogPathReadUnits + 1 + 9 + 1] = {};
   bool has_stamp_ = false;

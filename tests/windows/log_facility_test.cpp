@@ -103,7 +103,9 @@ void CheckRealClock() {
     if (!CHECK(read && before <= seconds && seconds <= after)) break;
   }
   const std::wstring log = logtest::FolderOf(logtest::ThisExe()) + L"\\debug.log";
-  const std::size_t old_size = logtest::ReadBytes(log).size();
+  const std::string old = logtest::ReadBytes(log);
+  // Left inside a line, the file gets a line feed before the stamp.
+  const std::size_t old_size = old.size() + (!old.empty() && old.back() != '\n' ? 1 : 0);
   const __time64_t before = _time64(nullptr);
   SetLastError(kCallerError);
   MIREL_LOG(Severity::Info, "C:\\src\\diagnostics\\log_facility_test.cpp", 10) << "real clock";
@@ -186,6 +188,15 @@ void CheckLinesAndAppend(const Folders& f) {
   const std::string second = logtest::ReadBytes(f.ExeLog());
   CHECK(second.size() == 2 * first.size());
   CHECK_EQ_STR(second.substr(0, first.size()), first);
+
+  // A file an earlier process left inside a line: the first line starts on its own.
+  const std::string torn = second + "[2024/03/02 04:05:06:INFO:mi";
+  CHECK(logtest::WriteBytes(f.ExeLog(), torn));
+  Run(f, L"lines", f.cwd);
+  const std::string third = logtest::ReadBytes(f.ExeLog());
+  CHECK(third.size() == torn.size() + 1 + first.size());
+  CHECK_EQ_STR(third.substr(0, torn.size() + 2), torn + "\n[");
+  CHECK_EQ_STR(third.substr(third.size() - wide.size() - error.size()), wide + error);
   DeleteFileW(f.ExeLog().c_str());
 }
 

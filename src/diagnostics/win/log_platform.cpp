@@ -55,13 +55,33 @@ LogHandle OpenAppend(const char16_t* path) {
   return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }
 
-void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
-  DWORD written = 0;
-  ::WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+// A handle of its own: the one kept for the lines may only append.
+bool EndsMidLine(const char16_t* path) {
+  HANDLE file = ::CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  char last = '\n';
+  DWORD read = 0;
+  if (::GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    LARGE_INTEGER at{};
+    at.QuadPart = size.QuadPart - 1;
+    if (::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::ReadFile(file, &last, 1, &read, nullptr) && read != 1) {
+      last = '\n';
+    }
+  }
+  ::CloseHandle(file);
+  return last != '\n';
 }
 
-constexpr LogPlatform kWindows = {&ClockSeconds, &LocalTimeAt,  &ExecutablePath,     &CurrentDirectory,
-                                  &OpenAppend,   &AppendToFile, &WriteStandardError};
+std::size_t AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
+  DWORD written = 0;
+  ::WriteFile(file, bytes, static_cast<DWORD>(count), &written, nullptr);
+  return written;
+}
+
+constexpr LogPlatform kWindows = {&ClockSeconds, &LocalTimeAt, &ExecutablePath, &CurrentDirectory,
+                                  &OpenAppend,   &EndsMidLine, &AppendToFile,   &WriteStandardError};
 
 LogFacility g_process_log(kWindows);
 

@@ -69,13 +69,18 @@ std::uint32_t CurrentDirectory(char16_t* buffer, std::uint32_t capacity) {
   return CopyOut(path, buffer, capacity, true);
 }
 
+// A path in Windows shape back in POSIX shape.
+std::string NativePath(const char16_t* path) {
+  std::string narrow = ConvertWideToUtf8(path, std::char_traits<char16_t>::length(path));
+  for (char& c : narrow) {
+    if (c == '\\') c = '/';
+  }
+  return narrow;
+}
+
 LogHandle OpenAppend(const char16_t* path) {
   try {
-    std::string narrow = ConvertWideToUtf8(path, std::char_traits<char16_t>::length(path));
-    for (char& c : narrow) {
-      if (c == '\\') c = '/';
-    }
-    const int fd = open(narrow.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = open(NativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     // fd + 1, so that no descriptor becomes the null handle.
     return fd < 0 ? nullptr : reinterpret_cast<LogHandle>(static_cast<std::intptr_t>(fd) + 1);
   } catch (...) {
@@ -83,14 +88,28 @@ LogHandle OpenAppend(const char16_t* path) {
   }
 }
 
-void AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
-  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(file) - 1);
-  const ssize_t written = write(fd, bytes, count);
-  static_cast<void>(written);
+bool EndsMidLine(const char16_t* path) {
+  try {
+    const int fd = open(NativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char last = '\n';
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size <= 0 || pread(fd, &last, 1, size - 1) != 1) last = '\n';
+    close(fd);
+    return last != '\n';
+  } catch (...) {
+    return false;
+  }
 }
 
-constexpr LogPlatform kPosix = {&ClockSeconds, &LocalTimeAt,  &ExecutablePath,     &CurrentDirectory,
-                                &OpenAppend,   &AppendToFile, &WriteStandardError};
+std::size_t AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
+  const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(file) - 1);
+  const ssize_t written = write(fd, bytes, count);
+  return written < 0 ? 0 : static_cast<std::size_t>(written);
+}
+
+constexpr LogPlatform kPosix = {&ClockSeconds, &LocalTimeAt, &ExecutablePath, &CurrentDirectory,
+                                &OpenAppend,   &EndsMidLine, &AppendToFile,   &WriteStandardError};
 
 LogFacility g_default_log(kPosix);
 std::atomic<LogFacility*> g_process_log{&g_default_log};

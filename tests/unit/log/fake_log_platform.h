@@ -58,6 +58,8 @@ class FakeLogSystem {
   std::uint32_t cwd_result = 0;  // 0: the length of `cwd`; kReadFails: 0 written
   std::set<std::u16string> blocked;  // paths whose open fails
   std::chrono::milliseconds open_delay{0};
+  // Bytes the disk still takes (a write beyond them comes out short); none: no end.
+  std::optional<std::size_t> room;
 
   // Record. Lock `mutex` when threads may still be logging.
   std::mutex mutex;
@@ -139,13 +141,26 @@ class FakeLogSystem {
     fake.handles_.push_back(path);
     return reinterpret_cast<mirel::LogHandle>(fake.handles_.size());
   }
-  static void WriteFile(mirel::LogHandle file, const char* bytes, std::size_t count) {
+  static bool EndsMidLine(const char16_t* path) {
+    FakeLogSystem& fake = Current();
+    fake.Count();
+    mirel::platform::SetLastErrorCode(kScribbledError);
+    std::lock_guard<std::mutex> lock(fake.mutex);
+    const std::string& text = fake.files[path];
+    return !text.empty() && text.back() != '\n';
+  }
+  static std::size_t WriteFile(mirel::LogHandle file, const char* bytes, std::size_t count) {
     FakeLogSystem& fake = Current();
     fake.Count();
     mirel::platform::SetLastErrorCode(kScribbledError);
     std::lock_guard<std::mutex> lock(fake.mutex);
     ++fake.file_writes;
+    if (fake.room) {
+      count = std::min(count, *fake.room);
+      *fake.room -= count;
+    }
     fake.files[fake.handles_.at(reinterpret_cast<std::size_t>(file) - 1)].append(bytes, count);
+    return count;
   }
   static void WriteStderr(const char* bytes, std::size_t count) {
     FakeLogSystem& fake = Current();
@@ -159,7 +174,7 @@ class FakeLogSystem {
   std::vector<std::u16string> handles_;  // handle n names handles_[n - 1]
   static inline FakeLogSystem* current_ = nullptr;
   static constexpr mirel::LogPlatform kPlatform = {&ClockSeconds, &LocalTimeAt, &ExecutablePath, &CurrentDirectory,
-                                                  &OpenAppend,   &WriteFile,   &WriteStderr};
+                                                  &OpenAppend,   &EndsMidLine, &WriteFile,      &WriteStderr};
   mirel::LogFacility log_{kPlatform};
 };
 

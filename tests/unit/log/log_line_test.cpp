@@ -14,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -300,6 +301,39 @@ TEST(LogFile, RetriesFromStoredPathAndKeepsTheOpenFile) {
   EXPECT_EQ(fake.files[kCwdLog], std::string(kStamp) + "INFO:a.cpp(2)] kept\n" + kStamp + "INFO:a.cpp(3)] also kept\n");
 }
 
+// A line never begins where a torn one ended (a short write, or a file left
+// mid-line by an earlier process), and every whole line keeps its bytes.
+TEST(LogFile, ALineAfterATornOneStartsOnItsOwn) {
+  const std::string a = std::string(kStamp) + "INFO:p.cpp(1)] a\n";
+  const std::string b = std::string(kStamp) + "INFO:p.cpp(2)] b\n";
+  const struct {
+    const char* name;
+    std::string before;                  // the file as the process finds it
+    std::optional<std::size_t> room;     // what the disk takes of the first line
+    std::optional<std::size_t> room_b;   // and then of the second
+    std::string after;
+  } cases[] = {
+      {"whole lines", "", std::nullopt, std::nullopt, a + b},
+      {"a file ending in a line feed", "old\n", std::nullopt, std::nullopt, "old\n" + a + b},
+      {"a file ending inside a line", "[2024/03/02 04:05:06:INFO:mi", std::nullopt, std::nullopt,
+       "[2024/03/02 04:05:06:INFO:mi\n" + a + b},
+      {"a short write", "", 10, std::nullopt, a.substr(0, 10) + "\n" + b},
+      {"a write of nothing", "old\n", 0, std::nullopt, "old\n" + b},
+      {"the line feed itself not written", "", 10, 0, a.substr(0, 10)},
+      {"only the line feed written", "", 10, 1, a.substr(0, 10) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeLogSystem fake;
+    if (!c.before.empty()) fake.files[kExeLog] = c.before;
+    fake.room = c.room;
+    MIREL_LOG(Severity::Info, "p.cpp", 1) << "a";
+    fake.room = c.room_b;
+    MIREL_LOG(Severity::Info, "p.cpp", 2) << "b";
+    EXPECT_EQ(fake.files[kExeLog], c.after);
+  }
+}
+
 TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
   FakeLogSystem fake;
   const std::string long_text(300, 'x');
@@ -336,7 +370,11 @@ TEST(LogStatement, KeepsNoMemoryBetweenLines) {
     return 8;
   };
   platform.open_append = [](const char16_t*) -> mirel::LogHandle { return &g_written; };
-  platform.write_file = [](mirel::LogHandle, const char*, std::size_t count) { g_written += count; };
+  platform.ends_mid_line = [](const char16_t*) { return false; };
+  platform.write_file = [](mirel::LogHandle, const char*, std::size_t count) {
+    g_written += count;
+    return count;
+  };
   mirel::ScopedProcessLog log(platform);
   const std::string adapter = "EnumAdapters name:" + std::string(128, 'n');
   const std::string longer(2000, 'x');

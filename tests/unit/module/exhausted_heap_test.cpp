@@ -46,7 +46,11 @@ class ExhaustedHeap : public ::testing::Test {
  protected:
   ExhaustedHeap() : platform_(mirel::DefaultLogPlatform()) {
     platform_.open_append = [](const char16_t*) -> mirel::LogHandle { return &Sink::Get(); };
-    platform_.write_file = [](mirel::LogHandle, const char* bytes, std::size_t count) { Sink::Write(bytes, count); };
+    platform_.ends_mid_line = [](const char16_t*) { return false; };
+    platform_.write_file = [](mirel::LogHandle, const char* bytes, std::size_t count) {
+      Sink::Write(bytes, count);
+      return count;
+    };
     platform_.write_stderr = &Sink::Write;
     mirel::SetProcessLogForTest(&log_);
   }

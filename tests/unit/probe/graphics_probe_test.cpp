@@ -56,10 +56,13 @@ class LogCapture {
   LogCapture() : platform_(mirel::DefaultLogPlatform()) {
     Sink().clear();
     platform_.open_append = [](const char16_t*) -> mirel::LogHandle { return &Sink(); };
-    platform_.write_file = [](mirel::LogHandle, const char* bytes, std::size_t count) {
+    platform_.ends_mid_line = [](const char16_t*) { return false; };
+    platform_.write_file = [](mirel::LogHandle, const char* bytes, std::size_t count) -> std::size_t {
       try {
         Sink().append(bytes, count);
+        return count;
       } catch (...) {
+        return 0;
       }
     };
     platform_.write_stderr = [](const char*, std::size_t) {};
