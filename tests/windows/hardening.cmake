@@ -1,6 +1,7 @@
 # The shipped DLL's hardening: tools/check-hardening reads the installed image;
 # the Wine test reads the loaded one (its load configuration, the SEH chain while
-# a call runs, the wrapper's slots) and overruns a protected frame.
+# a call runs, the wrapper's slots) and overruns a protected frame, which must fail
+# fast.
 find_program(MIREL_LLVM_OBJDUMP llvm-objdump-19 REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -12,6 +13,13 @@ add_test(NAME package_hardening_check
           ${CMAKE_BINARY_DIR}/package-test/root/bin/mirelplayer_wrapper.dll
           --objdump ${MIREL_LLVM_OBJDUMP} ${MIREL_HARDENING_KNOWN_NOT_HELD})
 set_tests_properties(package_hardening_check PROPERTIES FIXTURES_REQUIRED package LABELS package)
+
+# An overrun ends the process through int 0x29 with the stack cookie's code.
+add_test(NAME package_fail_fast_check
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${MIREL_LLVM_OBJDUMP}
+          -DIMAGE=${CMAKE_BINARY_DIR}/package-test/root/bin/mirelplayer_wrapper.dll
+          -P ${CMAKE_CURRENT_LIST_DIR}/scripts/fail_fast_disassembly.cmake)
+set_tests_properties(package_fail_fast_check PROPERTIES FIXTURES_REQUIRED package LABELS package)
 
 if(NOT TARGET mirelplayer_standin_hooks)
   return()  # built against another SDK

@@ -5,9 +5,9 @@
 //   call runs is in its SafeSEH table (the chain is read when the SDK throws);
 // - every function a host reaches through a pointer (the exports and all
 //   seventeen wrapper slots) is in its Control Flow Guard function table;
-// - a protected frame whose guard is overwritten ends the process with
-//   STATUS_STACK_BUFFER_OVERRUN (in a child process: this program, run with
-//   "overrun").
+// - a protected frame whose guard is overwritten fails fast: one last-chance
+//   STATUS_STACK_BUFFER_OVERRUN with FAST_FAIL_STACK_COOKIE_CHECK_FAILURE, and that
+//   exit code (in a child process: this program, run with "overrun", debugged).
 #include <windows.h>
 
 #include <algorithm>
@@ -173,7 +173,10 @@ __attribute__((noinline)) void Overrun(const char* text, std::size_t length) {
   __asm__ volatile("" : : "r"(buffer) : "memory");  // the copy stays, into this frame
 }
 
-void ExpectOverrunEndsTheProcess() {
+// The overrun child runs under this process as its debugger: a fail-fast shows as
+// one last-chance exception with the stack cookie's code and the fail-fast code,
+// which is what Windows Error Reporting keeps; a bare TerminateProcess shows none.
+void ExpectOverrunFailsFast() {
   wchar_t self[MAX_PATH];
   CHECK(GetModuleFileNameW(nullptr, self, MAX_PATH) > 0);
   wchar_t commandLine[MAX_PATH + 16];
@@ -181,12 +184,49 @@ void ExpectOverrunEndsTheProcess() {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION child = {};
-  if (!CHECK(CreateProcessW(self, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child))) return;
-  CHECK(WaitForSingleObject(child.hProcess, 30000) == WAIT_OBJECT_0);
+  if (!CHECK(CreateProcessW(self, commandLine, nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr, nullptr,
+                            &startup, &child))) {
+    return;
+  }
+  constexpr ULONG_PTR kFastFailStackCookieCheck = 2;
+  int failFasts = 0;
   DWORD code = 0;
-  CHECK(GetExitCodeProcess(child.hProcess, &code));
+  for (bool running = true; running;) {
+    DEBUG_EVENT event = {};
+    if (!CHECK(WaitForDebugEvent(&event, 30000))) {
+      TerminateProcess(child.hProcess, 1);
+      break;
+    }
+    DWORD answer = DBG_CONTINUE;
+    switch (event.dwDebugEventCode) {
+      case EXCEPTION_DEBUG_EVENT: {
+        const EXCEPTION_RECORD& r = event.u.Exception.ExceptionRecord;
+        if (r.ExceptionCode == STATUS_STACK_BUFFER_OVERRUN) {
+          std::printf("overrun child: 0x%08lx, first chance %lu, code %lu\n", r.ExceptionCode,
+                      event.u.Exception.dwFirstChance, r.NumberParameters ? static_cast<unsigned long>(r.ExceptionInformation[0]) : 0ul);
+          if (r.NumberParameters >= 1 && r.ExceptionInformation[0] == kFastFailStackCookieCheck) ++failFasts;
+        }
+        if (r.ExceptionCode != EXCEPTION_BREAKPOINT) answer = DBG_EXCEPTION_NOT_HANDLED;
+        break;
+      }
+      case CREATE_PROCESS_DEBUG_EVENT:
+        if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+        break;
+      case LOAD_DLL_DEBUG_EVENT:
+        if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+        break;
+      case EXIT_PROCESS_DEBUG_EVENT:
+        code = event.u.ExitProcess.dwExitCode;
+        running = false;
+        break;
+      default:
+        break;
+    }
+    ContinueDebugEvent(event.dwProcessId, event.dwThreadId, answer);
+  }
   if (code != STATUS_STACK_BUFFER_OVERRUN) std::printf("the overrun child ended with 0x%08lx\n", code);
   CHECK(code == STATUS_STACK_BUFFER_OVERRUN);
+  CHECK(failFasts == 1);
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
 }
@@ -208,6 +248,6 @@ int main(int argc, char** argv) {
     ExpectEveryInstalledHandlerListed(module, lc);
     ExpectPointerTargetsListed(module, lc);
   }
-  ExpectOverrunEndsTheProcess();
+  ExpectOverrunFailsFast();
   return wincheck::Finish("hardening_wine_test");
 }

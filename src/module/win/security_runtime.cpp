@@ -9,6 +9,9 @@
 
 namespace {
 constexpr std::uintptr_t kUnsetGuard = 0xBB40E64Eu;
+// winnt.h's PF_FASTFAIL_AVAILABLE and FAST_FAIL_STACK_COOKIE_CHECK_FAILURE.
+constexpr DWORD kFastFailAvailable = 23;
+constexpr unsigned kFastFailStackCookieCheck = 2;
 }
 
 extern "C" {
@@ -17,9 +20,16 @@ extern "C" {
 // random one before the image's code runs.
 std::uintptr_t __stack_chk_guard = kUnsetGuard;
 
-// A smashed stack: end the process at once, with the code a /GS failure gives.
-// Nothing may run that the overwritten frames could steer.
+// A smashed stack: end the process at once, as a /GS failure of MSVC's run-time
+// does. Nothing may run that the overwritten frames could steer: no handler of the
+// host's, no unwinding. Where the system can fail fast (int 0x29, Windows 8 on) the
+// kernel ends the process itself and Windows Error Reporting keeps a report and a
+// dump; older systems get the bare termination with the same code.
 [[noreturn]] __attribute__((no_stack_protector)) void __stack_chk_fail() {
+  if (IsProcessorFeaturePresent(kFastFailAvailable)) {
+    // __fastfail(FAST_FAIL_STACK_COOKIE_CHECK_FAILURE), which mingw-w64 10 lacks.
+    __asm__ volatile("movl %0, %%ecx\n\tint $0x29" : : "i"(kFastFailStackCookieCheck) : "ecx", "memory");
+  }
   TerminateProcess(GetCurrentProcess(), STATUS_STACK_BUFFER_OVERRUN);
   __builtin_unreachable();
 }
