@@ -15,4 +15,4 @@ mirel_schema_docs_check(mirelprobe_schema_independent mirelprobe_docs ${_docs} s
 
 # The tool reaches mirel_core through src/core_interface.h only.
 add_test(NAME mirelprobe_includes_only_the_core_interface
-  COMMAND sh -c "! grep -nE '#include \"(gpu|diagnostics|player|module)/' ${PROJECT_SOURCE_DIR}/tools/mirelprobe/*.cpp ${PROJECT_SOURCE_DIR}/tools/mirelprobe/*.h")
+  COMMAND sh -c "! grep -nE '#include \"(gpu|diagnostics|player|module)/' ${PROJECT_SOURCE_DIR}/tools/mirelprobe/*/*.cpp ${PROJECT_SOURCE_DIR}/tools/mirelprobe/*/*.h")
