@@ -16,3 +16,11 @@ mirel_schema_docs_check(mirelprobe_schema_independent mirelprobe_docs ${_docs} s
 # The tool reaches mirel_core through src/core_interface.h only.
 add_test(NAME mirelprobe_includes_only_the_core_interface
   COMMAND sh -c "! grep -nE '#include \"(gpu|diagnostics|player|module)/' ${PROJECT_SOURCE_DIR}/tools/mirelprobe/*/*.cpp ${PROJECT_SOURCE_DIR}/tools/mirelprobe/*/*.h")
+
+# The tool's folders include only downward and no modules round a circle; the
+# self-test shows the check catches both.
+get_property(_layers GLOBAL PROPERTY MIRELPROBE_LAYERS)
+add_test(NAME mirelprobe_layers
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_layers.py ${PROJECT_SOURCE_DIR}/tools/mirelprobe ${_layers})
+add_test(NAME mirelprobe_layers_self_test COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_layers.py --self-test)
+set_tests_properties(mirelprobe_layers mirelprobe_layers_self_test PROPERTIES LABELS unit)

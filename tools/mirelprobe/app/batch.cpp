@@ -338,10 +338,6 @@ std::string HtmlPageOf(const Options& o, const std::vector<Entry>& entries, cons
 
 }  // namespace
 
-void WriteListInUse(JsonWriter& w, const ListInUse& list) {
-  WriteKeywords(w, list.source, list.file.empty() ? nullptr : &list.file, *list.keywords);
-}
-
 bool ExpandReplayTargets(const std::vector<std::string>& targets, std::vector<ReplayFile>& files, std::string& error) {
   for (const std::string& t : targets) {
     if (t == "-" || KindOfPath(t) != PathKind::Folder) {

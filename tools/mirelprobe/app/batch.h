@@ -8,6 +8,7 @@
 
 #include "core_interface.h"
 #include "json_util.h"
+#include "list_warnings.h"
 #include "note.h"
 #include "options.h"
 
@@ -30,17 +31,6 @@ bool ExpandReplayTargets(const std::vector<std::string>& targets, std::vector<Re
 
 // Whether these targets need the batch form rather than one full report.
 bool IsBatch(const Options& o, const std::vector<ReplayFile>& files);
-
-// The list the batch replays with, and what is known about it.
-struct ListInUse {
-  const mirel::KeywordList* keywords = nullptr;
-  std::string source = "built-in";  // or "file"
-  std::string file;                 // the --keywords file as shown
-  std::vector<Note> warnings;       // about its entries
-};
-
-// The "keywords" member for this list: its file only when it came from one.
-void WriteListInUse(JsonWriter& w, const ListInUse& list);
 
 struct BatchResult {
   int status = 0;

@@ -2,8 +2,7 @@
 
 #include "core_interface.h"
 #include "hresult_names.h"
-#include "json_util.h"
-#include "report.h"
+#include "text_format.h"
 
 namespace mirelprobe {
 

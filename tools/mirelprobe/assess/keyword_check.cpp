@@ -4,7 +4,6 @@
 
 #include "core_interface.h"
 #include "list_warnings.h"
-#include "report.h"
 
 namespace mirelprobe {
 
@@ -37,33 +36,6 @@ std::string EncodingProblem(const std::string& b) {
 }
 
 }  // namespace
-
-std::string LineAndColumn(const std::string& text, std::size_t offset) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      ++line;
-      column = 1;
-    } else if ((c & 0xC0) != 0x80) {
-      ++column;  // continuation bytes belong to the character before
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-const char* JsonTypeName(int type) {
-  switch (type) {
-    case rapidjson::kNullType: return "null";
-    case rapidjson::kFalseType: return "false";
-    case rapidjson::kTrueType: return "true";
-    case rapidjson::kObjectType: return "an object";
-    case rapidjson::kArrayType: return "an array";
-    case rapidjson::kStringType: return "a string";
-    case rapidjson::kNumberType: return "a number";
-  }
-  return "a value";
-}
 
 KeywordCheck CheckKeywordText(const std::string& fileBytes) {
   KeywordCheck check;

@@ -6,6 +6,7 @@
 
 #include "core_interface.h"
 #include "note.h"
+#include "text_format.h"
 
 namespace mirelprobe {
 
@@ -18,11 +19,5 @@ struct KeywordCheck {
 
 // fileBytes: the file as read; the DLL sees the text only up to a NUL byte.
 KeywordCheck CheckKeywordText(const std::string& fileBytes);
-
-// "line 2, column 5" of a byte offset into UTF-8 text (columns count characters).
-std::string LineAndColumn(const std::string& text, std::size_t offset);
-
-// The name of a JSON value type, for messages ("an object", "a number", ...).
-const char* JsonTypeName(int rapidjsonType);
 
 }  // namespace mirelprobe

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "report.h"
+#include "text_format.h"
 
 namespace mirelprobe {
 

@@ -13,6 +13,14 @@
 
 namespace mirelprobe {
 
+// The list the batch replays with, and what is known about it.
+struct ListInUse {
+  const mirel::KeywordList* keywords = nullptr;
+  std::string source = "built-in";  // or "file"
+  std::string file;                 // the --keywords file as shown
+  std::vector<Note> warnings;       // about its entries
+};
+
 // explained[i]: entry i was already warned about (a JSON element that is no string).
 std::vector<Note> EntryWarnings(const mirel::KeywordList& list, const std::vector<bool>& explained = {});
 

@@ -2,6 +2,13 @@
 
 namespace mirelprobe {
 
+const AdapterRecord* RecordOf(const Machine& m, std::uint32_t index) {
+  for (const AdapterRecord& r : m.enumeration.records) {
+    if (r.index == index) return &r;
+  }
+  return nullptr;
+}
+
 const AdapterContext* ContextOf(const Machine& m, std::uint32_t index) {
   for (const AdapterContext& c : m.context) {
     if (c.index == index) return &c;

@@ -86,6 +86,8 @@ constexpr std::int32_t kDxgiErrorNotFound = static_cast<std::int32_t>(0x887A0002
 
 inline bool HasSoftwareIds(const AdapterRecord& a) { return mirel::HasSoftwareAdapterIds(a); }
 
+// The described adapter with this index, or null.
+const AdapterRecord* RecordOf(const Machine& m, std::uint32_t index);
 // The context of the adapter with this index, or null.
 const AdapterContext* ContextOf(const Machine& m, std::uint32_t index);
 

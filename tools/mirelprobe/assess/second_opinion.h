@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core_interface.h"
-#include "json_util.h"
 #include "machine.h"
 #include "note.h"
 
@@ -80,12 +79,5 @@ struct OpinionTally {
   // The table and the lists, for the batch's text output.
   std::string Text() const;
 };
-
-// "gpuPreference": {...} when recorded; nothing otherwise.
-void WriteGpuPreference(JsonWriter& w, const Machine& m);
-// "secondOpinion": {...}.
-void WriteSecondOpinion(JsonWriter& w, const SecondOpinion& s);
-// Reads "gpuPreference" of a snapshot or report root into m (after its adapters).
-bool ReadGpuPreference(const JsonValue& root, Machine& m, std::string& error);
 
 }  // namespace mirelprobe

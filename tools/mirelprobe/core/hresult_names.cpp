@@ -1,6 +1,6 @@
 #include "hresult_names.h"
 
-#include "json_util.h"
+#include "text_format.h"
 
 namespace mirelprobe {
 

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core_interface.h"
-#include "snapshot.h"
 #include "vendor_names.h"
 
 #ifndef MIRELPROBE_VERSION
@@ -31,12 +30,6 @@ ReportJson::ReportJson(const char* mode) : writer_(buffer_) {
 std::string ReportJson::Text() {
   writer_.EndObject();
   return std::string(buffer_.GetString(), buffer_.GetSize()) + "\n";
-}
-
-std::string HexText(std::uint32_t value) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(value));
-  return buf;
 }
 
 bool ReadUint32(const JsonValue& v, std::uint32_t& out) {
@@ -83,15 +76,6 @@ void WriteString(JsonWriter& w, const std::string& utf8) {
 }
 
 void WriteHresult(JsonWriter& w, std::int32_t hr) { WriteString(w, HexText(static_cast<std::uint32_t>(hr))); }
-
-bool RoundTripsAsUtf8(std::u16string_view text) {
-  const std::string utf8 = mirel::ConvertWideToUtf8(text);
-  return mirel::ConvertUtf8ToWide(utf8.data(), utf8.size()) == text;
-}
-
-std::string CleanUtf8(const std::string& bytes) {
-  return mirel::ConvertWideToUtf8(mirel::ConvertUtf8ToWide(bytes.data(), bytes.size()));
-}
 
 void WriteMachineContext(JsonWriter& w, const Machine& m) {
   const std::pair<const char*, const std::string*> texts[] = {
@@ -198,6 +182,10 @@ void WriteKeywords(JsonWriter& w, const std::string& source, const std::string* 
   for (std::u16string_view k : keywords) WriteString(w, mirel::ConvertWideToUtf8(k));
   w.EndArray();
   w.EndObject();
+}
+
+void WriteListInUse(JsonWriter& w, const ListInUse& list) {
+  WriteKeywords(w, list.source, list.file.empty() ? nullptr : &list.file, *list.keywords);
 }
 
 void WriteWarnings(JsonWriter& w, const std::vector<Note>& warnings) {

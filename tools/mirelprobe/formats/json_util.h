@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core_interface.h"
+#include "list_warnings.h"
 #include "machine.h"
 #include "note.h"
+#include "text_format.h"
 
 namespace mirelprobe {
 
@@ -20,6 +22,8 @@ using JsonWriter = rapidjson::PrettyWriter<rapidjson::StringBuffer>;
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<mirel::JsonHeapAllocator>,
                                                 mirel::JsonHeapAllocator>;
 using JsonValue = JsonDocument::ValueType;
+
+constexpr int kReportVersion = 3;  // of the --json documents; --replay reads reports of 1 to 3
 
 // One --json document: an object indented by two spaces that opens with "tool",
 // "reportVersion" and "toolVersion", then "mode" unless it is null (an error has
@@ -37,9 +41,6 @@ class ReportJson {
   rapidjson::StringBuffer buffer_;
   JsonWriter writer_;
 };
-
-// "0x10DE", "0x80004005".
-std::string HexText(std::uint32_t value);
 
 // A number, or a text "0x..." of up to 8 hex digits.
 bool ReadUint32(const JsonValue& v, std::uint32_t& out);
@@ -64,16 +65,13 @@ void WriteAdapters(JsonWriter& w, const Machine& m, bool withSoftware);
 void WriteKeywords(JsonWriter& w, const std::string& source, const std::string* file,
                    const mirel::KeywordList& keywords);
 
+// The "keywords" member for this list: its file only when it came from one.
+void WriteListInUse(JsonWriter& w, const ListInUse& list);
+
 // The "warnings" member: [{"code": ..., "text": ...}, ...], the texts made valid UTF-8.
 void WriteWarnings(JsonWriter& w, const std::vector<Note>& warnings);
 
 // [{"index": 1, "hr": "0x80004005"}, ...]
 void WriteDescFailures(JsonWriter& w, const std::vector<DescFailure>& failures);
-
-// Whether UTF-8 carries the text unit for unit (no lone surrogate).
-bool RoundTripsAsUtf8(std::u16string_view text);
-
-// Valid UTF-8 for output: bad pieces become U+FFFD.
-std::string CleanUtf8(const std::string& bytes);
 
 }  // namespace mirelprobe

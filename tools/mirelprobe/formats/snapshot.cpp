@@ -8,6 +8,7 @@
 #include "json_util.h"
 #include "keyword_check.h"
 #include "second_opinion.h"
+#include "second_opinion_json.h"
 
 namespace mirelprobe {
 

@@ -12,7 +12,6 @@ namespace mirelprobe {
 constexpr const char* kSnapshotFormat = "mirelprobe-snapshot";
 constexpr int kSnapshotVersion = 1;
 constexpr std::size_t kMaxSnapshotBytes = 1 << 20;
-constexpr int kReportVersion = 3;  // of the --json documents; --replay reads reports of 1 to 3
 
 // What a --json report recorded beside the machine (a snapshot records none of it).
 struct Recorded {

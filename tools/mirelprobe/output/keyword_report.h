@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
 #include "list_warnings.h"
 #include "note.h"
 

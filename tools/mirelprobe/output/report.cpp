@@ -7,6 +7,7 @@
 #include "exit_status.h"
 #include "hresult_names.h"
 #include "json_util.h"
+#include "second_opinion_json.h"
 #include "snapshot.h"
 #include "vendor_names.h"
 
@@ -38,59 +39,6 @@ std::string ContextLine(const AdapterContext& c) {
     line += ", no driver version (CheckInterfaceSupport: " + HresultText(c.driverResult) + ")";
   }
   return line + "\n";
-}
-
-std::size_t Columns(const std::string& utf8, std::size_t from, std::size_t to) {
-  std::size_t n = 0;
-  for (std::size_t i = from; i < to; ++i) n += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
-  return n;
-}
-
-// The byte position after at most columns characters from from.
-std::size_t Advance(const std::string& utf8, std::size_t from, std::size_t end, std::size_t columns) {
-  std::size_t i = from;
-  while (i < end && columns > 0) {
-    ++i;
-    while (i < end && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
-    --columns;
-  }
-  return i;
-}
-
-void FitLine(const std::string& line, std::size_t width, std::string& out) {
-  if (width == 0 || Columns(line, 0, line.size()) <= width) {
-    out += line + "\n";
-    return;
-  }
-  std::size_t indent = 0;
-  while (indent < line.size() && line[indent] == ' ') ++indent;
-  const std::size_t more = indent + 4 < width / 2 ? indent + 4 : width / 2;
-  std::size_t pos = 0;
-  bool firstPiece = true;
-  while (pos < line.size()) {
-    const std::size_t lead = firstPiece ? 0 : more;
-    const std::size_t room = width - lead;
-    if (Columns(line, pos, line.size()) <= room) {
-      out += std::string(lead, ' ') + line.substr(pos) + "\n";
-      return;
-    }
-    const std::size_t limit = Advance(line, pos, line.size(), room);
-    std::size_t cut = line.rfind(' ', limit);
-    const std::size_t minCut = firstPiece ? indent : pos;
-    std::size_t next;
-    if (cut == std::string::npos || cut <= minCut) {
-      cut = limit;  // one word longer than the line
-      next = limit;
-    } else {
-      next = cut + 1;
-    }
-    std::size_t keep = cut;
-    while (keep > pos && line[keep - 1] == ' ') --keep;  // no trailing blanks before the break
-    out += std::string(lead, ' ') + line.substr(pos, keep - pos) + "\n";
-    pos = next;
-    while (pos < line.size() && line[pos] == ' ') ++pos;
-    firstPiece = false;
-  }
 }
 
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
@@ -162,10 +110,6 @@ void WriteOptionalHresult(JsonWriter& w, const char* key, bool present, std::int
 
 }  // namespace
 
-std::string Count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
   w.Key("discrete");
   w.Bool(v.discrete);
@@ -179,44 +123,10 @@ void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
   }
 }
 
-std::string Quote(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : CleanUtf8(utf8)) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-std::string Quote(std::u16string_view text) { return Quote(mirel::ConvertWideToUtf8(text.data(), text.size())); }
-
 bool Agree(const ReportInput& in) { return in.verdict == in.explanation->verdict; }
 
 bool RecordedDiffers(const ReportInput& in) {
   return in.recorded && in.recorded->hasVerdict && in.recorded->verdict != in.verdict;
-}
-
-std::string FitToColumns(const std::string& text, std::size_t width) {
-  if (width == 0) return text;
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    FitLine(text.substr(start, end - start), width, out);
-    start = end + 1;
-  }
-  // FitLine ends every piece with a line feed; the last line of text may have had none.
-  if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
-  return out;
 }
 
 std::string SummaryLine(const Verdict& v) {

@@ -10,6 +10,7 @@
 #include "machine.h"
 #include "second_opinion.h"
 #include "snapshot.h"
+#include "text_format.h"
 
 namespace mirelprobe {
 
@@ -47,17 +48,5 @@ std::string JsonError(int status, const std::string& message);
 
 // The three answers as members of the object being written (batch rows share them).
 void WriteVerdictFields(JsonWriter& w, const Verdict& v);
-
-// "1 entry", "2 entries".
-std::string Count(std::size_t n, const char* one, const char* many);
-
-// A text in double quotes, control characters escaped, for one-line output.
-std::string Quote(const std::string& utf8);
-std::string Quote(std::u16string_view text);
-
-// Breaks every line longer than width characters at spaces (or, in a word too
-// long for a line, anywhere), continuing with a deeper indent; width 0 keeps the
-// text as it is.
-std::string FitToColumns(const std::string& text, std::size_t width);
 
 }  // namespace mirelprobe

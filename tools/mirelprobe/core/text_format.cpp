@@ -1,0 +1,148 @@
+#include "text_format.h"
+
+#include <rapidjson/document.h>
+
+#include <cstdio>
+
+#include "core_interface.h"
+
+namespace mirelprobe {
+
+namespace {
+
+std::size_t Columns(const std::string& utf8, std::size_t from, std::size_t to) {
+  std::size_t n = 0;
+  for (std::size_t i = from; i < to; ++i) n += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
+  return n;
+}
+
+// The byte position after at most columns characters from from.
+std::size_t Advance(const std::string& utf8, std::size_t from, std::size_t end, std::size_t columns) {
+  std::size_t i = from;
+  while (i < end && columns > 0) {
+    ++i;
+    while (i < end && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+    --columns;
+  }
+  return i;
+}
+
+void FitLine(const std::string& line, std::size_t width, std::string& out) {
+  if (width == 0 || Columns(line, 0, line.size()) <= width) {
+    out += line + "\n";
+    return;
+  }
+  std::size_t indent = 0;
+  while (indent < line.size() && line[indent] == ' ') ++indent;
+  const std::size_t more = indent + 4 < width / 2 ? indent + 4 : width / 2;
+  std::size_t pos = 0;
+  bool firstPiece = true;
+  while (pos < line.size()) {
+    const std::size_t lead = firstPiece ? 0 : more;
+    const std::size_t room = width - lead;
+    if (Columns(line, pos, line.size()) <= room) {
+      out += std::string(lead, ' ') + line.substr(pos) + "\n";
+      return;
+    }
+    const std::size_t limit = Advance(line, pos, line.size(), room);
+    std::size_t cut = line.rfind(' ', limit);
+    const std::size_t minCut = firstPiece ? indent : pos;
+    std::size_t next;
+    if (cut == std::string::npos || cut <= minCut) {
+      cut = limit;  // one word longer than the line
+      next = limit;
+    } else {
+      next = cut + 1;
+    }
+    std::size_t keep = cut;
+    while (keep > pos && line[keep - 1] == ' ') --keep;  // no trailing blanks before the break
+    out += std::string(lead, ' ') + line.substr(pos, keep - pos) + "\n";
+    pos = next;
+    while (pos < line.size() && line[pos] == ' ') ++pos;
+    firstPiece = false;
+  }
+}
+
+}  // namespace
+
+std::string HexText(std::uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(value));
+  return buf;
+}
+
+bool RoundTripsAsUtf8(std::u16string_view text) {
+  const std::string utf8 = mirel::ConvertWideToUtf8(text);
+  return mirel::ConvertUtf8ToWide(utf8.data(), utf8.size()) == text;
+}
+
+std::string CleanUtf8(const std::string& bytes) {
+  return mirel::ConvertWideToUtf8(mirel::ConvertUtf8ToWide(bytes.data(), bytes.size()));
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Quote(const std::string& utf8) {
+  std::string out = "\"";
+  for (unsigned char c : CleanUtf8(utf8)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string Quote(std::u16string_view text) { return Quote(mirel::ConvertWideToUtf8(text.data(), text.size())); }
+
+std::string FitToColumns(const std::string& text, std::size_t width) {
+  if (width == 0) return text;
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    FitLine(text.substr(start, end - start), width, out);
+    start = end + 1;
+  }
+  // FitLine ends every piece with a line feed; the last line of text may have had none.
+  if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+  return out;
+}
+
+std::string LineAndColumn(const std::string& text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      ++line;
+      column = 1;
+    } else if ((c & 0xC0) != 0x80) {
+      ++column;  // continuation bytes belong to the character before
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+const char* JsonTypeName(int type) {
+  switch (type) {
+    case rapidjson::kNullType: return "null";
+    case rapidjson::kFalseType: return "false";
+    case rapidjson::kTrueType: return "true";
+    case rapidjson::kObjectType: return "an object";
+    case rapidjson::kArrayType: return "an array";
+    case rapidjson::kStringType: return "a string";
+    case rapidjson::kNumberType: return "a number";
+  }
+  return "a value";
+}
+
+}  // namespace mirelprobe

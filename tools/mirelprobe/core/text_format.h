@@ -1,0 +1,38 @@
+#pragma once
+// Text helpers every layer of the tool writes with: quoting, counts, columns,
+// hex numbers and positions in a file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mirelprobe {
+
+// "0x10DE", "0x80004005".
+std::string HexText(std::uint32_t value);
+
+// Whether UTF-8 carries the text unit for unit (no lone surrogate).
+bool RoundTripsAsUtf8(std::u16string_view text);
+
+// Valid UTF-8 for output: bad pieces become U+FFFD.
+std::string CleanUtf8(const std::string& bytes);
+
+// "1 entry", "2 entries".
+std::string Count(std::size_t n, const char* one, const char* many);
+
+// A text in double quotes, control characters escaped, for one-line output.
+std::string Quote(const std::string& utf8);
+std::string Quote(std::u16string_view text);
+
+// Breaks every line longer than width characters at spaces (or, in a word too
+// long for a line, anywhere), continuing with a deeper indent; width 0 keeps the
+// text as it is.
+std::string FitToColumns(const std::string& text, std::size_t width);
+
+// "line 2, column 5" of a byte offset into UTF-8 text (columns count characters).
+std::string LineAndColumn(const std::string& text, std::size_t offset);
+
+// The name of a JSON value type, for messages ("an object", "a number", ...).
+const char* JsonTypeName(int rapidjsonType);
+
+}  // namespace mirelprobe
