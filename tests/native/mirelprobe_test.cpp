@@ -850,20 +850,26 @@ TEST(MirelprobeReplay, LongNamesAndListsStayWithinTheWidth) {
   }
   EXPECT_NE(joined.find(unbroken), std::string::npos);
   EXPECT_EQ(r.out.find("31 more"), std::string::npos);
-  // The list's warnings go to standard error, one line each, and all of them into --json.
-  const std::size_t warnings = Lines(r.err);
-  EXPECT_GE(warnings, 31u) << "31 capitalised keywords, 29 repeats";
+  // The list's warnings go to standard error, one line each; past three of a kind
+  // the rest are counted, on standard error and in --json alike.
+  EXPECT_NE(r.err.find("and 28 more like the above (keyword-capitals)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("and 26 more like the above (keyword-duplicate)"), std::string::npos) << r.err;
 
   const RunResult json =
       RunTool({"--replay", dir.Write("s.json", snapshot), "--keywords", dir.Path("k.json"), "--json"});
   const rapidjson::Document doc = JsonReportOf(json);
-  std::size_t capitals = 0, repeats = 0;
+  std::vector<std::string> capitals, repeats;
   for (const auto& n : doc["notes"].GetArray()) {
-    capitals += std::string(n["code"].GetString()) == "keyword-capitals";
-    repeats += std::string(n["code"].GetString()) == "keyword-duplicate";
+    const std::string code = n["code"].GetString();
+    if (code == "keyword-capitals") capitals.push_back(n["text"].GetString());
+    if (code == "keyword-duplicate") repeats.push_back(n["text"].GetString());
   }
-  EXPECT_EQ(capitals, 31u);
-  EXPECT_EQ(repeats, 29u);
+  ASSERT_EQ(capitals.size(), 4u);
+  EXPECT_EQ(capitals.back(), "and 28 more like the above (keyword-capitals)");
+  ASSERT_EQ(repeats.size(), 4u);
+  EXPECT_NE(repeats[0].find("element 2 "), std::string::npos) << repeats[0];
+  EXPECT_NE(repeats[0].find("repeats element 1"), std::string::npos) << repeats[0];
+  EXPECT_EQ(repeats.back(), "and 26 more like the above (keyword-duplicate)");
   const RunResult help = RunTool({"--help"});
   ExpectFitsColumns(help.out);
   EXPECT_NE(help.out.find("The reasons come from the module's own assessment code"), std::string::npos);
@@ -1340,6 +1346,66 @@ TEST(MirelprobeListWarnings, AHitIsInsideAWordOnlyWhenNoOccurrenceStandsAlone) {
       EXPECT_TRUE(word == c.word) << mirel::ConvertWideToUtf8(word);
     }
   }
+}
+
+// A repeated keyword is searched once, through its first: it carries no hits of
+// its own and is warned about only as a repeat; names are counted once per keyword.
+TEST(MirelprobeListWarnings, RepeatsAreSearchedOnceThroughTheirFirst) {
+  auto machineOf = [](const std::string& names) {
+    std::string adapters;
+    int index = 0;
+    for (std::size_t at = 0; at < names.size();) {
+      const std::size_t end = std::min(names.find('|', at), names.size());
+      adapters += std::string(index ? "," : "") + R"({"index": )" + std::to_string(index) + R"(, "description": ")" +
+                  names.substr(at, end - at) + R"(", "vendorId": 1, "deviceId": 2})";
+      ++index;
+      at = end + 1;
+    }
+    const SnapshotRead read =
+        ParseSnapshot(R"({"format": "mirelprobe-snapshot", "version": 1, "adapters": [)" + adapters + "]}");
+    EXPECT_TRUE(read.ok) << read.error;
+    return read.machine;
+  };
+  const Machine a = machineOf("Intel UHD 630|Intel UHD 630");
+  const Machine b = machineOf("Intel UHD 630|AMD Radeon HD");
+  const mirel::KeywordList list{u"hd", u"gtx", u"hd", u"hd"};
+  const std::vector<KeywordUse> uses = UseOfKeywords({&a, &b}, list);
+  ASSERT_EQ(uses.size(), 4u);
+  EXPECT_EQ(uses[0].machines, 2u);
+  EXPECT_EQ(uses[0].names, (std::vector<std::u16string>{u"Intel UHD 630", u"AMD Radeon HD"}));
+  EXPECT_EQ(uses[0].inside, (std::vector<bool>{true, false}));
+  EXPECT_EQ(uses[0].insideCount, 1u);
+  EXPECT_EQ(uses[0].repeats, KeywordUse::kNoRepeat);
+  for (const std::size_t k : {2u, 3u}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(uses[k].repeats, 0u);
+    EXPECT_TRUE(uses[k].names.empty());
+    EXPECT_EQ(&HitsOf(uses, k), &uses[0]);
+  }
+  EXPECT_EQ(FirstOccurrences(list), (std::vector<std::size_t>{0, 1, 0, 0}));
+
+  std::vector<std::string> codes;
+  for (const Note& n : UseWarnings(list, uses, true)) codes.push_back(n.code);
+  // The first "hd" decides nothing: its repeats would take over.
+  EXPECT_EQ(codes, (std::vector<std::string>{"keyword-inside-word", "keyword-decides-nothing", "keyword-no-hit"}));
+  codes.clear();
+  for (const Note& n : EntryWarnings(list)) codes.push_back(n.code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"keyword-duplicate", "keyword-duplicate"}));
+}
+
+// Past three of one code the rest are a count, and their texts are never made.
+TEST(MirelprobeListWarnings, ManyOfAKindBecomeACount) {
+  NoteList notes;
+  int made = 0;
+  for (int i = 0; i < 10; ++i) {
+    notes.Add(i % 2 ? "b" : "a", [&] { return std::to_string(++made); });
+  }
+  notes.Add("c", [&] { return std::string("alone"); });
+  std::vector<std::string> texts;
+  for (const Note& n : notes.Take()) texts.push_back(n.code + ":" + n.text);
+  EXPECT_EQ(made, 6);
+  EXPECT_EQ(texts, (std::vector<std::string>{"a:1", "b:2", "a:3", "b:4", "a:5", "a:and 2 more like the above (a)", "b:6",
+                                             "b:and 2 more like the above (b)", "c:alone"}));
 }
 
 // On a terminal the text is wrapped to its width: the program runs on a

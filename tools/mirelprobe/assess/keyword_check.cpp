@@ -70,23 +70,30 @@ KeywordCheck CheckKeywordText(const std::string& fileBytes) {
   }
 
   check.usable = true;
-  auto note = [&](const char* code, std::string line) { check.notes.push_back(Note{code, std::move(line)}); };
-  if (nul != std::string::npos) note("keyword-text-nul", "the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul));
+  NoteList notes;
+  if (nul != std::string::npos) {
+    notes.Add("keyword-text-nul", [&] { return "the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul); });
+  }
   std::vector<bool> explained(check.entries.size(), false);
   for (std::size_t i = 0; i < details.elements.size(); ++i) {
     const mirel::KeywordElement& element = details.elements[i];
-    const std::string where = "element " + std::to_string(i + 1);
+    const auto where = [i] { return "element " + std::to_string(i + 1); };
     if (element.type != rapidjson::kStringType) {
-      note("keyword-not-string", where + " is " + JsonTypeName(element.type) +
-           ", not a string: it becomes an empty keyword, which matches every adapter name");
+      notes.Add("keyword-not-string", [&] {
+        return where() + " is " + JsonTypeName(element.type) +
+               ", not a string: it becomes an empty keyword, which matches every adapter name";
+      });
       if (i < explained.size()) explained[i] = true;
       continue;
     }
     if (element.cut) {
-      note("keyword-escaped-nul", where + " holds an escaped NUL: only the text before it is kept");
+      notes.Add("keyword-escaped-nul", [&] { return where() + " holds an escaped NUL: only the text before it is kept"; });
     }
-    if (!IsUtf8(element.kept)) note("keyword-not-utf8", where + " holds bytes that are not UTF-8: each bad piece becomes U+FFFD");
+    if (!IsUtf8(element.kept)) {
+      notes.Add("keyword-not-utf8", [&] { return where() + " holds bytes that are not UTF-8: each bad piece becomes U+FFFD"; });
+    }
   }
+  check.notes = notes.Take();
   for (Note& n : EntryWarnings(check.entries, explained)) check.notes.push_back(std::move(n));
   return check;
 }

@@ -1,6 +1,8 @@
 #include "list_warnings.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "text_format.h"
 
@@ -28,37 +30,49 @@ std::u16string Lowered(const AdapterRecord& a) {
 }  // namespace
 
 std::vector<Note> EntryWarnings(const mirel::KeywordList& list, const std::vector<bool>& explained) {
-  std::vector<Note> notes;
+  NoteList notes;
+  const std::vector<std::size_t> first = FirstOccurrences(list);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::u16string_view k = list[i];
     if (i < explained.size() && explained[i]) continue;
-    for (std::size_t j = 0; j < i; ++j) {
-      if (list[j] == k) {
-        notes.push_back({"keyword-duplicate", Element(i, k) + " repeats element " + std::to_string(j + 1) +
-                                                  ": only the first can ever decide"});
-        break;
-      }
+    if (first[i] != i) {
+      notes.Add("keyword-duplicate", [&] {
+        return Element(i, k) + " repeats element " + std::to_string(first[i] + 1) + ": only the first can ever decide";
+      });
     }
     if (k.empty()) {
-      notes.push_back({"keyword-empty", "element " + std::to_string(i + 1) + " is empty: an empty keyword matches every adapter name"});
+      notes.Add("keyword-empty", [&] {
+        return "element " + std::to_string(i + 1) + " is empty: an empty keyword matches every adapter name";
+      });
       continue;
     }
     if (std::all_of(k.begin(), k.end(), IsBlank)) {
-      notes.push_back({"keyword-blank", Element(i, k) + " is only white space: it matches every name that has a space"});
+      notes.Add("keyword-blank", [&] { return Element(i, k) + " is only white space: it matches every name that has a space"; });
       continue;
     }
     if (IsBlank(k.front()) || IsBlank(k.back())) {
-      notes.push_back({"keyword-spaces", Element(i, k) + " starts or ends with white space: a name must have it there too"});
+      notes.Add("keyword-spaces", [&] { return Element(i, k) + " starts or ends with white space: a name must have it there too"; });
     }
     if (std::any_of(k.begin(), k.end(), [](char16_t u) { return u >= u'A' && u <= u'Z'; })) {
-      notes.push_back({"keyword-capitals", Element(i, k) + " has capital letters: adapter names are lower-cased first, so it never matches"});
+      notes.Add("keyword-capitals", [&] {
+        return Element(i, k) + " has capital letters: adapter names are lower-cased first, so it never matches";
+      });
     }
     if (std::any_of(k.begin(), k.end(), [](char16_t u) { return u >= 0x80 && !IsBlank(u); })) {
-      notes.push_back({"keyword-not-ascii", Element(i, k) + " has letters other than ASCII: names are lower-cased only in ASCII, so "
-                                                            "it matches only a name that has them in this very case"});
+      notes.Add("keyword-not-ascii", [&] {
+        return Element(i, k) + " has letters other than ASCII: names are lower-cased only in ASCII, so "
+                               "it matches only a name that has them in this very case";
+      });
     }
   }
-  return notes;
+  return notes.Take();
+}
+
+std::vector<std::size_t> FirstOccurrences(const mirel::KeywordList& list) {
+  std::vector<std::size_t> first(list.size());
+  std::unordered_map<std::u16string_view, std::size_t> seen;
+  for (std::size_t i = 0; i < list.size(); ++i) first[i] = seen.emplace(list[i], i).first->second;
+  return first;
 }
 
 bool Hits(std::u16string_view keyword, const AdapterRecord& adapter) {
@@ -89,23 +103,42 @@ bool InsideWord(std::u16string_view keyword, std::u16string_view name, std::u16s
 
 std::vector<KeywordUse> UseOfKeywords(const std::vector<const Machine*>& machines, const mirel::KeywordList& list) {
   std::vector<KeywordUse> uses(list.size());
+  // A repeated keyword hits what its first does and never decides: only the
+  // first of each text is searched, so the work grows with the distinct ones.
+  const std::vector<std::size_t> first = FirstOccurrences(list);
+  std::vector<std::size_t> distinct;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (first[k] == k) {
+      distinct.push_back(k);
+    } else {
+      uses[k].repeats = first[k];
+    }
+  }
+  // Names once each over the corpus, and per keyword the ones it already has.
+  std::unordered_map<std::u16string, std::size_t> nameIds;
+  std::vector<std::unordered_set<std::size_t>> seen(list.size());
   for (std::size_t m = 0; m < machines.size(); ++m) {
     const Machine& machine = *machines[m];
     if (machine.FactoryFailed() || machine.Interrupted()) continue;
     std::vector<std::u16string> lowered;
-    for (const AdapterRecord& a : machine.enumeration.records) lowered.push_back(Lowered(a));
-    for (std::size_t k = 0; k < list.size(); ++k) {
+    std::vector<std::size_t> ids;
+    for (const AdapterRecord& a : machine.enumeration.records) {
+      lowered.push_back(Lowered(a));
+      ids.push_back(nameIds.emplace(std::u16string(a.description.view()), nameIds.size()).first->second);
+    }
+    for (const std::size_t k : distinct) {
       bool hit = false;
+      KeywordUse& use = uses[k];
       for (std::size_t a = 0; a < lowered.size(); ++a) {
         if (lowered[a].find(list[k]) == std::u16string::npos) continue;
         hit = true;
-        const std::u16string name(machine.enumeration.records[a].description.view());
-        KeywordUse& use = uses[k];
-        if (std::find(use.names.begin(), use.names.end(), name) != use.names.end()) continue;
-        use.names.push_back(name);
-        if (InsideWord(list[k], lowered[a])) use.insideWord.push_back(name);
+        if (!seen[k].insert(ids[a]).second) continue;
+        use.names.emplace_back(machine.enumeration.records[a].description.view());
+        const bool inside = InsideWord(list[k], lowered[a]);
+        use.inside.push_back(inside);
+        use.insideCount += inside;
       }
-      uses[k].machines += hit;
+      use.machines += hit;
     }
     // Only the deciding keyword can change a verdict by going: without it the
     // search finds the next one, or none.
@@ -123,28 +156,38 @@ std::vector<KeywordUse> UseOfKeywords(const std::vector<const Machine*>& machine
   return uses;
 }
 
+const KeywordUse& HitsOf(const std::vector<KeywordUse>& uses, std::size_t k) {
+  return uses[k].repeats == KeywordUse::kNoRepeat ? uses[k] : uses[uses[k].repeats];
+}
+
 std::vector<Note> UseWarnings(const mirel::KeywordList& list, const std::vector<KeywordUse>& uses, bool corpus) {
-  std::vector<Note> notes;
+  NoteList notes;
   for (std::size_t k = 0; k < list.size() && k < uses.size(); ++k) {
     const KeywordUse& use = uses[k];
-    for (const std::u16string& name : use.insideWord) {
-      mirel::AdapterName lowered;
-      mirel::LowerAsciiInto(name, lowered);
-      std::u16string word;
-      InsideWord(list[k], lowered.view(), &word);
-      notes.push_back({"keyword-inside-word", Element(k, list[k]) + " hits " + Quote(name) + " only inside the word " +
-                                                  Quote(word)});
+    // A repeat is warned about as one already.
+    if (use.repeats != KeywordUse::kNoRepeat) continue;
+    for (std::size_t n = 0; n < use.names.size(); ++n) {
+      if (!use.inside[n]) continue;
+      notes.Add("keyword-inside-word", [&] {
+        const std::u16string& name = use.names[n];
+        mirel::AdapterName lowered;
+        mirel::LowerAsciiInto(name, lowered);
+        std::u16string word;
+        InsideWord(list[k], lowered.view(), &word);
+        return Element(k, list[k]) + " hits " + Quote(name) + " only inside the word " + Quote(word);
+      });
     }
     if (!corpus) continue;
     if (use.machines == 0) {
-      notes.push_back({"keyword-no-hit", Element(k, list[k]) + " hits no adapter of the machines replayed"});
+      notes.Add("keyword-no-hit", [&] { return Element(k, list[k]) + " hits no adapter of the machines replayed"; });
     } else if (use.decides.empty()) {
-      notes.push_back({"keyword-decides-nothing", Element(k, list[k]) + " hits " + std::to_string(use.machines) +
-                                                      (use.machines == 1 ? " machine" : " machines") +
-                                                      ", but removing it would change no verdict"});
+      notes.Add("keyword-decides-nothing", [&] {
+        return Element(k, list[k]) + " hits " + std::to_string(use.machines) +
+               (use.machines == 1 ? " machine" : " machines") + ", but removing it would change no verdict";
+      });
     }
   }
-  return notes;
+  return notes.Take();
 }
 
 }  // namespace mirelprobe

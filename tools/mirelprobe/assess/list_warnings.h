@@ -22,7 +22,11 @@ struct ListInUse {
 };
 
 // explained[i]: entry i was already warned about (a JSON element that is no string).
+// Warnings of one kind past the first few come as a count.
 std::vector<Note> EntryWarnings(const mirel::KeywordList& list, const std::vector<bool>& explained = {});
+
+// For each entry, the place of the first entry with the same text (its own when none).
+std::vector<std::size_t> FirstOccurrences(const mirel::KeywordList& list);
 
 // Whether the keyword occurs in the adapter's name as the module compares them
 // (the name lowered, the keyword as it is).
@@ -34,17 +38,26 @@ bool InsideWord(std::u16string_view keyword, std::u16string_view loweredName, st
 
 // One keyword over the machines.
 struct KeywordUse {
+  static constexpr std::size_t kNoRepeat = static_cast<std::size_t>(-1);
   std::size_t machines = 0;                // with a hit in some adapter name
   std::vector<std::u16string> names;       // distinct names hit, as enumerated, first seen first
-  std::vector<std::u16string> insideWord;  // those of them where every hit is inside a word
+  std::vector<bool> inside;                // per name: every hit is inside a word
+  std::size_t insideCount = 0;             // names hit only inside a word
   std::vector<std::size_t> decides;        // machines (by position) whose verdict changes without it
+  // The place of an earlier entry with the same text, whose hits are this one's
+  // (left empty here); such a repeat never decides.
+  std::size_t repeats = kNoRepeat;
 };
 
 // Machines whose enumeration failed take no part: no keyword decides for them.
 std::vector<KeywordUse> UseOfKeywords(const std::vector<const Machine*>& machines, const mirel::KeywordList& list);
 
+// The use that holds entry k's hits: its own, or its first occurrence's.
+const KeywordUse& HitsOf(const std::vector<KeywordUse>& uses, std::size_t k);
+
 // Hits inside a word always; with corpus (more than one machine) also keywords
-// that hit nothing and keywords whose removal changes no verdict.
+// that hit nothing and keywords whose removal changes no verdict. Repeats are
+// left to EntryWarnings; warnings of one kind past the first few come as a count.
 std::vector<Note> UseWarnings(const mirel::KeywordList& list, const std::vector<KeywordUse>& uses, bool corpus);
 
 }  // namespace mirelprobe

@@ -126,13 +126,15 @@ std::string KeywordTable(const mirel::KeywordList& keywords, const std::vector<K
                   "<th>Place</th><th>Keyword</th><th>Machines hit</th><th>Adapter names hit</th>"
                   "<th>Verdicts that change without it</th></tr></thead>\n<tbody>\n";
   for (std::size_t k = 0; k < keywords.size(); ++k) {
-    const KeywordUse& u = uses[k];
+    // A repeat hits what its first does, and decides nothing.
+    const KeywordUse& u = HitsOf(uses, k);
+    static const std::vector<std::size_t> kNone;
+    const std::vector<std::size_t>& decidesOf = uses[k].repeats == KeywordUse::kNoRepeat ? u.decides : kNone;
     std::string names;
-    for (const std::u16string& name : u.names) {
-      bool inside = false;
-      for (const std::u16string& n : u.insideWord) inside = inside || n == name;
+    for (std::size_t n = 0; n < u.names.size(); ++n) {
+      const std::u16string& name = u.names[n];
       std::string item = E(name);
-      if (inside) {
+      if (u.inside[n]) {
         mirel::AdapterName lowered;
         mirel::LowerAsciiInto(name, lowered);
         std::u16string word;
@@ -142,16 +144,16 @@ std::string KeywordTable(const mirel::KeywordList& keywords, const std::vector<K
       names += (names.empty() ? "" : "<br>") + item;
     }
     std::string decides;
-    for (std::size_t i = 0; i < u.decides.size() && i < 20; ++i) {
-      decides += (decides.empty() ? "" : ", ") + (u.decides[i] < read.size() ? E(read[u.decides[i]]->file) : "?");
+    for (std::size_t i = 0; i < decidesOf.size() && i < 20; ++i) {
+      decides += (decides.empty() ? "" : ", ") + (decidesOf[i] < read.size() ? E(read[decidesOf[i]]->file) : "?");
     }
-    if (u.decides.size() > 20) decides += ", and " + std::to_string(u.decides.size() - 20) + " more";
-    const bool idle = u.machines == 0 || u.decides.empty();
+    if (decidesOf.size() > 20) decides += ", and " + std::to_string(decidesOf.size() - 20) + " more";
+    const bool idle = u.machines == 0 || decidesOf.empty();
     b += std::string(idle ? "<tr class=\"disagree\">" : "<tr>") + Cell(std::to_string(k + 1), "n") +
          Cell("<code>" + E(keywords[k]) + "</code>") + Cell(std::to_string(u.machines), "n") +
          Cell(u.machines ? names : "<em>hits nothing</em>") +
-         "<td data-key=\"" + std::to_string(u.decides.size()) + "\">" +
-         (u.decides.empty() ? std::string("none") : std::to_string(u.decides.size()) + ": " + decides) + "</td></tr>\n";
+         "<td data-key=\"" + std::to_string(decidesOf.size()) + "\">" +
+         (decidesOf.empty() ? std::string("none") : std::to_string(decidesOf.size()) + ": " + decides) + "</td></tr>\n";
   }
   return b + "</tbody>\n</table></div>\n";
 }

@@ -8,13 +8,6 @@ namespace mirelprobe {
 
 namespace {
 
-bool Contains(const std::vector<std::u16string>& names, const std::u16string& name) {
-  for (const std::u16string& n : names) {
-    if (n == name) return true;
-  }
-  return false;
-}
-
 std::u16string WordAround(std::u16string_view keyword, const std::u16string& name) {
   mirel::AdapterName lowered;
   mirel::LowerAsciiInto(name, lowered);
@@ -33,21 +26,25 @@ std::string KeywordReportText(const ListInUse& list, const std::vector<KeywordUs
                     Count(machines, "machine", "machines") + ":\n";
   std::string nothing, noVerdict;
   for (std::size_t i = 0; i < k.size(); ++i) {
-    const KeywordUse& u = uses[i];
     out += "\n" + std::to_string(i + 1) + ". " + Quote(k[i]) + ": ";
+    if (uses[i].repeats != KeywordUse::kNoRepeat) {
+      out += "repeats element " + std::to_string(uses[i].repeats + 1) + ", which alone can decide\n";
+      continue;
+    }
+    const KeywordUse& u = uses[i];
     if (u.machines == 0) {
       out += "hits nothing\n";
       nothing += (nothing.empty() ? "" : ", ") + Quote(k[i]);
       continue;
     }
     out += "hits " + Count(u.machines, "machine", "machines") + ", " + Count(u.names.size(), "adapter name", "adapter names");
-    if (!u.insideWord.empty()) out += ", " + std::to_string(u.insideWord.size()) + " of them only inside a word";
+    if (u.insideCount != 0) out += ", " + std::to_string(u.insideCount) + " of them only inside a word";
     out += u.decides.empty() ? "; removing it would change no verdict\n"
                              : "; removing it would change " + Count(u.decides.size(), "verdict", "verdicts") + "\n";
     if (u.decides.empty()) noVerdict += (noVerdict.empty() ? "" : ", ") + Quote(k[i]);
-    for (const std::u16string& name : u.names) {
-      out += "     " + Quote(name);
-      if (Contains(u.insideWord, name)) out += "  (inside the word " + Quote(WordAround(k[i], name)) + ")";
+    for (std::size_t n = 0; n < u.names.size(); ++n) {
+      out += "     " + Quote(u.names[n]);
+      if (u.inside[n]) out += "  (inside the word " + Quote(WordAround(k[i], u.names[n])) + ")";
       out += "\n";
     }
   }
@@ -67,7 +64,9 @@ std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUs
   w.Key("report");
   w.StartArray();
   for (std::size_t i = 0; i < k.size(); ++i) {
-    const KeywordUse& u = uses[i];
+    // A repeat hits what its first does, and decides nothing.
+    const KeywordUse& u = HitsOf(uses, i);
+    const bool repeat = uses[i].repeats != KeywordUse::kNoRepeat;
     w.StartObject();
     w.Key("place");
     w.Uint64(i + 1);
@@ -77,21 +76,25 @@ std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUs
     w.Uint64(u.machines);
     w.Key("names");
     w.StartArray();
-    for (const std::u16string& name : u.names) {
+    for (std::size_t n = 0; n < u.names.size(); ++n) {
       w.StartObject();
       w.Key("name");
-      WriteString(w, mirel::ConvertWideToUtf8(name));
-      if (Contains(u.insideWord, name)) {
+      WriteString(w, mirel::ConvertWideToUtf8(u.names[n]));
+      if (u.inside[n]) {
         w.Key("insideWord");
-        WriteString(w, mirel::ConvertWideToUtf8(WordAround(k[i], name)));
+        WriteString(w, mirel::ConvertWideToUtf8(WordAround(k[i], u.names[n])));
       }
       w.EndObject();
     }
     w.EndArray();
     w.Key("insideWord");
-    w.Bool(!u.insideWord.empty());
+    w.Bool(u.insideCount != 0);
     w.Key("decides");
-    w.Uint64(u.decides.size());
+    w.Uint64(repeat ? 0 : u.decides.size());
+    if (repeat) {
+      w.Key("repeats");
+      w.Uint64(uses[i].repeats + 1);
+    }
     w.EndObject();
   }
   w.EndArray();
