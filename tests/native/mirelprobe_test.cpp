@@ -807,9 +807,9 @@ TEST(MirelprobeReplay, HresultsAreNamed) {
     const char* says;
   } reports[] = {
       {"factory", head + R"("factoryError": "0x887A0004", "adapters": []})",
-       "CreateDXGIFactory1 failed with hr 0x887A0004 (-2005270524) DXGI_ERROR_UNSUPPORTED\n"},
+       "CreateDXGIFactory1 failed with hr 0x887A0004 DXGI_ERROR_UNSUPPORTED\n"},
       {"GetDesc", head + R"("adapters": [], "descFailures": [{"index": 0, "hr": "0x80004005"}]})",
-       "  #0  GetDesc failed: hr 0x80004005 (-2147467259) E_FAIL\n"},
+       "  #0  GetDesc failed: hr 0x80004005 E_FAIL\n"},
       {"end of enumeration", head + R"("endResult": "0x887A0001", "adapters": []})",
        "EnumAdapters1 ended with hr 0x887A0001 DXGI_ERROR_INVALID_CALL, not DXGI_ERROR_NOT_FOUND"},
       {"S_OK without an adapter, or the bound", head + R"("endResult": "0x00000000", "adapters": []})",
@@ -821,6 +821,40 @@ TEST(MirelprobeReplay, HresultsAreNamed) {
     EXPECT_EQ(r.status, kExitOk) << r.err;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
   }
+}
+
+// Each value has one text: the report and the page show the same.
+TEST(MirelprobeReplay, SizesLuidsAndHresultsReadTheSameInTextAndHtml) {
+  TempDir dir("test");
+  const std::string snapshot =
+      R"({"format": "mirelprobe-snapshot", "version": 1, "endResult": "0x887A0001", "adapters": [)"
+      R"({"index": 0, "description": "A", "vendorId": "0x10DE", "deviceId": "0x1F82",)"
+      R"( "dedicatedVideoMemory": 4294967295, "dedicatedSystemMemory": 0, "sharedSystemMemory": 1073741824,)"
+      R"( "luid": {"highPart": -1, "lowPart": 4096}, "driverVersionError": "0x80004002"}],)"
+      R"( "descFailures": [{"index": 1, "hr": "0x80004005"}]})";
+  const std::string file = dir.Write("s.json", snapshot);
+  const RunResult text = RunTool({"--replay", file, "--width", "0"});
+  ASSERT_EQ(text.status, kExitOk) << text.err;
+  const RunResult html = RunTool({"--replay", file, "--html", dir.Path("p.html")});
+  ASSERT_EQ(html.status, kExitOk) << html.err;
+  const std::string page = ReadAll(dir.Path("p.html"));
+  const struct {
+    const char* name;
+    const char* text;
+  } values[] = {
+      {"a size a byte short of 4 GiB, cut", "4095.9 MiB"},
+      {"a whole number of MiB", "1024 MiB"},
+      {"a LUID with a negative high part", "0xFFFFFFFF:0x00001000"},
+      {"a failed description", "hr 0x80004005 E_FAIL"},
+      {"a driver's failure", "0x80004002 E_NOINTERFACE"},
+      {"the end of the enumeration", "0x887A0001 DXGI_ERROR_INVALID_CALL"},
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v.name);
+    EXPECT_NE(text.out.find(v.text), std::string::npos) << text.out;
+    EXPECT_NE(page.find(v.text), std::string::npos) << page;
+  }
+  EXPECT_EQ(page.find("4096.0"), std::string::npos) << page;
 }
 
 TEST(MirelprobeReplay, LongNamesAndListsStayWithinTheWidth) {

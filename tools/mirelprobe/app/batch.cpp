@@ -36,10 +36,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string YesNo(bool b) { return b ? "yes" : "no"; }
-
-std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n"; }
-
 // Why the unsupported flag is what it is, as an expect file keeps it.
 struct Why {
   bool known = false;  // version 1 expect files keep no reason
@@ -294,17 +290,6 @@ bool WalkFolder(const std::string& folder, const std::string& prefix, int depth,
   return true;
 }
 
-std::size_t Columns(const std::string& utf8) {
-  std::size_t n = 0;
-  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Padded(const std::string& text, std::size_t width) {
-  const std::size_t columns = Columns(text);
-  return columns >= width ? text : text + std::string(width - columns, ' ');
-}
-
 std::string HtmlPageOf(const Options& o, const std::vector<Entry>& entries, const std::vector<const Expected*>& missing,
                        const ListInUse& list, const std::vector<KeywordUse>& uses, const std::vector<Note>& warnings,
                        const OpinionTally& tally) {
@@ -472,10 +457,10 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
       return result;
     }
     if (!refusal.empty()) {
-      result.err += Line(refusal);
+      result.err += ToolLine(refusal);
       result.status = refusalStatus;
     } else {
-      result.err += Line("wrote the verdicts of " + Count(entries.size(), "snapshot", "snapshots") + " to " +
+      result.err += ToolLine("wrote the verdicts of " + Count(entries.size(), "snapshot", "snapshots") + " to " +
                          o.writeExpectFile + " (" + std::to_string(expectText.size()) + " bytes)");
     }
   }
@@ -570,7 +555,7 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
   } else {
     // One line per snapshot, the names in one column.
     std::size_t nameWidth = 0;
-    for (const Entry& e : entries) nameWidth = std::max(nameWidth, Columns(e.file.name) + 1);
+    for (const Entry& e : entries) nameWidth = std::max(nameWidth, TextColumns(e.file.name) + 1);
     nameWidth = std::min<std::size_t>(nameWidth, 48);
     std::string out;
     for (const Entry& e : entries) {
@@ -617,7 +602,7 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
     result.out = FitToColumns(out, width);
   }
   if (!o.json) {
-    for (const Note& n : warnings) result.err += Line("warning: " + n.text);
+    for (const Note& n : warnings) result.err += ToolLine("warning: " + n.text);
   }
   if (!o.htmlFile.empty()) {
     std::vector<std::string> kept = keep;
@@ -625,26 +610,26 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
     const std::string page = HtmlPageOf(o, entries, removed, list, uses, warnings, tally);
     const WriteOutcome wrote = WriteFileSafely(o.htmlFile, page, o.force, kept);
     if (wrote.ok) {
-      result.err += Line("wrote the batch as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
+      result.err += ToolLine("wrote the batch as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
     } else if (o.json) {
       result.fatal = o.htmlFile + ": " + wrote.error;
       result.status = kExitCapture;
       return result;
     } else {
-      result.err += Line(o.htmlFile + ": " + wrote.error);
+      result.err += ToolLine(o.htmlFile + ": " + wrote.error);
       result.status = kExitCapture;
     }
   }
 
   if (unreadable) {
-    result.err += Line(std::to_string(unreadable) + " of " + Count(entries.size(), "snapshot", "snapshots") +
+    result.err += ToolLine(std::to_string(unreadable) + " of " + Count(entries.size(), "snapshot", "snapshots") +
                        " could not be read");
     result.status = kExitSnapshot;
   } else if (flips) {
-    result.err += Line(Count(flips, "verdict", "verdicts") + " flipped against " + o.expectFile);
+    result.err += ToolLine(Count(flips, "verdict", "verdicts") + " flipped against " + o.expectFile);
     if (result.status == 0) result.status = kExitExpectDiffers;
   } else if (recordedDiffers) {
-    result.err += Line(Count(recordedDiffers, "report replays", "reports replay") + " to another verdict than recorded");
+    result.err += ToolLine(Count(recordedDiffers, "report replays", "reports replay") + " to another verdict than recorded");
     if (result.status == 0) result.status = kExitRecordedDiffers;
   }
   return result;

@@ -56,13 +56,6 @@ const Near kNear[] = {
     {"setUrl", "?setUrl@", "QRTUrlSource@vantic_player@@"},
 };
 
-std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n"; }
-
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 const char* DeclarationOf(const std::string& name) {
   for (const Variant& v : kVariants) {
     if (name == v.name) return v.declaration;
@@ -107,12 +100,12 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
   const std::string path = dll.empty() ? SdkBesideProgram() : dll;
   const FileRead file = ReadFileLimited(path, kMaxDllBytes, "a DLL");
   if (!file.ok) {
-    err = Line(path + ": " + file.error);
+    err = ToolLine(path + ": " + file.error);
     return kExitSdkUnreadable;
   }
   const PeExports pe = ReadPeExports(file.bytes);
   if (pe.status != PeStatus::kOk) {
-    err = Line(path + ": " + pe.problem);
+    err = ToolLine(path + ": " + pe.problem);
     return StatusOf(pe.status);
   }
   std::vector<std::string> sorted = pe.names;
@@ -210,7 +203,7 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
     out += std::to_string(ok) + " of 6 entries as this build imports them, " + std::to_string(variants) +
            " under another spelling, " + std::to_string(missing) + " missing\n";
     status = kExitSdkMismatch;
-    err = Line(path + ": mirelplayer_wrapper.dll as built would not bind to this SDK");
+    err = ToolLine(path + ": mirelplayer_wrapper.dll as built would not bind to this SDK");
   }
 
   // found[3..5]: the source's constructor, destructor and setUrl.
@@ -222,13 +215,13 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
       out += "QRTUrlSource: the SDK's constructor, setUrl and destructor touched " + std::to_string(use.bytes) +
              " of the " + std::to_string(room) + " bytes the wrapper reserves\n";
       if (use.bytes > room) {
-        err += Line("QRTUrlSource does not fit in the " + std::to_string(room) + " bytes the wrapper reserves");
+        err += ToolLine("QRTUrlSource does not fit in the " + std::to_string(room) + " bytes the wrapper reserves");
         status = kExitSdkMismatch;
       } else if (use.bytes > room / 4 * 3) {
-        err += Line("warning: QRTUrlSource comes near the " + std::to_string(room) + " bytes the wrapper reserves");
+        err += ToolLine("warning: QRTUrlSource comes near the " + std::to_string(room) + " bytes the wrapper reserves");
       }
     } else if (!use.problem.empty()) {
-      err += Line("cannot measure QRTUrlSource: " + use.problem);
+      err += ToolLine("cannot measure QRTUrlSource: " + use.problem);
     }
   }
   w.Key("urlSource");

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "exit_status.h"
+
 namespace mirelprobe {
 
 namespace {
@@ -276,23 +278,12 @@ std::string HelpText(bool liveSupported) {
       "than ASCII, hits inside a word, keywords that hit nothing or decide nothing)\n"
       "go to standard error, or into the document under --json.\n"
       "\n"
-      "Exit status:\n"
-      "   0 success                    1 internal failure\n"
-      "   2 bad usage                  3 the DLL would ignore the keyword file\n"
-      "   4 unreadable snapshot        5 missing DLL or export\n"
-      "   6 the DLL's verdict and the assessment disagree\n"
-      "   7 an output file cannot be written (or exists without --force)\n"
-      "   8 a verdict flipped against the --expect file (new or removed machines\n"
-      "     alone give 0)\n"
-      "   9 the --expect file cannot be read\n"
-      "  15 the keyword file cannot be read\n"
-      "  16 a replayed report's verdict differs from the one it recorded\n"
-      "  for --check-sdk: 10 an entry missing or spelt otherwise (or the source does\n"
-      "  not fit), 11 unreadable file, 12 not a 32-bit PE file, 13 a 64-bit PE file,\n"
-      "  14 a truncated PE file\n"
+      "Exit status:\n" +
+      ExitStatusHelp() +
       "\n"
       "The reasons come from the module's own assessment code, linked into this tool;\n"
-      "a live run exits with status 6 if they ever reach another verdict than the DLL.\n";
+      "a live run exits with status " +
+      std::to_string(kExitDisagreement) + " if they ever reach another verdict than the DLL.\n";
   if (!liveSupported) {
     text += "\nThis build has no DLL to load: it supports --replay and --check-sdk only.\n";
   }

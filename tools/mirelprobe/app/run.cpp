@@ -24,14 +24,12 @@ namespace {
 // Far beyond any real list (10,000 keywords are about 200 KB), small enough to hold.
 constexpr std::size_t kMaxKeywordBytes = 16u << 20;
 
-std::string Line(const std::string& text) { return "mirelprobe: " + text + "\n"; }
-
 int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
   const ParsedOptions parsed = ParseOptions(args);
   const Options& o = parsed.options;
   // Every failure: one line on standard error, and under --json an object on standard output.
   auto fail = [&](int status, const std::string& message) {
-    err = Line(message);
+    err = ToolLine(message);
     if (o.json) out = JsonError(status, message);
     return status;
   };
@@ -159,12 +157,12 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     report.captureWritten = wrote.ok;
     report.captureBytes = snapshot.size();
     if (wrote.ok) {
-      err += Line("wrote a snapshot of " + Count(machine.enumeration.records.size(), "adapter", "adapters") + " to " +
+      err += ToolLine("wrote a snapshot of " + Count(machine.enumeration.records.size(), "adapter", "adapters") + " to " +
                   o.captureFile + " (" + std::to_string(snapshot.size()) + " bytes)");
     } else {
       report.captureError = wrote.error;
       writeFailure = o.captureFile + ": " + wrote.error;
-      err += Line(writeFailure);
+      err += ToolLine(writeFailure);
       status = kExitCapture;
     }
   }
@@ -173,10 +171,10 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     const std::string page = HtmlMachinePage(report);
     const WriteOutcome wrote = WriteFileSafely(o.htmlFile, page, o.force, keep);
     if (wrote.ok) {
-      err += Line("wrote the report as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
+      err += ToolLine("wrote the report as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
     } else {
       if (writeFailure.empty()) writeFailure = o.htmlFile + ": " + wrote.error;
-      err += Line(o.htmlFile + ": " + wrote.error);
+      err += ToolLine(o.htmlFile + ": " + wrote.error);
       status = kExitCapture;
     }
   }
@@ -190,14 +188,14 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     } else {
       out = HumanReport(report);
     }
-    for (const Note& n : report.keywordNotes) err += Line("warning: " + n.text);
+    for (const Note& n : report.keywordNotes) err += ToolLine("warning: " + n.text);
   }
   if (!Agree(report)) {
-    err += Line("the DLL's verdict and the assessment disagree");
+    err += ToolLine("the DLL's verdict and the assessment disagree");
     status = kExitDisagreement;
   }
   if (RecordedDiffers(report)) {
-    err += Line(report.source + ": the report recorded another verdict than this replay gives");
+    err += ToolLine(report.source + ": the report recorded another verdict than this replay gives");
     if (status == kExitOk) status = kExitRecordedDiffers;
   }
   return status;
@@ -218,7 +216,7 @@ int RunWith(const std::vector<std::string>& args, LiveProbe live, std::string& o
   out.clear();
   err.clear();
   try {
-    err = Line("out of memory");
+    err = ToolLine("out of memory");
   } catch (...) {
   }
   return kExitInternal;

@@ -10,7 +10,6 @@ namespace {
 
 std::string AdapterText(const AdapterRecord& r) { return "adapter " + std::to_string(r.index) + " " + Quote(r.description.view()); }
 
-std::string HrText(std::int32_t hr) { return HresultText(hr); }
 
 Reason MakeReason(const char* rule, std::string text) {
   Reason r;
@@ -30,7 +29,7 @@ std::string NoAdapterText(const Machine& m) {
 }
 
 void ExplainFactoryFailure(const Machine& m, Explanation& e) {
-  const std::string hr = HrText(m.enumeration.factoryResult);
+  const std::string hr = HresultText(m.enumeration.factoryResult);
   e.discrete = MakeReason("factory-error", "no: CreateDXGIFactory1 failed (hr " + hr + "), no name was judged");
   e.unsupported.push_back(MakeReason("factory-error", "no: a factory failure is not reported as unsupported"));
   e.name = MakeReason("not-written", "not written: the factory could not be made");
@@ -204,7 +203,7 @@ Explanation Explain(const Machine& m, const mirel::KeywordList& keywords) {
                            std::to_string(mirel::kMostAdapterRequests) +
                            " requests: any adapters after that were not seen"});
   } else if (m.hasEndResult && m.enumeration.endResult != kDxgiErrorNotFound) {
-    e.notes.push_back({"enumeration-ended-early", "EnumAdapters1 ended with hr " + HrText(m.enumeration.endResult) +
+    e.notes.push_back({"enumeration-ended-early", "EnumAdapters1 ended with hr " + HresultText(m.enumeration.endResult) +
                                                       ", not DXGI_ERROR_NOT_FOUND: any adapters after that were not seen"});
   }
   ExplainFactoryInterface(m, e);

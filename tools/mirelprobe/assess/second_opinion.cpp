@@ -1,7 +1,5 @@
 #include "second_opinion.h"
 
-#include <cstdio>
-
 #include "hresult_names.h"
 #include "text_format.h"
 
@@ -9,15 +7,62 @@ namespace mirelprobe {
 
 namespace {
 
+enum class Stance { None, Agrees, Disagrees };
+
+// Each outcome once: its code, label, sentence and summary. The sentence of a
+// comparison follows "agrees: discrete by keywords" (or "disagrees: ...").
+struct OpinionRow {
+  Opinion opinion;
+  const char* code;
+  const char* label;
+  Stance stance;
+  const char* text;
+  bool textNamesPreferred;  // the sentence ends with the system's choice, named
+  const char* summary;
+  bool summaryNumbersPreferred;  // the summary ends with the choice's index and ")"
+};
+
+constexpr OpinionRow kOpinions[] = {
+    {Opinion::NotRecorded, "not-recorded", "no second opinion recorded", Stance::None, "no second opinion recorded",
+     false, "no second opinion recorded", false},
+    {Opinion::NoInterface, "no-interface", "no IDXGIFactory6", Stance::None,
+     "none: the factory lacks IDXGIFactory6 (Windows before 10 1803)", false, "no second opinion (no IDXGIFactory6)",
+     false},
+    {Opinion::TooFewAdapters, "too-few-adapters", "fewer than two adapters", Stance::None,
+     "none: fewer than two hardware adapters, so the system has no choice to make", false,
+     "no second opinion (fewer than two adapters)", false},
+    {Opinion::Unmatched, "unmatched", "choice not enumerated", Stance::None,
+     "none: the system's high-performance choice is no adapter the enumeration described", false,
+     "no second opinion (the system's choice was not enumerated)", false},
+    {Opinion::AgreeDiscrete, "agree-discrete", "agree, discrete", Stance::Agrees,
+     ", and the first adapter is the system's high-performance choice", false, "system agrees (discrete)", false},
+    {Opinion::AgreeIntegrated, "agree-integrated", "agree, integrated", Stance::Agrees,
+     ", and the system's high-performance choice is another, ", true, "system agrees (integrated)", false},
+    {Opinion::DiscreteNotPreferred, "discrete-not-preferred", "discrete by keywords, not the system's choice",
+     Stance::Disagrees, ", but the system's high-performance choice is another, ", true,
+     "system disagrees (discrete by keywords, high-performance choice adapter ", true},
+    {Opinion::PreferredNotDiscrete, "preferred-not-discrete", "the system's choice, not discrete by keywords",
+     Stance::Disagrees, ", but the first adapter is the system's high-performance choice", false,
+     "system disagrees (not discrete by keywords, yet the high-performance choice)", false},
+};
+static_assert(sizeof kOpinions / sizeof kOpinions[0] == kOpinionCount, "a row for each outcome");
+
+constexpr bool RowsInOrder() {
+  for (int i = 0; i < kOpinionCount; ++i) {
+    if (static_cast<int>(kOpinions[i].opinion) != i) return false;
+  }
+  return true;
+}
+static_assert(RowsInOrder(), "an outcome is its row's place");
+
+const OpinionRow& RowOf(Opinion o) {
+  const int i = static_cast<int>(o);
+  return kOpinions[i >= 0 && i < kOpinionCount ? i : 0];
+}
+
 bool IsSoftware(const Machine& m, const PreferenceEntry& e) {
   const AdapterRecord* r = e.hasIndex ? RecordOf(m, e.index) : nullptr;
   return r && HasSoftwareIds(*r);
-}
-
-std::string LuidText(const PreferenceEntry& e) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%08X:0x%08X", static_cast<unsigned>(e.luidHigh), static_cast<unsigned>(e.luidLow));
-  return buf;
 }
 
 std::string OrderText(const Machine& m, const PreferenceOrder& order) {
@@ -27,7 +72,7 @@ std::string OrderText(const Machine& m, const PreferenceOrder& order) {
     if (!text.empty()) text += ", ";
     const AdapterRecord* r = e.hasIndex ? RecordOf(m, e.index) : nullptr;
     text += r ? "#" + std::to_string(r->index) + " " + Quote(r->description.view())
-              : "LUID " + LuidText(e) + " (not enumerated)";
+              : "LUID " + LuidText(e.luidHigh, e.luidLow) + " (not enumerated)";
   }
   if (order.endResult != kDxgiErrorNotFound) text += "; ended with hr " + HresultText(order.endResult);
   return text;
@@ -102,39 +147,20 @@ SecondOpinion SecondOpinionOf(const Machine& m, bool keywordsDiscrete) {
   return s;
 }
 
-bool Compared(Opinion o) {
-  return o == Opinion::AgreeDiscrete || o == Opinion::AgreeIntegrated || Disagrees(o);
-}
+bool Compared(Opinion o) { return RowOf(o).stance != Stance::None; }
 
-bool Disagrees(Opinion o) { return o == Opinion::DiscreteNotPreferred || o == Opinion::PreferredNotDiscrete; }
+bool Disagrees(Opinion o) { return RowOf(o).stance == Stance::Disagrees; }
 
-const char* OpinionCode(Opinion o) {
-  switch (o) {
-    case Opinion::NotRecorded: return "not-recorded";
-    case Opinion::NoInterface: return "no-interface";
-    case Opinion::TooFewAdapters: return "too-few-adapters";
-    case Opinion::Unmatched: return "unmatched";
-    case Opinion::AgreeDiscrete: return "agree-discrete";
-    case Opinion::AgreeIntegrated: return "agree-integrated";
-    case Opinion::DiscreteNotPreferred: return "discrete-not-preferred";
-    case Opinion::PreferredNotDiscrete: return "preferred-not-discrete";
+bool IsDisagreementNote(const Note& n) {
+  for (const OpinionRow& row : kOpinions) {
+    if (n.code == row.code) return row.stance == Stance::Disagrees;
   }
-  return "not-recorded";
+  return false;
 }
 
-const char* OpinionLabel(Opinion o) {
-  switch (o) {
-    case Opinion::NotRecorded: return "no second opinion recorded";
-    case Opinion::NoInterface: return "no IDXGIFactory6";
-    case Opinion::TooFewAdapters: return "fewer than two adapters";
-    case Opinion::Unmatched: return "choice not enumerated";
-    case Opinion::AgreeDiscrete: return "agree, discrete";
-    case Opinion::AgreeIntegrated: return "agree, integrated";
-    case Opinion::DiscreteNotPreferred: return "discrete by keywords, not the system's choice";
-    case Opinion::PreferredNotDiscrete: return "the system's choice, not discrete by keywords";
-  }
-  return "?";
-}
+const char* OpinionCode(Opinion o) { return RowOf(o).code; }
+
+const char* OpinionLabel(Opinion o) { return RowOf(o).label; }
 
 std::string AdapterNamed(const Machine& m, std::uint32_t index) {
   const AdapterRecord* r = RecordOf(m, index);
@@ -142,43 +168,19 @@ std::string AdapterNamed(const Machine& m, std::uint32_t index) {
 }
 
 std::string OpinionText(const Machine& m, const SecondOpinion& s) {
-  const std::string keywords = s.keywordsDiscrete ? "discrete by keywords" : "not discrete by keywords";
-  switch (s.opinion) {
-    case Opinion::NotRecorded: return "no second opinion recorded";
-    case Opinion::NoInterface: return "none: the factory lacks IDXGIFactory6 (Windows before 10 1803)";
-    case Opinion::TooFewAdapters:
-      return "none: fewer than two hardware adapters, so the system has no choice to make";
-    case Opinion::Unmatched:
-      return "none: the system's high-performance choice is no adapter the enumeration described";
-    case Opinion::AgreeDiscrete:
-      return "agrees: " + keywords + ", and the first adapter is the system's high-performance choice";
-    case Opinion::AgreeIntegrated:
-      return "agrees: " + keywords + ", and the system's high-performance choice is another, " +
-             AdapterNamed(m, s.preferredIndex);
-    case Opinion::DiscreteNotPreferred:
-      return "disagrees: " + keywords + ", but the system's high-performance choice is another, " +
-             AdapterNamed(m, s.preferredIndex);
-    case Opinion::PreferredNotDiscrete:
-      return "disagrees: " + keywords + ", but the first adapter is the system's high-performance choice";
-  }
-  return {};
+  const OpinionRow& row = RowOf(s.opinion);
+  if (row.stance == Stance::None) return row.text;
+  std::string text = std::string(row.stance == Stance::Agrees ? "agrees: " : "disagrees: ") +
+                     (s.keywordsDiscrete ? "discrete by keywords" : "not discrete by keywords") + row.text;
+  if (row.textNamesPreferred) text += AdapterNamed(m, s.preferredIndex);
+  return text;
 }
 
 std::string OpinionSummary(const SecondOpinion& s) {
-  switch (s.opinion) {
-    case Opinion::NotRecorded: return "no second opinion recorded";
-    case Opinion::NoInterface: return "no second opinion (no IDXGIFactory6)";
-    case Opinion::TooFewAdapters: return "no second opinion (fewer than two adapters)";
-    case Opinion::Unmatched: return "no second opinion (the system's choice was not enumerated)";
-    case Opinion::AgreeDiscrete: return "system agrees (discrete)";
-    case Opinion::AgreeIntegrated: return "system agrees (integrated)";
-    case Opinion::DiscreteNotPreferred:
-      return "system disagrees (discrete by keywords, high-performance choice adapter " +
-             std::to_string(s.preferredIndex) + ")";
-    case Opinion::PreferredNotDiscrete:
-      return "system disagrees (not discrete by keywords, yet the high-performance choice)";
-  }
-  return {};
+  const OpinionRow& row = RowOf(s.opinion);
+  std::string text = row.summary;
+  if (row.summaryNumbersPreferred) text += std::to_string(s.preferredIndex) + ")";
+  return text;
 }
 
 std::size_t PreferenceRank(const PreferenceOrder& order, std::uint32_t index) {
@@ -214,24 +216,29 @@ void OpinionTally::Add(const std::string& file, const SecondOpinion& s) {
   if (s.opinion == Opinion::PreferredNotDiscrete) preferredNotDiscrete.push_back({file, note});
 }
 
+std::string OpinionTally::WithoutText() const {
+  std::string none;
+  for (const OpinionRow& row : kOpinions) {
+    if (row.stance != Stance::None || !Count(row.opinion)) continue;
+    none += (none.empty() ? "" : ", ") + std::string(row.label) + " " + std::to_string(Count(row.opinion));
+  }
+  return none;
+}
+
 std::string OpinionTally::Text() const {
   std::size_t machines = 0;
   for (std::size_t n : counts) machines += n;
   // A corpus of older snapshots has nothing to say here.
   if (machines == Count(Opinion::NotRecorded)) return {};
   std::string out = "\nSecond opinion, the keyword verdict against the system's high-performance choice:\n";
-  const Opinion rows[] = {Opinion::AgreeDiscrete, Opinion::AgreeIntegrated, Opinion::DiscreteNotPreferred,
-                          Opinion::PreferredNotDiscrete};
-  for (Opinion o : rows) {
+  for (const OpinionRow& row : kOpinions) {
+    if (row.stance == Stance::None) continue;
+    const Opinion o = row.opinion;
     const std::string label = OpinionLabel(o);
     const std::string n = std::to_string(Count(o));
     out += "  " + label + std::string(label.size() + n.size() < 56 ? 56 - label.size() - n.size() : 1, ' ') + n + "\n";
   }
-  std::string none;
-  for (Opinion o : {Opinion::NotRecorded, Opinion::NoInterface, Opinion::TooFewAdapters, Opinion::Unmatched}) {
-    if (!Count(o)) continue;
-    none += (none.empty() ? "" : ", ") + std::string(OpinionLabel(o)) + " " + std::to_string(Count(o));
-  }
+  const std::string none = WithoutText();
   if (!none.empty()) out += "  without a second opinion: " + none + "\n";
   const std::pair<Opinion, const std::vector<Listed>*> lists[] = {
       {Opinion::DiscreteNotPreferred, &discreteNotPreferred}, {Opinion::PreferredNotDiscrete, &preferredNotDiscrete}};

@@ -45,6 +45,8 @@ SecondOpinion SecondOpinionOf(const Machine& m, bool keywordsDiscrete);
 // Whether the opinion compares the two verdicts (one of the four table rows).
 bool Compared(Opinion o);
 bool Disagrees(Opinion o);
+// Whether the note is one of a disagreement's (its code is the outcome's).
+bool IsDisagreementNote(const Note& n);
 
 // "agree-discrete", "not-recorded", ...: the --json code.
 const char* OpinionCode(Opinion o);
@@ -76,6 +78,8 @@ struct OpinionTally {
 
   void Add(const std::string& file, const SecondOpinion& s);
   std::size_t Count(Opinion o) const { return counts[static_cast<int>(o)]; }
+  // "no second opinion recorded 3, fewer than two adapters 1": the machines without one.
+  std::string WithoutText() const;
   // The table and the lists, for the batch's text output.
   std::string Text() const;
 };

@@ -1,50 +1,73 @@
 #pragma once
 // mirelprobe's exit statuses: each failure a script may want to tell apart has its own.
+// kExitStatuses is the one list of them: the --json error's kind, the help and the
+// README's table come from it.
+#include <cstddef>
+#include <string>
+
 namespace mirelprobe {
 
 enum ExitStatus : int {
   kExitOk = 0,
-  kExitInternal = 1,       // the tool itself failed (out of memory)
-  kExitUsage = 2,          // bad command line
-  kExitKeywords = 3,       // the DLL would ignore the keyword file
-  kExitSnapshot = 4,       // a snapshot cannot be read or is not a snapshot
-  kExitDll = 5,            // mirelplayer_wrapper.dll, one of its imports or exports is missing
-  kExitDisagreement = 6,   // the DLL's verdict and the assessment differ
-  kExitCapture = 7,        // an output file cannot be written, or exists and --force is missing
-  kExitExpectDiffers = 8,  // a replayed verdict differs from the --expect file
-  kExitExpectFile = 9,     // the --expect file cannot be read
-  // --check-sdk
-  kExitSdkMismatch = 10,   // the SDK lacks an entry as this build imports it, or its source does not fit
-  kExitSdkUnreadable = 11, // the file cannot be read
-  kExitSdkNotPe = 12,      // not a 32-bit x86 PE file
-  kExitSdkPe64 = 13,       // a 64-bit PE file
-  kExitSdkTruncated = 14,  // a PE file whose headers or export tables are cut off or damaged
-  kExitKeywordFile = 15,   // the keyword file cannot be read
-  kExitRecordedDiffers = 16,  // a replayed report's verdict differs from the one it recorded
+  kExitInternal = 1,
+  kExitUsage = 2,
+  kExitKeywords = 3,
+  kExitSnapshot = 4,
+  kExitDll = 5,
+  kExitDisagreement = 6,
+  kExitCapture = 7,
+  kExitExpectDiffers = 8,
+  kExitExpectFile = 9,
+  kExitSdkMismatch = 10,
+  kExitSdkUnreadable = 11,
+  kExitSdkNotPe = 12,
+  kExitSdkPe64 = 13,
+  kExitSdkTruncated = 14,
+  kExitKeywordFile = 15,
+  kExitRecordedDiffers = 16,
 };
 
-// The short name the --json error object carries beside the status.
-inline const char* ExitStatusName(int status) {
-  switch (status) {
-    case kExitOk: return "ok";
-    case kExitInternal: return "internal";
-    case kExitUsage: return "usage";
-    case kExitKeywords: return "keywords";
-    case kExitSnapshot: return "snapshot";
-    case kExitDll: return "dll";
-    case kExitDisagreement: return "disagreement";
-    case kExitCapture: return "output-file";
-    case kExitExpectDiffers: return "expect-differs";
-    case kExitExpectFile: return "expect-file";
-    case kExitSdkMismatch: return "sdk-mismatch";
-    case kExitSdkUnreadable: return "sdk-unreadable";
-    case kExitSdkNotPe: return "sdk-not-pe";
-    case kExitSdkPe64: return "sdk-pe64";
-    case kExitSdkTruncated: return "sdk-truncated";
-    case kExitKeywordFile: return "keyword-file";
-    case kExitRecordedDiffers: return "recorded-differs";
+struct ExitStatusRow {
+  int status;
+  const char* name;  // the --json error's kind
+  const char* help;  // one line of the help, after the number
+};
+
+inline constexpr ExitStatusRow kExitStatuses[] = {
+    {kExitOk, "ok", "success"},
+    {kExitInternal, "internal", "internal failure (out of memory)"},
+    {kExitUsage, "usage", "bad usage"},
+    {kExitKeywords, "keywords", "the DLL would ignore the keyword file"},
+    {kExitSnapshot, "snapshot", "a snapshot cannot be read or is not a snapshot"},
+    {kExitDll, "dll", "mirelplayer_wrapper.dll, one of its imports or exports is missing"},
+    {kExitDisagreement, "disagreement", "the DLL's verdict and the assessment disagree"},
+    {kExitCapture, "output-file", "an output file cannot be written (or exists without --force)"},
+    {kExitExpectDiffers, "expect-differs", "a verdict flipped against --expect (new or removed machines: 0)"},
+    {kExitExpectFile, "expect-file", "the --expect file cannot be read"},
+    {kExitSdkMismatch, "sdk-mismatch", "--check-sdk: an entry missing or spelt otherwise, or no room"},
+    {kExitSdkUnreadable, "sdk-unreadable", "--check-sdk: the file cannot be read"},
+    {kExitSdkNotPe, "sdk-not-pe", "--check-sdk: not a 32-bit x86 PE file"},
+    {kExitSdkPe64, "sdk-pe64", "--check-sdk: a 64-bit PE file"},
+    {kExitSdkTruncated, "sdk-truncated", "--check-sdk: headers or export tables cut off or damaged"},
+    {kExitKeywordFile, "keyword-file", "the keyword file cannot be read"},
+    {kExitRecordedDiffers, "recorded-differs", "a replayed report's verdict differs from the one it recorded"},
+};
+
+constexpr bool RowsInStatusOrder() {
+  for (std::size_t i = 0; i < sizeof kExitStatuses / sizeof kExitStatuses[0]; ++i) {
+    if (kExitStatuses[i].status != static_cast<int>(i)) return false;
   }
-  return "internal";
+  return true;
 }
+static_assert(RowsInStatusOrder(), "a status is its row's place");
+
+// The row of a status; an unknown one reads as internal.
+const ExitStatusRow& ExitStatusOf(int status);
+
+// The short name the --json error object carries beside the status.
+inline const char* ExitStatusName(int status) { return ExitStatusOf(status).name; }
+
+// The help's "Exit status:" lines, one per status, each ending in a line feed.
+std::string ExitStatusHelp();
 
 }  // namespace mirelprobe

@@ -65,6 +65,32 @@ void FitLine(const std::string& line, std::size_t width, std::string& out) {
 
 }  // namespace
 
+std::string YesNo(bool b) { return b ? "yes" : "no"; }
+
+std::string ToolLine(const std::string& text) { return "mirelprobe: " + text + "\n"; }
+
+std::size_t TextColumns(const std::string& utf8) { return Columns(utf8, 0, utf8.size()); }
+
+std::string Padded(const std::string& utf8, std::size_t width) {
+  const std::size_t columns = TextColumns(utf8);
+  return columns >= width ? utf8 : utf8 + std::string(width - columns, ' ');
+}
+
+std::string MemoryText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = 1u << 20;
+  if (bytes == 0) return "0";
+  if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  // Whole numbers: a double would round 4294967295 bytes up to 4096.0 MiB.
+  const std::uint64_t tenth = bytes % kMiB * 10 / kMiB;
+  return std::to_string(bytes / kMiB) + "." + std::to_string(tenth) + " MiB";
+}
+
+std::string LuidText(std::int32_t high, std::uint32_t low) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%08X:0x%08X", static_cast<unsigned>(high), static_cast<unsigned>(low));
+  return buf;
+}
+
 std::string HexText(std::uint32_t value) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(value));

@@ -17,6 +17,25 @@ bool RoundTripsAsUtf8(std::u16string_view text);
 // Valid UTF-8 for output: bad pieces become U+FFFD.
 std::string CleanUtf8(const std::string& bytes);
 
+// "yes", "no".
+std::string YesNo(bool b);
+
+// One line of the tool's own on standard error: "mirelprobe: text\n".
+std::string ToolLine(const std::string& text);
+
+// The characters UTF-8 text takes on a terminal (each code point one column).
+std::size_t TextColumns(const std::string& utf8);
+
+// The text with blanks after it up to width columns; a longer text as it is.
+std::string Padded(const std::string& utf8, std::size_t width);
+
+// "0", "256 MiB" (a whole number of MiB), "4095.9 MiB": cut to a tenth, never
+// rounded up, so the size shown is never more than the adapter has.
+std::string MemoryText(std::uint64_t bytes);
+
+// "0x00000000:0x0000D2E5", the high part first.
+std::string LuidText(std::int32_t high, std::uint32_t low);
+
 // "1 entry", "2 entries".
 std::string Count(std::size_t n, const char* one, const char* many);
 

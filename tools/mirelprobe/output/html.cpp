@@ -68,8 +68,6 @@ const char kSortScript[] =
 std::string E(const std::string& text) { return HtmlEscape(text); }
 std::string E(std::u16string_view text) { return HtmlEscape(mirel::ConvertWideToUtf8(text.data(), text.size())); }
 
-std::string YesNo(bool b) { return b ? "yes" : "no"; }
-
 std::string Cell(const std::string& escaped, const char* cls = nullptr) {
   return cls ? "<td class=\"" + std::string(cls) + "\">" + escaped + "</td>" : "<td>" + escaped + "</td>";
 }
@@ -77,19 +75,6 @@ std::string Cell(const std::string& escaped, const char* cls = nullptr) {
 std::string YesNoCell(bool b) { return b ? Cell("yes", "yes") : Cell("no"); }
 
 std::string NameText(const Verdict& v) { return v.nameWritten ? E(v.name) : "<em>not written</em>"; }
-
-std::string Memory(std::uint64_t bytes) {
-  if (bytes == 0) return "0";
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f MiB", static_cast<double>(bytes) / (1u << 20));
-  return buf;
-}
-
-std::string Luid(const AdapterContext& c) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "0x%08X:0x%08X", static_cast<unsigned>(c.luidHigh), static_cast<unsigned>(c.luidLow));
-  return buf;
-}
 
 std::string Rank(const Machine& m, const PreferenceOrder& order, std::uint32_t index) {
   if (m.preference.state != GpuPreference::State::Recorded) return Cell("");
@@ -107,9 +92,7 @@ std::string NotesList(const std::vector<const Note*>& notes) {
   if (notes.empty()) return {};
   std::string out = "<h2>Notes</h2>\n<ul>\n";
   for (const Note* n : notes) {
-    const bool disagreement = n->code == OpinionCode(Opinion::DiscreteNotPreferred) ||
-                              n->code == OpinionCode(Opinion::PreferredNotDiscrete);
-    out += std::string(disagreement ? "<li class=\"disagree\">" : "<li>") + E(n->text) + "</li>\n";
+    out += std::string(IsDisagreementNote(*n) ? "<li class=\"disagree\">" : "<li>") + E(n->text) + "</li>\n";
   }
   return out + "</ul>\n";
 }
@@ -264,8 +247,8 @@ std::string HtmlMachinePage(const ReportInput& in) {
            Rank(m, m.preference.minimumPower, r.index);
       if (c) {
         b += "<td class=\"n\" data-key=\"" + std::to_string(c->dedicatedVideoMemory) + "\">" +
-             Memory(c->dedicatedVideoMemory) + "</td><td class=\"n\" data-key=\"" +
-             std::to_string(c->sharedSystemMemory) + "\">" + Memory(c->sharedSystemMemory) + "</td>" + Cell(Luid(*c)) +
+             MemoryText(c->dedicatedVideoMemory) + "</td><td class=\"n\" data-key=\"" +
+             std::to_string(c->sharedSystemMemory) + "\">" + MemoryText(c->sharedSystemMemory) + "</td>" + Cell(LuidText(c->luidHigh, c->luidLow)) +
              Cell(c->hasDriverVersion  ? DriverVersionText(c->driverVersion)
                   : c->hasDriverResult ? "none: " + E(HresultText(c->driverResult))
                                        : "");
@@ -365,10 +348,7 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
          Cell(std::to_string(t.Count(Opinion::DiscreteNotPreferred)) + " disagree", "n disagree") + "</tr>\n"
          "<tr><th>not discrete</th>" + Cell(std::to_string(t.Count(Opinion::PreferredNotDiscrete)) + " disagree", "n disagree") +
          Cell(std::to_string(t.Count(Opinion::AgreeIntegrated)) + " agree", "n") + "</tr>\n</tbody>\n</table></div>\n";
-    std::string none;
-    for (Opinion o : {Opinion::NotRecorded, Opinion::NoInterface, Opinion::TooFewAdapters, Opinion::Unmatched}) {
-      if (t.Count(o)) none += (none.empty() ? "" : ", ") + std::string(OpinionLabel(o)) + " " + std::to_string(t.Count(o));
-    }
+    const std::string none = t.WithoutText();
     if (!none.empty()) b += "<p>Without a second opinion: " + E(none) + ".</p>\n";
     const std::pair<Opinion, const std::vector<OpinionTally::Listed>*> lists[] = {
         {Opinion::DiscreteNotPreferred, &t.discreteNotPreferred}, {Opinion::PreferredNotDiscrete, &t.preferredNotDiscrete}};

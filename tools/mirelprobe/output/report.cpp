@@ -1,8 +1,5 @@
 #include "report.h"
 
-#include <cmath>
-#include <cstdio>
-
 #include "core_interface.h"
 #include "exit_status.h"
 #include "hresult_names.h"
@@ -18,21 +15,10 @@ namespace {
 constexpr std::size_t kKeywordsShown = 12;
 constexpr std::size_t kNotesShown = 20;
 
-std::string MemoryText(std::uint64_t bytes) {
-  if (bytes == 0) return "0";
-  if (bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  char buf[32];
-  // Cut, not rounded: 4294967295 bytes is not 4096 MiB.
-  std::snprintf(buf, sizeof buf, "%.1f MiB", std::floor(static_cast<double>(bytes) * 10 / (1u << 20)) / 10);
-  return buf;
-}
-
 std::string ContextLine(const AdapterContext& c) {
-  char luid[32];
-  std::snprintf(luid, sizeof luid, "0x%08X:0x%08X", static_cast<unsigned>(c.luidHigh), static_cast<unsigned>(c.luidLow));
   std::string line = "      dedicated video " + MemoryText(c.dedicatedVideoMemory) + ", dedicated system " +
                      MemoryText(c.dedicatedSystemMemory) + ", shared system " + MemoryText(c.sharedSystemMemory) +
-                     "\n      LUID " + luid;
+                     "\n      LUID " + LuidText(c.luidHigh, c.luidLow);
   if (c.hasDriverVersion) {
     line += ", driver " + DriverVersionText(c.driverVersion);
   } else if (c.hasDriverResult) {
@@ -41,15 +27,7 @@ std::string ContextLine(const AdapterContext& c) {
   return line + "\n";
 }
 
-std::string YesNo(bool b) { return b ? "yes" : "no"; }
-
 std::string NameText(const Verdict& v) { return v.nameWritten ? Quote(v.name) : "(not written)"; }
-
-std::string HrText(std::int32_t hr) {
-  std::string text = HexText(static_cast<std::uint32_t>(hr)) + " (" + std::to_string(hr) + ")";
-  if (const char* name = HresultName(hr)) text += std::string(" ") + name;
-  return text;
-}
 
 // Adapters and failed descriptions, in index order.
 void AdapterLines(const Machine& m, std::string& out) {
@@ -67,7 +45,7 @@ void AdapterLines(const Machine& m, std::string& out) {
       if (const AdapterContext* c = ContextOf(m, r.index)) out += ContextLine(*c);
     } else {
       const DescFailure& d = m.enumeration.descFailures[f++];
-      out += "  #" + std::to_string(d.index) + "  GetDesc failed: hr " + HrText(d.result) + "\n";
+      out += "  #" + std::to_string(d.index) + "  GetDesc failed: hr " + HresultText(d.result) + "\n";
     }
   }
 }
@@ -130,7 +108,8 @@ bool RecordedDiffers(const ReportInput& in) {
 }
 
 std::string SummaryLine(const Verdict& v) {
-  return "discrete " + YesNo(v.discrete) + ", unsupported " + YesNo(v.unsupported) + ", name " + NameText(v) + "\n";
+  return std::string("discrete ") + YesNo(v.discrete) + ", unsupported " + YesNo(v.unsupported) + ", name " +
+         NameText(v) + "\n";
 }
 
 std::string JsonError(int status, const std::string& message) {
@@ -200,7 +179,7 @@ std::string HumanReport(const ReportInput& in) {
   if (!m.factoryInterface.empty()) out += " (" + m.factoryInterface + ")";
   out += ":\n";
   if (m.FactoryFailed()) {
-    out += "  none: CreateDXGIFactory1 failed with hr " + HrText(m.enumeration.factoryResult) + "\n";
+    out += "  none: CreateDXGIFactory1 failed with hr " + HresultText(m.enumeration.factoryResult) + "\n";
   } else {
     AdapterLines(m, out);
     if (m.Interrupted()) {
@@ -208,7 +187,7 @@ std::string HumanReport(const ReportInput& in) {
     } else if (m.enumeration.records.empty() && m.enumeration.descFailures.empty()) {
       out += "  none\n";
     }
-    if (m.hasEndResult) out += "  EnumAdapters1 ended with " + HrText(m.enumeration.endResult) + "\n";
+    if (m.hasEndResult) out += "  EnumAdapters1 ended with " + HresultText(m.enumeration.endResult) + "\n";
   }
   if (in.opinion) out += "\n" + PreferenceLines(m, *in.opinion);
 
