@@ -555,13 +555,13 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
   } else {
     // One line per snapshot, the names in one column.
     std::size_t nameWidth = 0;
-    for (const Entry& e : entries) nameWidth = std::max(nameWidth, TextColumns(e.file.name) + 1);
+    for (const Entry& e : entries) nameWidth = std::max(nameWidth, TextColumns(Shown(e.file.name)) + 1);
     nameWidth = std::min<std::size_t>(nameWidth, 48);
     std::string out;
     for (const Entry& e : entries) {
-      out += Padded(e.file.name + ":", nameWidth) + " ";
+      out += Padded(Shown(e.file.name) + ":", nameWidth) + " ";
       if (!e.ok) {
-        out += "error: " + e.error + "\n";
+        out += "error: " + Shown(e.error) + "\n";
       } else if (o.summary) {
         out += SummaryLine(e.verdict);
       } else {
@@ -580,7 +580,7 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
           if (e.state != State::kFlip) continue;
           std::string what;
           for (const std::string& d : e.differences) what += (what.empty() ? "" : "; ") + d;
-          out += "  " + e.file.name + ": " + what + "; before: " + WhyText(e.expected->why) + "; now: " +
+          out += "  " + Shown(e.file.name) + ": " + what + "; before: " + WhyText(e.expected->why) + "; now: " +
                  WhyText(e.why) + "\n";
         }
       }
@@ -588,14 +588,14 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
         out += "\nNew machines, not in " + o.expectFile + " (" + std::to_string(added) + "):\n";
         for (const Entry& e : entries) {
           if (e.state == State::kNew) {
-            out += "  " + e.file.name + ": discrete " + YesNo(e.verdict.discrete) + ", unsupported " +
+            out += "  " + Shown(e.file.name) + ": discrete " + YesNo(e.verdict.discrete) + ", unsupported " +
                    YesNo(e.verdict.unsupported) + ", " + WhyText(e.why) + "\n";
           }
         }
       }
       if (!removed.empty()) {
         out += "\nRemoved machines, in " + o.expectFile + " but not replayed (" + std::to_string(removed.size()) + "):\n";
-        for (const Expected* x : removed) out += "  " + x->snapshot + "\n";
+        for (const Expected* x : removed) out += "  " + Shown(x->snapshot) + "\n";
       }
     }
     out += tally.Text();

@@ -63,9 +63,10 @@ const char* DeclarationOf(const std::string& name) {
   return nullptr;
 }
 
-std::string Shown(const std::string& name) {
+// An export's name comes from the file: printed escaped, with its demangled form.
+std::string WithDemangled(const std::string& name) {
   const std::string readable = DemangleMsvc(name);
-  return readable.empty() ? name : name + "  (" + readable + ")";
+  return readable.empty() ? Shown(name) : Shown(name) + "  (" + Shown(readable) + ")";
 }
 
 std::vector<std::string> Closest(const std::string& key, const std::vector<std::string>& exports) {
@@ -117,7 +118,7 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
   ReportJson report("check-sdk");
   JsonWriter& w = report.writer();
   w.Key("file");
-  WriteString(w, CleanUtf8(path));
+  WriteString(w, path);
   w.Key("entries");
   w.StartArray();
   auto entryJson = [&](const Entry& entry, const char* state, const char* exportedAs, const char* declaration,
@@ -145,11 +146,11 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
       for (const std::string& c : close) {
         w.StartObject();
         w.Key("name");
-        WriteString(w, CleanUtf8(c));
+        WriteString(w, c);
         const std::string readable = DemangleMsvc(c);
         if (!readable.empty()) {
           w.Key("demangled");
-          WriteString(w, CleanUtf8(readable));
+          WriteString(w, readable);
         }
         w.EndObject();
       }
@@ -191,7 +192,7 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
     out += "missing  " + key + entry.name + "\n";
     const std::vector<std::string> close = Closest(entry.key, pe.names);
     if (close.empty()) out += "           no export of that name or class\n";
-    for (const std::string& c : close) out += "           closest: " + Shown(c) + "\n";
+    for (const std::string& c : close) out += "           closest: " + WithDemangled(c) + "\n";
     entryJson(entry, "missing", nullptr, nullptr, close);
   }
   w.EndArray();
@@ -235,7 +236,7 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
     w.Uint64(use.bytes);
   } else if (!use.problem.empty()) {
     w.Key("problem");
-    WriteString(w, CleanUtf8(use.problem));
+    WriteString(w, use.problem);
   }
   w.EndObject();
   w.Key("status");

@@ -209,7 +209,11 @@ int Run(const std::vector<std::string>& args, std::string& out, std::string& err
 
 int RunWith(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) noexcept {
   try {
-    return RunChecked(args, live, out, err);
+    const int status = RunChecked(args, live, out, err);
+    // Whatever a field's own escaping missed: only the tool's line feeds stay.
+    if (!AsksForJson(args)) out = Escape(out, false, true);
+    err = Escape(err, false, true);
+    return status;
   } catch (...) {
   }
   // Building a message may itself run out of memory: then main prints a fixed one.

@@ -161,7 +161,7 @@ void ExplainFactoryInterface(const Machine& m, Explanation& e) {
   if (!m.windows.known) {
     e.factory = m.factoryInterface.empty()
                     ? MakeReason("not-recorded", "not recorded")
-                    : MakeReason("not-recorded", m.factoryInterface + ": the Windows version that chose it is not recorded");
+                    : MakeReason("not-recorded", Shown(m.factoryInterface) + ": the Windows version that chose it is not recorded");
     return;
   }
   const mirel::WindowsVersion cls = mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build);
@@ -175,7 +175,7 @@ void ExplainFactoryInterface(const Machine& m, Explanation& e) {
                                               (older ? "below" : "not below") + " Win8 (5), which asks for " +
                                               (older ? "the older IDXGIFactory1" : "IDXGIFactory2"));
   if (!m.factoryInterface.empty() && m.factoryInterface != chosen) {
-    e.notes.push_back({"factory-interface-mismatch", "the enumeration used " + m.factoryInterface + ", but Windows " +
+    e.notes.push_back({"factory-interface-mismatch", "the enumeration used " + Shown(m.factoryInterface) + ", but Windows " +
                                                          numbers + " gives " + chosen});
   }
 }

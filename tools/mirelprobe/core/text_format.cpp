@@ -67,7 +67,7 @@ void FitLine(const std::string& line, std::size_t width, std::string& out) {
 
 std::string YesNo(bool b) { return b ? "yes" : "no"; }
 
-std::string ToolLine(const std::string& text) { return "mirelprobe: " + text + "\n"; }
+std::string ToolLine(const std::string& text) { return "mirelprobe: " + Shown(text) + "\n"; }
 
 std::size_t TextColumns(const std::string& utf8) { return Columns(utf8, 0, utf8.size()); }
 
@@ -110,22 +110,47 @@ std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Quote(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : CleanUtf8(utf8)) {
-    if (c == '"' || c == '\\') {
+namespace {
+
+// Characters a terminal acts on or that reorder what follows: C0 and DEL, C1,
+// the bidirectional marks, embeddings, overrides and isolates, and the Unicode
+// line and paragraph separators.
+bool NeedsEscape(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string Escape(std::string_view utf8, bool quoted, bool keepLineFeeds) {
+  const std::string clean = CleanUtf8(std::string(utf8));
+  std::string out;
+  out.reserve(clean.size() + (quoted ? 2 : 0));
+  if (quoted) out += '"';
+  for (std::size_t i = 0; i < clean.size();) {
+    const unsigned char lead = static_cast<unsigned char>(clean[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(clean[i + k]) & 0x3F);
+    if (quoted && (c == '"' || c == '\\')) {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (NeedsEscape(c) && !(keepLineFeeds && c == '\n')) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      std::snprintf(buf, sizeof buf, c < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
       out += buf;
     } else {
-      out += static_cast<char>(c);
+      out.append(clean, i, length);
     }
+    i += length;
   }
-  return out + "\"";
+  if (quoted) out += '"';
+  return out;
 }
+
+std::string Shown(std::string_view utf8) { return Escape(utf8, false); }
+
+std::string Quote(const std::string& utf8) { return Escape(utf8, true); }
 
 std::string Quote(std::u16string_view text) { return Quote(mirel::ConvertWideToUtf8(text.data(), text.size())); }
 

@@ -20,7 +20,8 @@ std::string CleanUtf8(const std::string& bytes);
 // "yes", "no".
 std::string YesNo(bool b);
 
-// One line of the tool's own on standard error: "mirelprobe: text\n".
+// One line of the tool's own on standard error: "mirelprobe: text\n", the text
+// escaped, since it names files and quotes what they hold.
 std::string ToolLine(const std::string& text);
 
 // The characters UTF-8 text takes on a terminal (each code point one column).
@@ -39,7 +40,16 @@ std::string LuidText(std::int32_t high, std::uint32_t low);
 // "1 entry", "2 entries".
 std::string Count(std::size_t n, const char* one, const char* many);
 
-// A text in double quotes, control characters escaped, for one-line output.
+// Every text from a file or from DXGI passes through here before it reaches a
+// terminal: a control character (C0, DEL, C1), a bidirectional control or a line
+// or paragraph separator becomes an escape, "\x1B" below 0x80 and "\u202E"
+// beyond; bad UTF-8 becomes U+FFFD. Quoted: in double quotes, with the quote
+// and the backslash escaped too. keepLineFeeds: line feeds stay (for whole lines of output).
+std::string Escape(std::string_view utf8, bool quoted, bool keepLineFeeds = false);
+
+// One field as it is printed bare ("C:\snap\a.json", "2026-12-23T12:00:00Z").
+std::string Shown(std::string_view utf8);
+// A text in double quotes, for one-line output.
 std::string Quote(const std::string& utf8);
 std::string Quote(std::u16string_view text);
 

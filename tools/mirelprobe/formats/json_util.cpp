@@ -72,7 +72,8 @@ bool ReadHresult(const JsonValue& v, std::int32_t& out) {
 }
 
 void WriteString(JsonWriter& w, const std::string& utf8) {
-  w.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+  const std::string clean = CleanUtf8(utf8);
+  w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
 }
 
 void WriteHresult(JsonWriter& w, std::int32_t hr) { WriteString(w, HexText(static_cast<std::uint32_t>(hr))); }
@@ -83,7 +84,7 @@ void WriteMachineContext(JsonWriter& w, const Machine& m) {
   for (const auto& t : texts) {
     if (t.second->empty()) continue;
     w.Key(t.first);
-    WriteString(w, CleanUtf8(*t.second));
+    WriteString(w, *t.second);
   }
   if (m.windows.known) {
     w.Key("windows");
@@ -175,7 +176,7 @@ void WriteKeywords(JsonWriter& w, const std::string& source, const std::string* 
   WriteString(w, source);
   if (file) {
     w.Key("file");
-    WriteString(w, CleanUtf8(*file));
+    WriteString(w, *file);
   }
   w.Key("entries");
   w.StartArray();
@@ -196,7 +197,7 @@ void WriteWarnings(JsonWriter& w, const std::vector<Note>& warnings) {
     w.Key("code");
     WriteString(w, n.code);
     w.Key("text");
-    WriteString(w, CleanUtf8(n.text));
+    WriteString(w, n.text);
     w.EndObject();
   }
   w.EndArray();

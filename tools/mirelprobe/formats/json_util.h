@@ -47,6 +47,8 @@ bool ReadUint32(const JsonValue& v, std::uint32_t& out);
 // An HRESULT: a signed or unsigned 32-bit number, or a hex text.
 bool ReadHresult(const JsonValue& v, std::int32_t& out);
 
+// Every text of a --json document that is not the tool's own goes out through
+// here, made valid UTF-8 (each bad piece U+FFFD): the output always parses as UTF-8.
 void WriteString(JsonWriter& w, const std::string& utf8);
 void WriteHresult(JsonWriter& w, std::int32_t hr);
 
@@ -68,7 +70,7 @@ void WriteKeywords(JsonWriter& w, const std::string& source, const std::string* 
 // The "keywords" member for this list: its file only when it came from one.
 void WriteListInUse(JsonWriter& w, const ListInUse& list);
 
-// The "warnings" member: [{"code": ..., "text": ...}, ...], the texts made valid UTF-8.
+// The "warnings" member: [{"code": ..., "text": ...}, ...].
 void WriteWarnings(JsonWriter& w, const std::vector<Note>& warnings);
 
 // [{"index": 1, "hr": "0x80004005"}, ...]

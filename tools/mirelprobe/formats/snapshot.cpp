@@ -220,7 +220,7 @@ struct Reader {
       if (Member(root, "error")) return Fail("error", "this report holds an error, not a machine");
       const Value* mode = Member(root, "mode");
       if (mode && mode->IsString() && std::string(mode->GetString()) != "dll" && std::string(mode->GetString()) != "replay") {
-        return Fail("mode", std::string("this is a ") + mode->GetString() + " document, which holds no one machine");
+        return Fail("mode", "this is a " + Shown(mode->GetString()) + " document, which holds no one machine");
       }
       if (!ReadRecorded(root)) return false;
     } else if (!format || !format->IsString() ||

@@ -95,7 +95,7 @@ void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
   w.Bool(v.unsupported);
   w.Key("name");
   if (v.nameWritten) {
-    WriteString(w, CleanUtf8(v.name));
+    WriteString(w, v.name);
   } else {
     w.Null();
   }
@@ -122,7 +122,7 @@ std::string JsonError(int status, const std::string& message) {
   w.Key("kind");
   w.String(ExitStatusName(status));
   w.Key("message");
-  WriteString(w, CleanUtf8(message));
+  WriteString(w, message);
   w.EndObject();
   return report.Text();
 }
@@ -133,13 +133,13 @@ std::string HumanReport(const ReportInput& in) {
   std::string out;
   const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
   if (in.replay && in.recorded && in.recorded->report) {
-    out += "Assessment of the report " + in.source + " (no DLL involved; it was made by " +
+    out += "Assessment of the report " + Shown(in.source) + " (no DLL involved; it was made by " +
            (in.recorded->mode == "dll" ? std::string("the DLL") : "a replay") + "):\n";
   } else if (in.replay) {
-    out += "Assessment of the snapshot " + in.source + " (no DLL involved):\n";
+    out += "Assessment of the snapshot " + Shown(in.source) + " (no DLL involved):\n";
   } else {
-    out += "GetDiscreteGraphicsInfo of " + in.source;
-    if (!m.dllFileVersion.empty()) out += " (FileVersion " + m.dllFileVersion + ")";
+    out += "GetDiscreteGraphicsInfo of " + Shown(in.source);
+    if (!m.dllFileVersion.empty()) out += " (FileVersion " + Shown(m.dllFileVersion) + ")";
     out += ":\n";
   }
   // Beside each answer, what the replayed report recorded when that differs.
@@ -167,16 +167,16 @@ std::string HumanReport(const ReportInput& in) {
                    ")";
   }
   if (in.replay && !m.dllFileVersion.empty()) {
-    machineLine += (machineLine.empty() ? "" : ", ") + ("DLL FileVersion " + m.dllFileVersion);
+    machineLine += (machineLine.empty() ? "" : ", ") + ("DLL FileVersion " + Shown(m.dllFileVersion));
   }
   if (!machineLine.empty() || !m.capturedAt.empty()) out += "\n";
   if (!machineLine.empty()) out += "Machine: " + machineLine + "\n";
   if (!m.capturedAt.empty()) {
-    out += "Captured: " + m.capturedAt + (m.toolVersion.empty() ? "" : " by mirelprobe " + m.toolVersion) + "\n";
+    out += "Captured: " + Shown(m.capturedAt) + (m.toolVersion.empty() ? "" : " by mirelprobe " + Shown(m.toolVersion)) + "\n";
   }
 
   out += "\nAdapters enumerated by DXGI";
-  if (!m.factoryInterface.empty()) out += " (" + m.factoryInterface + ")";
+  if (!m.factoryInterface.empty()) out += " (" + Shown(m.factoryInterface) + ")";
   out += ":\n";
   if (m.FactoryFailed()) {
     out += "  none: CreateDXGIFactory1 failed with hr " + HresultText(m.enumeration.factoryResult) + "\n";
@@ -213,7 +213,7 @@ std::string HumanReport(const ReportInput& in) {
   const mirel::KeywordList& k = *in.keywords;
   std::string origin;
   if (in.keywordSource == "file") {
-    origin = "from " + in.keywordFile + (in.replay ? "" : ", passed to UpdateUnsupportVGA");
+    origin = "from " + Shown(in.keywordFile) + (in.replay ? "" : ", passed to UpdateUnsupportVGA");
   } else if (in.keywordSource == "report") {
     origin = "as the report recorded it";
   } else {
@@ -238,7 +238,7 @@ std::string JsonReport(const ReportInput& in) {
   ReportJson report(in.replay ? "replay" : "dll");
   JsonWriter& w = report.writer();
   w.Key("source");
-  WriteString(w, CleanUtf8(in.source));
+  WriteString(w, in.source);
   w.Key("verdict");
   WriteVerdict(w, in.verdict);
   w.Key("assessment");
@@ -249,7 +249,7 @@ std::string JsonReport(const ReportInput& in) {
     w.Key("recorded");
     w.StartObject();
     w.Key("mode");
-    WriteString(w, CleanUtf8(in.recorded->mode));
+    WriteString(w, in.recorded->mode);
     w.Key("verdict");
     WriteVerdict(w, in.recorded->verdict);
     w.Key("same");
@@ -298,7 +298,7 @@ std::string JsonReport(const ReportInput& in) {
     w.Key("capture");
     w.StartObject();
     w.Key("file");
-    WriteString(w, CleanUtf8(in.captureFile));
+    WriteString(w, in.captureFile);
     w.Key("written");
     w.Bool(in.captureWritten);
     if (in.captureWritten) {
@@ -306,7 +306,7 @@ std::string JsonReport(const ReportInput& in) {
       w.Uint64(in.captureBytes);
     } else {
       w.Key("error");
-      WriteString(w, CleanUtf8(in.captureError));
+      WriteString(w, in.captureError);
     }
     w.EndObject();
   }

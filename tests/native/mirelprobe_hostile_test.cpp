@@ -1,0 +1,161 @@
+// mirelprobe against files made to hurt it: nothing they hold reaches the
+// terminal raw, --json stays UTF-8 whatever they hold, and the readers' limits
+// refuse what no real file holds with the status of the file at fault.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <string>
+#include <vector>
+
+#include "exit_status.h"
+#include "text_format.h"
+#include "tool_run.h"
+#include "tool_test.h"
+
+using namespace mirelprobe;
+using mirel_test::RunTool;
+using mirel_test::TempDir;
+using mirel_test::ToolRun;
+
+namespace {
+
+// What a terminal would act on: C0 but the line feed, DEL, C1, the bidirectional
+// controls and the line and paragraph separators. Empty when the text has none,
+// else the first one as U+XXXX and the text around it.
+std::string RawControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (i + length > text.size()) length = text.size() - i;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const bool bad = (c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
+                     c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    if (bad) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+      return std::string(buf) + " in: " + text.substr(i < 40 ? 0 : i - 40, 80);
+    }
+    i += length;
+  }
+  return "";
+}
+
+bool ParsesAsUtf8(const std::string& json) {
+  rapidjson::Document doc;
+  doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str(), json.size());
+  return !doc.HasParseError();
+}
+
+// A terminal payload: set the window title, clear the screen, a fake line, a CSI
+// in its C1 form, a right-to-left override and an isolate. Escaped in JSON text.
+const std::string kPayload = "\\u001b]0;owned\\u0007\\u001b[2J\\nFAKE LINE\\u009b31m\\u202egnp.exe\\u2066x\\u2069";
+
+std::string Snapshot(const std::string& text, const std::string& name) {
+  return "{\"format\": \"mirelprobe-snapshot\", \"version\": 1, \"factoryInterface\": \"FI" + text +
+         "\", \"capturedAt\": \"CA" + text + "\", \"toolVersion\": \"TV" + text + "\", \"dllFileVersion\": \"DV" +
+         text + "\", \"windows\": {\"major\": 10, \"minor\": 0, \"build\": 19045}, \"adapters\": [{\"index\": 0, "
+         "\"description\": \"" + name + "\", \"vendorId\": \"0x8086\", \"deviceId\": \"0x3E92\"}]}";
+}
+
+}  // namespace
+
+TEST(MirelprobeEscape, ControlsAndBidiBecomeEscapesInOneNotation) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string bare;
+    std::string quoted;
+  };
+  const std::vector<Case> cases = {
+      {"plain text stays", "Intel(R) UHD 630", "Intel(R) UHD 630", "\"Intel(R) UHD 630\""},
+      {"escape and bell", "\x1b]0;t\x07", "\\x1B]0;t\\x07", "\"\\x1B]0;t\\x07\""},
+      {"line feed, return, tab", "a\nb\rc\td", "a\\x0Ab\\x0Dc\\x09d", "\"a\\x0Ab\\x0Dc\\x09d\""},
+      {"last C0 and first printable", "\x1f ", "\\x1F ", "\"\\x1F \""},
+      {"tilde and DEL", "~\x7f", "~\\x7F", "\"~\\x7F\""},
+      {"C1 from first to last", "\xc2\x80\xc2\x9b\xc2\x9f", "\\u0080\\u009B\\u009F", "\"\\u0080\\u009B\\u009F\""},
+      {"no-break space after C1", "\xc2\xa0", "\xc2\xa0", "\"\xc2\xa0\""},
+      {"marks: ALM, LRM, RLM", "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f", "\\u061C\\u200E\\u200F", "\"\\u061C\\u200E\\u200F\""},
+      {"separators and overrides", "\xe2\x80\xa8\xe2\x80\xae", "\\u2028\\u202E", "\"\\u2028\\u202E\""},
+      {"narrow space after the overrides", "\xe2\x80\xaf", "\xe2\x80\xaf", "\"\xe2\x80\xaf\""},
+      {"isolates", "\xe2\x81\xa6\xe2\x81\xa9", "\\u2066\\u2069", "\"\\u2066\\u2069\""},
+      {"around the isolates", "\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x81\xa5\xe2\x81\xaa", "\"\xe2\x81\xa5\xe2\x81\xaa\""},
+      {"letters beyond ASCII", "R\xc3\xa4" "dy \xe6\x98\xbe\xe5\x8d\xa1 \xf0\x9f\x98\x80", "R\xc3\xa4" "dy \xe6\x98\xbe\xe5\x8d\xa1 \xf0\x9f\x98\x80",
+       "\"R\xc3\xa4" "dy \xe6\x98\xbe\xe5\x8d\xa1 \xf0\x9f\x98\x80\""},
+      {"bad UTF-8 as U+FFFD", "a\xff" "b\xc2", "a\xef\xbf\xbd" "b\xef\xbf\xbd", "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\""},
+      {"an encoded C1 is no escape of its own", "\xc2\x9b", "\\u009B", "\"\\u009B\""},
+      {"quote and backslash only when quoted", "C:\\a \"b\"", "C:\\a \"b\"", "\"C:\\\\a \\\"b\\\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Escape(c.in, false), c.bare);
+    EXPECT_EQ(Shown(c.in), c.bare);
+    EXPECT_EQ(Quote(c.in), c.quoted);
+    EXPECT_EQ(RawControl(Escape(c.in, false)), "");
+  }
+  // Whole lines keep their line feeds, and nothing else.
+  EXPECT_EQ(Escape("one\r\ntwo\n\x1b", false, true), "one\\x0D\ntwo\n\\x1B");
+  // UTF-16 text takes the same road.
+  EXPECT_EQ(Quote(std::u16string(u"a\u202Eb\u001B")), "\"a\\u202Eb\\x1B\"");
+}
+
+TEST(MirelprobeEscape, NothingFromAFileReachesTheTerminalRaw) {
+  TempDir dir("escape");
+  const std::string snapshot = dir.Write("s.json", Snapshot(kPayload, "AN" + kPayload));
+  // A report whose mode is the payload: its error message names the mode.
+  const std::string report = dir.Write(
+      "r.json", "{\"tool\": \"mirelprobe\", \"reportVersion\": 3, \"mode\": \"MO" + kPayload + "\", \"adapters\": []}");
+  const std::string keywords = dir.Write("k.json", "[\"KW" + kPayload + "\", \"an\", \"an\"]");
+  // File names from a folder walk, and names an expect file holds.
+  const std::string folder = dir.Path("corpus");
+  dir.Write("corpus/FN\x1b[2J\nFAKE LINE\xe2\x80\xae.json", Snapshot("", "Intel"));
+  dir.Write("corpus/broken\x1b[1m.json", "{");
+  const std::string expect = dir.Write(
+      "e.expect.json", "{\"format\": \"mirelprobe-expect\", \"version\": 2, \"verdicts\": [{\"snapshot\": \"EX" +
+                           kPayload + "\", \"discrete\": false, \"unsupported\": false, \"name\": \"EN" + kPayload + "\"}]}");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> fields;  // each must be in the output, escaped
+  };
+  const std::vector<Case> cases = {
+      {"report of a snapshot", {"--replay", snapshot}, {"FI\\x1B]0;owned", "CA\\x1B]0;owned", "TV\\x1B]0;owned", "DV\\x1B]0;owned", "AN\\x1B]0;owned"}},
+      {"with a keyword file", {"--replay", snapshot, "--keywords", keywords}, {"KW\\x1B]0;owned"}},
+      {"summary", {"--replay", snapshot, "--summary"}, {"an\\x1B]0;owned"}},
+      {"mode in an error", {"--replay", report}, {"MO\\x1B]0;owned"}},
+      {"batch with file names", {"--replay", folder, "--expect", expect}, {"FN\\x1B[2J\\x0AFAKE LINE\\u202E.json", "broken\\x1B[1m.json", "EX\\x1B]0;owned"}},
+      {"keyword report", {"--replay", snapshot, "--keywords", keywords, "--keyword-report"}, {"KW\\x1B]0;owned"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun r = RunTool(c.args);
+    EXPECT_EQ(RawControl(r.out), "");
+    EXPECT_EQ(RawControl(r.err), "");
+    const std::string both = r.out + r.err;
+    for (const std::string& f : c.fields) EXPECT_NE(both.find(f), std::string::npos) << f << "\n" << both;
+    // The payload's line feed never starts a line of its own.
+    EXPECT_EQ(("\n" + both).find("\nFAKE LINE"), std::string::npos) << both;
+  }
+}
+
+TEST(MirelprobeEscape, JsonFromBadUtf8ParsesAsUtf8) {
+  TempDir dir("utf8");
+  const std::string bad = "\xff\xc0\xaf\xed\xa0\x80";  // a stray byte, an overlong '/', an encoded surrogate
+  const std::string snapshot = dir.Write("s.json", Snapshot(bad, "AN" + bad));
+  const std::string keywords = dir.Write("k.json", "[\"KW" + bad + "\", \"an\"]");
+  const std::string report = dir.Write(
+      "r.json", "{\"tool\": \"mirelprobe\", \"reportVersion\": 3, \"mode\": \"MO" + bad + "\", \"adapters\": []}");
+  dir.Write("corpus/a" + bad + ".json", Snapshot(bad, "Intel"));
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"report", {"--replay", snapshot, "--keywords", keywords, "--json"}},
+      {"error", {"--replay", report, "--json"}},
+      {"batch", {"--replay", dir.Path("corpus"), "--keywords", keywords, "--json"}},
+      {"keyword report", {"--replay", snapshot, "--keywords", keywords, "--keyword-report", "--json"}},
+  };
+  for (const auto& [name, args] : cases) {
+    SCOPED_TRACE(name);
+    const ToolRun r = RunTool(args);
+    EXPECT_TRUE(ParsesAsUtf8(r.out)) << r.out;
+    EXPECT_NE(r.out.find("\xef\xbf\xbd"), std::string::npos) << "the bad bytes became U+FFFD";
+  }
+}
