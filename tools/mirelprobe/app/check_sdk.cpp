@@ -93,6 +93,158 @@ int StatusOf(PeStatus status) {
   return kExitOk;
 }
 
+// One entry as the SDK exports it: as imported, under another spelling, or missing.
+struct EntryCheck {
+  const Entry* entry = nullptr;
+  const char* state = "missing";      // "ok", "variant", "variant-unbindable", "missing"
+  const char* exportedAs = nullptr;   // the export found
+  const char* declaration = nullptr;  // its C++ declaration, when known
+  std::vector<std::string> close;     // missing: exports that look like it
+  std::string binds;                  // the export the module would bind to, or empty
+};
+
+EntryCheck CheckEntry(const Entry& entry, const std::vector<std::string>& sorted, const std::vector<std::string>& names) {
+  auto exported = [&](const char* name) { return std::binary_search(sorted.begin(), sorted.end(), name); };
+  EntryCheck c;
+  c.entry = &entry;
+  if (exported(entry.name)) {
+    c.state = "ok";
+    c.exportedAs = entry.name;
+    c.declaration = DeclarationOf(entry.name);
+    c.binds = entry.name;
+    return c;
+  }
+  for (const Variant& v : kVariants) {
+    if (entry.key != std::string(v.key) || !exported(v.name)) continue;
+    c.state = v.binds ? "variant" : "variant-unbindable";
+    c.exportedAs = v.name;
+    c.declaration = v.declaration;
+    if (v.binds) c.binds = v.name;
+    return c;
+  }
+  c.close = Closest(entry.key, names);
+  return c;
+}
+
+std::string EntryText(const EntryCheck& c) {
+  const std::string key = Padded(c.entry->key, 22);
+  const std::string state = c.state;
+  if (state == "ok") return "ok       " + key + (c.declaration ? c.declaration : c.entry->name) + "\n";
+  if (state != "missing") {
+    return "variant  " + key + c.declaration + "\n" + "           exported as " + c.exportedAs +
+           "; this build imports " + c.entry->name + "\n" +
+           (state == "variant" ? "           (build the module with -DMIREL_PLAYER_SDK_DLL naming this DLL)\n"
+                               : "           (the module cannot bind to it: hosts pass a __cdecl log callback)\n");
+  }
+  std::string text = "missing  " + key + c.entry->name + "\n";
+  if (c.close.empty()) text += "           no export of that name or class\n";
+  for (const std::string& close : c.close) text += "           closest: " + WithDemangled(close) + "\n";
+  return text;
+}
+
+void WriteEntry(JsonWriter& w, const EntryCheck& c) {
+  w.StartObject();
+  w.Key("entry");
+  w.String(c.entry->key);
+  w.Key("state");
+  w.String(c.state);
+  w.Key("imported");
+  w.String(c.entry->name);
+  w.Key("exported");
+  if (c.exportedAs) {
+    w.String(c.exportedAs);
+  } else {
+    w.Null();
+  }
+  if (c.declaration) {
+    w.Key("declaration");
+    w.String(c.declaration);
+  }
+  if (std::string(c.state) == "missing") {
+    w.Key("closest");
+    w.StartArray();
+    for (const std::string& close : c.close) {
+      w.StartObject();
+      w.Key("name");
+      WriteString(w, close);
+      const std::string readable = DemangleMsvc(close);
+      if (!readable.empty()) {
+        w.Key("demangled");
+        WriteString(w, readable);
+      }
+      w.EndObject();
+    }
+    w.EndArray();
+  }
+  w.EndObject();
+}
+
+// "all six entries ..." or the counts of each state.
+std::string TallyText(const std::vector<EntryCheck>& checks) {
+  std::size_t ok = 0, missing = 0;
+  for (const EntryCheck& c : checks) {
+    ok += std::string(c.state) == "ok";
+    missing += std::string(c.state) == "missing";
+  }
+  if (ok == checks.size()) return "all six entries are exported under the spellings this build imports\n";
+  return std::to_string(ok) + " of 6 entries as this build imports them, " +
+         std::to_string(checks.size() - ok - missing) + " under another spelling, " + std::to_string(missing) +
+         " missing\n";
+}
+
+// Where the module would bind to the source's constructor, destructor and
+// setUrl: how much of the room they touch. Adds its lines to out and err.
+SourceUse MeasureSource(const std::string& path, const std::vector<EntryCheck>& checks, std::string& out,
+                        std::string& err, int& status) {
+  // kEntries[3..5]: the source's constructor, destructor and setUrl.
+  SourceUse use;
+  if (checks[3].binds.empty() || checks[4].binds.empty() || checks[5].binds.empty()) return use;
+  use = MeasureUrlSource(path, checks[3].binds, checks[5].binds, checks[4].binds);
+  const std::size_t room = mirel::sdk::kUrlSourceBytes;
+  if (use.measured) {
+    out += "QRTUrlSource: the SDK's constructor, setUrl and destructor touched " + std::to_string(use.bytes) +
+           " of the " + std::to_string(room) + " bytes the wrapper reserves\n";
+    if (use.bytes > room) {
+      err += ToolLine("QRTUrlSource does not fit in the " + std::to_string(room) + " bytes the wrapper reserves");
+      status = kExitSdkMismatch;
+    } else if (use.bytes > room / 4 * 3) {
+      err += ToolLine("warning: QRTUrlSource comes near the " + std::to_string(room) + " bytes the wrapper reserves");
+    }
+  } else if (!use.problem.empty()) {
+    err += ToolLine("cannot measure QRTUrlSource: " + use.problem);
+  }
+  return use;
+}
+
+std::string CheckJson(const std::string& path, const std::vector<EntryCheck>& checks, const SourceUse& use,
+                      int status) {
+  ReportJson report("check-sdk");
+  JsonWriter& w = report.writer();
+  w.Key("file");
+  WriteString(w, path);
+  w.Key("entries");
+  w.StartArray();
+  for (const EntryCheck& c : checks) WriteEntry(w, c);
+  w.EndArray();
+  w.Key("urlSource");
+  w.StartObject();
+  w.Key("room");
+  w.Uint64(mirel::sdk::kUrlSourceBytes);
+  w.Key("measured");
+  w.Bool(use.measured);
+  if (use.measured) {
+    w.Key("bytes");
+    w.Uint64(use.bytes);
+  } else if (!use.problem.empty()) {
+    w.Key("problem");
+    WriteString(w, use.problem);
+  }
+  w.EndObject();
+  w.Key("status");
+  w.Int(status);
+  return report.Text();
+}
+
 }  // namespace
 
 int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string& err) {
@@ -111,137 +263,19 @@ int RunCheckSdk(const std::string& dll, bool json, std::string& out, std::string
   }
   std::vector<std::string> sorted = pe.names;
   std::sort(sorted.begin(), sorted.end());
-  auto exported = [&](const std::string& name) { return std::binary_search(sorted.begin(), sorted.end(), name); };
+  std::vector<EntryCheck> checks;
+  for (const Entry& entry : kEntries) checks.push_back(CheckEntry(entry, sorted, pe.names));
 
   out = "MirelPlayer.dll: " + path + "\n";
-  // The --json form says the same, entry by entry.
-  ReportJson report("check-sdk");
-  JsonWriter& w = report.writer();
-  w.Key("file");
-  WriteString(w, path);
-  w.Key("entries");
-  w.StartArray();
-  auto entryJson = [&](const Entry& entry, const char* state, const char* exportedAs, const char* declaration,
-                       const std::vector<std::string>& close) {
-    w.StartObject();
-    w.Key("entry");
-    w.String(entry.key);
-    w.Key("state");
-    w.String(state);
-    w.Key("imported");
-    w.String(entry.name);
-    w.Key("exported");
-    if (exportedAs) {
-      w.String(exportedAs);
-    } else {
-      w.Null();
-    }
-    if (declaration) {
-      w.Key("declaration");
-      w.String(declaration);
-    }
-    if (*state == 'm') {
-      w.Key("closest");
-      w.StartArray();
-      for (const std::string& c : close) {
-        w.StartObject();
-        w.Key("name");
-        WriteString(w, c);
-        const std::string readable = DemangleMsvc(c);
-        if (!readable.empty()) {
-          w.Key("demangled");
-          WriteString(w, readable);
-        }
-        w.EndObject();
-      }
-      w.EndArray();
-    }
-    w.EndObject();
-  };
-  std::size_t ok = 0, variants = 0, missing = 0;
-  std::string found[sizeof kEntries / sizeof kEntries[0]];
-  for (std::size_t i = 0; i < sizeof kEntries / sizeof kEntries[0]; ++i) {
-    const Entry& entry = kEntries[i];
-    const std::string key = Padded(entry.key, 22);
-    if (exported(entry.name)) {
-      const char* declaration = DeclarationOf(entry.name);
-      out += "ok       " + key + (declaration ? declaration : entry.name) + "\n";
-      entryJson(entry, "ok", entry.name, declaration, {});
-      found[i] = entry.name;
-      ++ok;
-      continue;
-    }
-    const Variant* variant = nullptr;
-    for (const Variant& v : kVariants) {
-      if (entry.key == std::string(v.key) && exported(v.name)) {
-        variant = &v;
-        break;
-      }
-    }
-    if (variant) {
-      ++variants;
-      if (variant->binds) found[i] = variant->name;
-      entryJson(entry, variant->binds ? "variant" : "variant-unbindable", variant->name, variant->declaration, {});
-      out += "variant  " + key + variant->declaration + "\n";
-      out += std::string("           exported as ") + variant->name + "; this build imports " + entry.name + "\n";
-      out += variant->binds ? "           (build the module with -DMIREL_PLAYER_SDK_DLL naming this DLL)\n"
-                            : "           (the module cannot bind to it: hosts pass a __cdecl log callback)\n";
-      continue;
-    }
-    ++missing;
-    out += "missing  " + key + entry.name + "\n";
-    const std::vector<std::string> close = Closest(entry.key, pe.names);
-    if (close.empty()) out += "           no export of that name or class\n";
-    for (const std::string& c : close) out += "           closest: " + WithDemangled(c) + "\n";
-    entryJson(entry, "missing", nullptr, nullptr, close);
-  }
-  w.EndArray();
-
+  for (const EntryCheck& c : checks) out += EntryText(c);
+  out += TallyText(checks);
   int status = kExitOk;
-  if (ok == 6) {
-    out += "all six entries are exported under the spellings this build imports\n";
-  } else {
-    out += std::to_string(ok) + " of 6 entries as this build imports them, " + std::to_string(variants) +
-           " under another spelling, " + std::to_string(missing) + " missing\n";
-    status = kExitSdkMismatch;
-    err = ToolLine(path + ": mirelplayer_wrapper.dll as built would not bind to this SDK");
+  for (const EntryCheck& c : checks) {
+    if (std::string(c.state) != "ok") status = kExitSdkMismatch;
   }
-
-  // found[3..5]: the source's constructor, destructor and setUrl.
-  SourceUse use;
-  if (!found[3].empty() && !found[4].empty() && !found[5].empty()) {
-    use = MeasureUrlSource(path, found[3], found[5], found[4]);
-    const std::size_t room = mirel::sdk::kUrlSourceBytes;
-    if (use.measured) {
-      out += "QRTUrlSource: the SDK's constructor, setUrl and destructor touched " + std::to_string(use.bytes) +
-             " of the " + std::to_string(room) + " bytes the wrapper reserves\n";
-      if (use.bytes > room) {
-        err += ToolLine("QRTUrlSource does not fit in the " + std::to_string(room) + " bytes the wrapper reserves");
-        status = kExitSdkMismatch;
-      } else if (use.bytes > room / 4 * 3) {
-        err += ToolLine("warning: QRTUrlSource comes near the " + std::to_string(room) + " bytes the wrapper reserves");
-      }
-    } else if (!use.problem.empty()) {
-      err += ToolLine("cannot measure QRTUrlSource: " + use.problem);
-    }
-  }
-  w.Key("urlSource");
-  w.StartObject();
-  w.Key("room");
-  w.Uint64(mirel::sdk::kUrlSourceBytes);
-  w.Key("measured");
-  w.Bool(use.measured);
-  if (use.measured) {
-    w.Key("bytes");
-    w.Uint64(use.bytes);
-  } else if (!use.problem.empty()) {
-    w.Key("problem");
-    WriteString(w, use.problem);
-  }
-  w.EndObject();
-  w.Key("status");
-  w.Int(status);
-  if (json) out = report.Text();
+  if (status != kExitOk) err = ToolLine(path + ": mirelplayer_wrapper.dll as built would not bind to this SDK");
+  const SourceUse use = MeasureSource(path, checks, out, err, status);
+  if (json) out = CheckJson(path, checks, use, status);
   return status;
 }
 

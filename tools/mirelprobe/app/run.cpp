@@ -24,132 +24,101 @@ namespace {
 // Far beyond any real list (10,000 keywords are about 200 KB), small enough to hold.
 constexpr std::size_t kMaxKeywordBytes = 16u << 20;
 
-int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
-  const ParsedOptions parsed = ParseOptions(args);
-  const Options& o = parsed.options;
-  // Every failure: one line on standard error, and under --json an object on standard output.
-  auto fail = [&](int status, const std::string& message) {
+// Where a run's output goes; every failure is one line on standard error and,
+// under --json, an object on standard output.
+struct Streams {
+  bool json;
+  std::string& out;
+  std::string& err;
+
+  int Fail(int status, const std::string& message) {
     err = ToolLine(message);
-    if (o.json) out = JsonError(status, message);
-    return status;
-  };
-  if (!parsed.error.empty()) return fail(kExitUsage, parsed.error + " (try --help)");
-  if (o.help) {
-    out = HelpText(live != nullptr);
-    return kExitOk;
-  }
-  if (o.version) {
-    out = "mirelprobe " MIRELPROBE_VERSION "\n";
-    return kExitOk;
-  }
-  if (o.checkSdk) {
-    std::string sdkErr;
-    const int status = RunCheckSdk(o.checkSdkFile, o.json, out, sdkErr);
-    // A file that cannot be checked at all says so in one line, as every failure does.
-    if (out.empty() && status != kExitOk) {
-      const std::string prefix = "mirelprobe: ";
-      std::string message = sdkErr.compare(0, prefix.size(), prefix) == 0 ? sdkErr.substr(prefix.size()) : sdkErr;
-      while (!message.empty() && message.back() == '\n') message.pop_back();
-      return fail(status, message);
-    }
-    err = std::move(sdkErr);
+    if (json) out = JsonError(status, message);
     return status;
   }
-  if (!live) {
-    if (!o.captureFile.empty()) {
-      return fail(kExitUsage, "--capture needs the Windows build, which enumerates adapters (try --help)");
-    }
-    if (o.replayFiles.empty()) {
-      return fail(kExitUsage, "this build has no DLL to load: it supports --replay and --check-sdk only (try --help)");
-    }
-  }
+};
 
-  ReportInput report;
+// The list the run assesses with, and where it came from.
+struct ListChoice {
   mirel::KeywordList keywords = mirel::UnsupportedVgaList().Snapshot();
-  std::string keywordText;
-  std::vector<std::string> keep;  // files this run reads: never replaced by its output
-  if (!o.keywordsFile.empty()) {
-    const std::string shown = o.keywordsFile == "-" ? "standard input" : o.keywordsFile;
-    const FileRead file = ReadFileLimited(o.keywordsFile, kMaxKeywordBytes, "a keyword file");
-    if (!file.ok) return fail(kExitKeywordFile, shown + ": " + file.error);
-    KeywordCheck check = CheckKeywordText(file.bytes);
-    if (!check.usable) {
-      return fail(kExitKeywords, shown + ": UpdateUnsupportVGA would ignore this text: " + check.reason);
-    }
-    keywords = std::move(check.entries);
-    keywordText = file.bytes.substr(0, file.bytes.find('\0'));
-    report.keywordSource = "file";
-    report.keywordFile = shown;
-    report.keywordNotes = std::move(check.notes);
-    if (o.keywordsFile != "-") keep.push_back(o.keywordsFile);
-  }
+  std::string text;  // a --keywords file's text, as the DLL is given it
+  std::string source = "built-in";
+  std::string file;
+  std::vector<Note> notes;
+};
 
-  Machine machine;
-  SnapshotRead snap;
-  const unsigned width = o.widthGiven ? o.width : TerminalWidth();
-  if (!o.replayFiles.empty()) {
-    std::vector<ReplayFile> files;
-    std::string why;
-    if (!ExpandReplayTargets(o.replayFiles, files, why)) return fail(kExitSnapshot, why);
-    if (files.empty()) return fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
-    if (IsBatch(o, files)) {
-      for (const ReplayFile& f : files) keep.push_back(f.path);
-      if (!o.expectFile.empty()) keep.push_back(o.expectFile);
-      ListInUse list;
-      list.keywords = &keywords;
-      list.source = report.keywordSource;
-      list.file = report.keywordFile;
-      list.warnings = report.keywordNotes;
-      BatchResult batch = RunBatch(o, files, list, keep, width);
-      if (!batch.fatal.empty()) return fail(batch.status, batch.fatal);
-      out = std::move(batch.out);
-      err = std::move(batch.err);
-      return batch.status;
-    }
-    const std::string& file = files.front().path;
-    const FileRead read = ReadFileLimited(file, kMaxSnapshotBytes, "a snapshot");
-    if (!read.ok) return fail(kExitSnapshot, file + ": " + read.error);
-    snap = ParseSnapshot(read.bytes);
-    if (!snap.ok) return fail(kExitSnapshot, file + ": " + snap.error);
-    machine = std::move(snap.machine);
-    if (file != "-") keep.push_back(file);
-    report.replay = true;
-    report.source = file;
-    if (snap.recorded.report) report.recorded = &snap.recorded;
-    // A report replays with the list it was made with, unless another is given.
-    if (o.keywordsFile.empty() && snap.recorded.hasKeywords) {
-      keywords = snap.recorded.keywords;
-      report.keywordSource = "report";
-      report.keywordFile = file;
-      report.keywordNotes = EntryWarnings(keywords);
-    }
-  } else {
-    LiveRun dll = live(o.keywordsFile.empty() ? nullptr : &keywordText);
-    if (!dll.ok) return fail(kExitDll, dll.error);
-    machine = std::move(dll.machine);
-    report.source = dll.dllPath;
-    report.verdict = dll.verdict;
-    keep.push_back(dll.dllPath);
+int CheckSdkCommand(const Options& o, Streams& io) {
+  std::string sdkErr;
+  const int status = RunCheckSdk(o.checkSdkFile, o.json, io.out, sdkErr);
+  // A file that cannot be checked at all says so in one line, as every failure does.
+  if (io.out.empty() && status != kExitOk) {
+    const std::string prefix = "mirelprobe: ";
+    std::string message = sdkErr.compare(0, prefix.size(), prefix) == 0 ? sdkErr.substr(prefix.size()) : sdkErr;
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    return io.Fail(status, message);
   }
+  io.err = std::move(sdkErr);
+  return status;
+}
 
-  const Explanation explanation = Explain(machine, keywords);
-  if (report.keywordSource != "built-in") {
-    for (Note& n : UseWarnings(keywords, UseOfKeywords({&machine}, keywords), false)) {
-      report.keywordNotes.push_back(std::move(n));
-    }
+// kExitOk, or the status of a keyword file that cannot be read or that the DLL would ignore.
+int ReadKeywordFile(const Options& o, ListChoice& list, std::vector<std::string>& keep, Streams& io) {
+  const std::string shown = o.keywordsFile == "-" ? "standard input" : o.keywordsFile;
+  const FileRead file = ReadFileLimited(o.keywordsFile, kMaxKeywordBytes, "a keyword file");
+  if (!file.ok) return io.Fail(kExitKeywordFile, shown + ": " + file.error);
+  KeywordCheck check = CheckKeywordText(file.bytes);
+  if (!check.usable) {
+    return io.Fail(kExitKeywords, shown + ": UpdateUnsupportVGA would ignore this text: " + check.reason);
   }
-  if (report.replay) report.verdict = explanation.verdict;
-  report.machine = &machine;
-  report.width = width;
-  report.explanation = &explanation;
-  report.keywords = &keywords;
-  const SecondOpinion opinion = SecondOpinionOf(machine, report.verdict.discrete);
-  report.opinion = &opinion;
+  list.keywords = std::move(check.entries);
+  list.text = file.bytes.substr(0, file.bytes.find('\0'));
+  list.source = "file";
+  list.file = shown;
+  list.notes = std::move(check.notes);
+  if (o.keywordsFile != "-") keep.push_back(o.keywordsFile);
+  return kExitOk;
+}
 
-  // Written before the report is made: under --json a file that cannot be
-  // written is the run's one error object, as every error is.
+int BatchCommand(const Options& o, const std::vector<ReplayFile>& files, const ListChoice& choice,
+                 std::vector<std::string>& keep, unsigned width, Streams& io) {
+  for (const ReplayFile& f : files) keep.push_back(f.path);
+  if (!o.expectFile.empty()) keep.push_back(o.expectFile);
+  ListInUse list;
+  list.keywords = &choice.keywords;
+  list.source = choice.source;
+  list.file = choice.file;
+  list.warnings = choice.notes;
+  BatchResult batch = RunBatch(o, files, list, keep, width);
+  if (!batch.fatal.empty()) return io.Fail(batch.status, batch.fatal);
+  io.out = std::move(batch.out);
+  io.err = std::move(batch.err);
+  return batch.status;
+}
+
+// One snapshot or report: its machine, and the list a report recorded unless
+// --keywords gave another.
+int ReadOneSnapshot(const Options& o, const std::string& file, SnapshotRead& snap, ListChoice& list,
+                    std::vector<std::string>& keep, Streams& io) {
+  const FileRead read = ReadFileLimited(file, kMaxSnapshotBytes, "a snapshot");
+  if (!read.ok) return io.Fail(kExitSnapshot, file + ": " + read.error);
+  snap = ParseSnapshot(read.bytes);
+  if (!snap.ok) return io.Fail(kExitSnapshot, file + ": " + snap.error);
+  if (file != "-") keep.push_back(file);
+  if (o.keywordsFile.empty() && snap.recorded.hasKeywords) {
+    list.keywords = snap.recorded.keywords;
+    list.source = "report";
+    list.file = file;
+    list.notes = EntryWarnings(list.keywords);
+  }
+  return kExitOk;
+}
+
+// --capture and --html, written before the report is made: under --json a file
+// that cannot be written is the run's one error object. Returns the status and
+// fills failure with the first file that could not be written.
+int WriteFiles(const Options& o, const Machine& machine, ReportInput& report, std::vector<std::string>& keep,
+               std::string& err, std::string& failure) {
   int status = kExitOk;
-  std::string writeFailure;
   if (!o.captureFile.empty()) {
     const std::string snapshot = WriteSnapshot(machine);
     const WriteOutcome wrote = WriteFileSafely(o.captureFile, snapshot, o.force, keep);
@@ -157,12 +126,12 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     report.captureWritten = wrote.ok;
     report.captureBytes = snapshot.size();
     if (wrote.ok) {
-      err += ToolLine("wrote a snapshot of " + Count(machine.enumeration.records.size(), "adapter", "adapters") + " to " +
-                  o.captureFile + " (" + std::to_string(snapshot.size()) + " bytes)");
+      err += ToolLine("wrote a snapshot of " + Count(machine.enumeration.records.size(), "adapter", "adapters") +
+                      " to " + o.captureFile + " (" + std::to_string(snapshot.size()) + " bytes)");
     } else {
       report.captureError = wrote.error;
-      writeFailure = o.captureFile + ": " + wrote.error;
-      err += ToolLine(writeFailure);
+      failure = o.captureFile + ": " + wrote.error;
+      err += ToolLine(failure);
       status = kExitCapture;
     }
   }
@@ -173,32 +142,118 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     if (wrote.ok) {
       err += ToolLine("wrote the report as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
     } else {
-      if (writeFailure.empty()) writeFailure = o.htmlFile + ": " + wrote.error;
+      if (failure.empty()) failure = o.htmlFile + ": " + wrote.error;
       err += ToolLine(o.htmlFile + ": " + wrote.error);
       status = kExitCapture;
     }
   }
-  if (o.json && !writeFailure.empty()) return fail(kExitCapture, writeFailure);
+  return status;
+}
+
+// The report in the form asked for, and the status a disagreement or a
+// recorded verdict that differs adds to status.
+int Render(const Options& o, const ReportInput& report, int status, Streams& io) {
   if (o.json) {
-    out = JsonReport(report);
+    io.out = JsonReport(report);
   } else {
     if (o.summary) {
-      out = SummaryLine(report.verdict);
-      out.insert(out.size() - 1, ", " + OpinionSummary(opinion));
+      io.out = SummaryLine(report.verdict);
+      io.out.insert(io.out.size() - 1, ", " + OpinionSummary(*report.opinion));
     } else {
-      out = HumanReport(report);
+      io.out = HumanReport(report);
     }
-    for (const Note& n : report.keywordNotes) err += ToolLine("warning: " + n.text);
+    for (const Note& n : report.keywordNotes) io.err += ToolLine("warning: " + n.text);
   }
   if (!Agree(report)) {
-    err += ToolLine("the DLL's verdict and the assessment disagree");
+    io.err += ToolLine("the DLL's verdict and the assessment disagree");
     status = kExitDisagreement;
   }
   if (RecordedDiffers(report)) {
-    err += ToolLine(report.source + ": the report recorded another verdict than this replay gives");
+    io.err += ToolLine(report.source + ": the report recorded another verdict than this replay gives");
     if (status == kExitOk) status = kExitRecordedDiffers;
   }
   return status;
+}
+
+// What every run but --check-sdk, --help and --version does.
+int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
+  if (!live) {
+    if (!o.captureFile.empty()) {
+      return io.Fail(kExitUsage, "--capture needs the Windows build, which enumerates adapters (try --help)");
+    }
+    if (o.replayFiles.empty()) {
+      return io.Fail(kExitUsage, "this build has no DLL to load: it supports --replay and --check-sdk only (try --help)");
+    }
+  }
+  ListChoice list;
+  std::vector<std::string> keep;  // files this run reads: never replaced by its output
+  if (!o.keywordsFile.empty()) {
+    if (const int status = ReadKeywordFile(o, list, keep, io)) return status;
+  }
+
+  ReportInput report;
+  Machine machine;
+  SnapshotRead snap;
+  const unsigned width = o.widthGiven ? o.width : TerminalWidth();
+  if (!o.replayFiles.empty()) {
+    std::vector<ReplayFile> files;
+    std::string why;
+    if (!ExpandReplayTargets(o.replayFiles, files, why)) return io.Fail(kExitSnapshot, why);
+    if (files.empty()) return io.Fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
+    if (IsBatch(o, files)) return BatchCommand(o, files, list, keep, width, io);
+    const std::string& file = files.front().path;
+    if (const int status = ReadOneSnapshot(o, file, snap, list, keep, io)) return status;
+    machine = std::move(snap.machine);
+    report.replay = true;
+    report.source = file;
+    if (snap.recorded.report) report.recorded = &snap.recorded;
+  } else {
+    LiveRun dll = live(o.keywordsFile.empty() ? nullptr : &list.text);
+    if (!dll.ok) return io.Fail(kExitDll, dll.error);
+    machine = std::move(dll.machine);
+    report.source = dll.dllPath;
+    report.verdict = dll.verdict;
+    keep.push_back(dll.dllPath);
+  }
+  report.keywordSource = list.source;
+  report.keywordFile = list.file;
+  report.keywordNotes = std::move(list.notes);
+
+  const Explanation explanation = Explain(machine, list.keywords);
+  if (report.keywordSource != "built-in") {
+    for (Note& n : UseWarnings(list.keywords, UseOfKeywords({&machine}, list.keywords), false)) {
+      report.keywordNotes.push_back(std::move(n));
+    }
+  }
+  if (report.replay) report.verdict = explanation.verdict;
+  report.machine = &machine;
+  report.width = width;
+  report.explanation = &explanation;
+  report.keywords = &list.keywords;
+  const SecondOpinion opinion = SecondOpinionOf(machine, report.verdict.discrete);
+  report.opinion = &opinion;
+
+  std::string writeFailure;
+  const int status = WriteFiles(o, machine, report, keep, io.err, writeFailure);
+  if (o.json && !writeFailure.empty()) return io.Fail(kExitCapture, writeFailure);
+  return Render(o, report, status, io);
+}
+
+int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
+  const ParsedOptions parsed = ParseOptions(args);
+  const Options& o = parsed.options;
+  Streams io{o.json, out, err};
+  if (!parsed.error.empty()) return io.Fail(kExitUsage, parsed.error + " (try --help)");
+  if (o.help) {
+    out = HelpText(live != nullptr);
+    return kExitOk;
+  }
+  if (o.version) {
+    out = "mirelprobe " MIRELPROBE_VERSION "\n";
+    return kExitOk;
+  }
+  if (o.checkSdk) return CheckSdkCommand(o, io);
+  return AssessCommand(o, live, io);
 }
 
 }  // namespace

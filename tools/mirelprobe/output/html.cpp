@@ -165,21 +165,26 @@ std::string HtmlEscape(const std::string& utf8) {
   return out;
 }
 
-std::string HtmlMachinePage(const ReportInput& in) {
+namespace {
+
+std::string MachineHeading(const ReportInput& in) {
+  const Machine& m = *in.machine;
+  return "<h1>" + std::string(in.replay ? "Assessment of a snapshot" : "GetDiscreteGraphicsInfo on this machine") +
+         "</h1>\n<p>" + (in.replay ? "Snapshot " : "DLL ") + E(in.source) +
+         (in.replay ? " (no DLL involved)" : m.dllFileVersion.empty() ? "" : " (FileVersion " + E(m.dllFileVersion) + ")") +
+         "</p>\n";
+}
+
+// The three answers with their reasons and the second opinion; beside each
+// answer of a replayed report, what it recorded when that differs.
+std::string AnswersTable(const ReportInput& in) {
   const Machine& m = *in.machine;
   const Explanation& e = *in.explanation;
-  std::string b;
-  b += "<h1>" + std::string(in.replay ? "Assessment of a snapshot" : "GetDiscreteGraphicsInfo on this machine") +
-       "</h1>\n<p>" + (in.replay ? "Snapshot " : "DLL ") + E(in.source) +
-       (in.replay ? " (no DLL involved)" : m.dllFileVersion.empty() ? "" : " (FileVersion " + E(m.dllFileVersion) + ")") +
-       "</p>\n";
-
-  // A replayed report: what it recorded, beside each answer that differs.
   const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
   auto was = [&](bool differs, const std::string& text) {
     return rec && differs ? Cell("the report recorded " + text, "bad") : rec ? Cell("as recorded") : std::string();
   };
-  b += "<h2>Answers</h2>\n<div class=\"scroll\"><table id=\"answers\">\n<tbody>\n";
+  std::string b = "<h2>Answers</h2>\n<div class=\"scroll\"><table id=\"answers\">\n<tbody>\n";
   b += "<tr><th>discrete</th>" + YesNoCell(in.verdict.discrete) +
        was(rec && rec->verdict.discrete != in.verdict.discrete, rec ? YesNo(rec->verdict.discrete) : "") +
        Cell(E(e.discrete.text)) + "</tr>\n";
@@ -206,8 +211,12 @@ std::string HtmlMachinePage(const ReportInput& in) {
          ", unsupported " + YesNo(e.verdict.unsupported) + ", name " + NameText(e.verdict) +
          ": not the DLL's verdict.</p>\n";
   }
+  return b;
+}
 
-  b += "<h2>Machine</h2>\n<div class=\"scroll\"><table id=\"machine\">\n<tbody>\n";
+std::string MachineTable(const ReportInput& in) {
+  const Machine& m = *in.machine;
+  std::string b = "<h2>Machine</h2>\n<div class=\"scroll\"><table id=\"machine\">\n<tbody>\n";
   if (m.windows.known) {
     b += "<tr><th>Windows</th>" +
          Cell(std::to_string(m.windows.major) + "." + std::to_string(m.windows.minor) + " build " +
@@ -220,7 +229,7 @@ std::string HtmlMachinePage(const ReportInput& in) {
     b += "<tr><th>Captured</th>" +
          Cell(E(m.capturedAt) + (m.toolVersion.empty() ? "" : " by mirelprobe " + E(m.toolVersion))) + "</tr>\n";
   }
-  b += "<tr><th>Factory</th>" + Cell(E(e.factory.text)) + "</tr>\n";
+  b += "<tr><th>Factory</th>" + Cell(E(in.explanation->factory.text)) + "</tr>\n";
   if (m.FactoryFailed()) {
     b += "<tr><th>CreateDXGIFactory1</th>" + Cell("failed with hr " + E(HresultText(m.enumeration.factoryResult))) +
          "</tr>\n";
@@ -229,34 +238,40 @@ std::string HtmlMachinePage(const ReportInput& in) {
   if (m.hasEndResult) {
     b += "<tr><th>EnumAdapters1 ended with</th>" + Cell(E(HresultText(m.enumeration.endResult))) + "</tr>\n";
   }
-  b += "</tbody>\n</table></div>\n";
+  return b + "</tbody>\n</table></div>\n";
+}
 
-  b += "<h2>Adapters</h2>\n";
+std::string AdapterRow(const Machine& m, const AdapterRecord& r) {
+  const AdapterContext* c = ContextOf(m, r.index);
+  std::string b = "<tr>" + Cell(std::to_string(r.index), "n") +
+                  Cell(E(r.description.view()) + (HasSoftwareIds(r) ? " <em>(software render adapter)</em>" : "")) +
+                  Cell(HexText(r.vendorId) + (VendorName(r.vendorId) ? " " + E(VendorName(r.vendorId)) : "")) +
+                  Cell(HexText(r.deviceId)) + Rank(m, m.preference.highPerformance, r.index) +
+                  Rank(m, m.preference.minimumPower, r.index);
+  if (c) {
+    b += "<td class=\"n\" data-key=\"" + std::to_string(c->dedicatedVideoMemory) + "\">" +
+         MemoryText(c->dedicatedVideoMemory) + "</td><td class=\"n\" data-key=\"" +
+         std::to_string(c->sharedSystemMemory) + "\">" + MemoryText(c->sharedSystemMemory) + "</td>" +
+         Cell(LuidText(c->luidHigh, c->luidLow)) +
+         Cell(c->hasDriverVersion  ? DriverVersionText(c->driverVersion)
+              : c->hasDriverResult ? "none: " + E(HresultText(c->driverResult))
+                                   : "");
+  } else {
+    b += Cell("") + Cell("") + Cell("") + Cell("");
+  }
+  return b + "</tr>\n";
+}
+
+// The adapters and failed descriptions, and why there is no preference when there is none.
+std::string AdaptersSection(const Machine& m) {
+  std::string b = "<h2>Adapters</h2>\n";
   if (m.enumeration.records.empty() && m.enumeration.descFailures.empty()) {
     b += "<p>None.</p>\n";
   } else {
     b += "<div class=\"scroll\"><table id=\"adapters\" class=\"sortable\">\n<thead><tr><th>#</th><th>Name</th>"
          "<th>Vendor</th><th>Device</th><th>High-performance rank</th><th>Minimum-power rank</th>"
          "<th>Dedicated video</th><th>Shared system</th><th>LUID</th><th>Driver</th></tr></thead>\n<tbody>\n";
-    for (const AdapterRecord& r : m.enumeration.records) {
-      const AdapterContext* c = ContextOf(m, r.index);
-      b += "<tr>" + Cell(std::to_string(r.index), "n") +
-           Cell(E(r.description.view()) + (HasSoftwareIds(r) ? " <em>(software render adapter)</em>" : "")) +
-           Cell(HexText(r.vendorId) + (VendorName(r.vendorId) ? " " + E(VendorName(r.vendorId)) : "")) +
-           Cell(HexText(r.deviceId)) + Rank(m, m.preference.highPerformance, r.index) +
-           Rank(m, m.preference.minimumPower, r.index);
-      if (c) {
-        b += "<td class=\"n\" data-key=\"" + std::to_string(c->dedicatedVideoMemory) + "\">" +
-             MemoryText(c->dedicatedVideoMemory) + "</td><td class=\"n\" data-key=\"" +
-             std::to_string(c->sharedSystemMemory) + "\">" + MemoryText(c->sharedSystemMemory) + "</td>" + Cell(LuidText(c->luidHigh, c->luidLow)) +
-             Cell(c->hasDriverVersion  ? DriverVersionText(c->driverVersion)
-                  : c->hasDriverResult ? "none: " + E(HresultText(c->driverResult))
-                                       : "");
-      } else {
-        b += Cell("") + Cell("") + Cell("") + Cell("");
-      }
-      b += "</tr>\n";
-    }
+    for (const AdapterRecord& r : m.enumeration.records) b += AdapterRow(m, r);
     for (const DescFailure& d : m.enumeration.descFailures) {
       b += "<tr class=\"bad\">" + Cell(std::to_string(d.index), "n") +
            "<td colspan=\"9\">GetDesc failed: hr " + E(HresultText(d.result)) + "</td></tr>\n";
@@ -269,28 +284,40 @@ std::string HtmlMachinePage(const ReportInput& in) {
     b += "<p>System GPU preference: none, the factory lacks IDXGIFactory6 (QueryInterface: hr " +
          E(HresultText(m.preference.queryResult)) + ").</p>\n";
   }
+  return b;
+}
 
+std::string MachineNotes(const ReportInput& in) {
   std::vector<const Note*> notes;
-  for (const Note& n : e.notes) notes.push_back(&n);
+  for (const Note& n : in.explanation->notes) notes.push_back(&n);
   for (const Note& n : in.keywordNotes) notes.push_back(&n);
   if (in.opinion) {
     for (const Note& n : in.opinion->notes) notes.push_back(&n);
   }
-  b += NotesList(notes);
+  return NotesList(notes);
+}
 
+std::string KeywordListSection(const ReportInput& in) {
   const mirel::KeywordList& k = *in.keywords;
   const std::string origin = in.keywordSource == "report" ? "As the report recorded it"
                              : in.keywordSource == "file" ? "From " + E(in.keywordFile)
                                                           : std::string("Built-in");
-  b += "<h2>Keyword list</h2>\n<p>" + origin +
-       ", " + std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + ":";
+  std::string b = "<h2>Keyword list</h2>\n<p>" + origin + ", " + std::to_string(k.size()) +
+                  (k.size() == 1 ? " entry" : " entries") + ":";
   for (std::size_t i = 0; i < k.size(); ++i) b += std::string(i ? ", " : " ") + "<code>" + E(k[i]) + "</code>";
-  b += "</p>\n";
+  return b + "</p>\n";
+}
 
+}  // namespace
+
+std::string HtmlMachinePage(const ReportInput& in) {
+  const Machine& m = *in.machine;
+  const std::string body = MachineHeading(in) + AnswersTable(in) + MachineTable(in) + AdaptersSection(m) +
+                           MachineNotes(in) + KeywordListSection(in);
   const std::string first = m.enumeration.records.empty()
                                 ? std::string("no adapter")
                                 : mirel::ConvertWideToUtf8(m.enumeration.records.front().description.view());
-  return Page("mirelprobe: " + first, b, true);
+  return Page("mirelprobe: " + first, body, true);
 }
 
 std::string HtmlBatchPage(const HtmlBatch& batch) {
