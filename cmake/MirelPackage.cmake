@@ -4,6 +4,8 @@
 #   bin/mirelplayer_wrapper.dll, .pdb   bin/mirelprobe.exe, .pdb
 #   lib/mirelplayer_wrapper.lib         include/mirelplayer_wrapper*.h
 #   samples/host/                       README.md, CHANGELOG.md, LICENSE
+#   check/  the compiled check of a player SDK's header, with this build's room
+#           and operations, for the host's own compiler
 #
 # The stand-ins and the test programs are never installed.
 
@@ -36,6 +38,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/mirelplayer_wrapper.h
         DESTINATION include)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/package/README.md ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+install(FILES ${MIREL_SDK_CHECK_SOURCE} ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_operations.h
+              ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_room.h DESTINATION check)
 install(FILES ${PROJECT_SOURCE_DIR}/samples/host/CMakeLists.txt ${PROJECT_SOURCE_DIR}/samples/host/sample_host.cpp
         DESTINATION samples/host)
 

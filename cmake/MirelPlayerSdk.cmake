@@ -2,8 +2,23 @@
 #   MIREL_SDK_KEYS, MIREL_SDK_NAME_<key>  the table's keys and decorated names
 #   ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_names.h  the names for C++ (module, tools)
 #   ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_room.h   MIREL_URL_SOURCE_ROOM, the room for a QRTUrlSource
+# and from src/player/sdk_operations.txt, the player operations the wrapper calls:
+#   MIREL_SDK_OPERATIONS  "position:takes:slot" for each
+#   ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_operations.h  MIREL_SDK_OPERATIONS(X) for C++
 # and on Windows the target mirel_sdk_imports: the import library for MirelPlayer.dll
 # made at build time from a .def of those names.
+# Generated files are written as they are (decorated names are full of '@'), and
+# only when their text changes.
+function(mirel_write_if_changed file text)
+  if(EXISTS ${file})
+    file(READ ${file} _old)
+    if(_old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${text}")
+endfunction()
+
 set(MIREL_SDK_ENTRIES_FILE ${PROJECT_SOURCE_DIR}/src/player/sdk_entries.txt)
 set(MIREL_SDK_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated/sdk)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MIREL_SDK_ENTRIES_FILE})
@@ -27,6 +42,19 @@ function(mirel_read_sdk_entries file prefix)
 endfunction()
 
 mirel_read_sdk_entries(${MIREL_SDK_ENTRIES_FILE} MIREL_SDK_DEFAULT_)
+
+set(MIREL_SDK_OPERATIONS_FILE ${PROJECT_SOURCE_DIR}/src/player/sdk_operations.txt)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MIREL_SDK_OPERATIONS_FILE})
+file(STRINGS ${MIREL_SDK_OPERATIONS_FILE} _operation_lines REGEX "^[0-9]")
+set(MIREL_SDK_OPERATIONS)
+set(_operations_list "#define MIREL_SDK_OPERATIONS(X)")
+foreach(line IN LISTS _operation_lines)
+  if(NOT line MATCHES "^([0-9]+)[ \t]+([0-9]+)[ \t]+(source|none|value)[ \t]*$")
+    message(FATAL_ERROR "${MIREL_SDK_OPERATIONS_FILE}: bad line '${line}'")
+  endif()
+  list(APPEND MIREL_SDK_OPERATIONS "${CMAKE_MATCH_2}:${CMAKE_MATCH_3}:${CMAKE_MATCH_1}")
+  string(APPEND _operations_list " \\\n  X(${CMAKE_MATCH_1}, ${CMAKE_MATCH_2}, ${CMAKE_MATCH_3})")
+endforeach()
 set(MIREL_SDK_KEYS ${MIREL_SDK_DEFAULT_KEYS})
 foreach(key IN LISTS MIREL_SDK_KEYS)
   set(MIREL_SDK_NAME_${key} "${MIREL_SDK_DEFAULT_NAME_${key}}")
@@ -46,6 +74,14 @@ if(NOT _room_rest EQUAL 0)
   message(FATAL_ERROR "MIREL_URL_SOURCE_ROOM: ${MIREL_URL_SOURCE_ROOM} is not a multiple of ${MIREL_URL_SOURCE_ALIGNMENT}")
 endif()
 
+mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/mirel_sdk_room.h
+  "// Made by the build from MIREL_URL_SOURCE_ROOM (cmake/MirelPlayerSdk.cmake).\n#pragma once\n\n#define MIREL_URL_SOURCE_ROOM ${MIREL_URL_SOURCE_ROOM}\n#define MIREL_URL_SOURCE_ALIGNMENT ${MIREL_URL_SOURCE_ALIGNMENT}\n")
+string(CONCAT _operations_header
+  "// Made by the build from src/player/sdk_operations.txt: the player SDK operations\n"
+  "// the wrapper calls by their position in the player's virtual table.\n#pragma once\n\n"
+  "// X(wrapper slot, SDK position, what it takes: none, value or source)\n${_operations_list}\n")
+mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/mirel_sdk_operations.h "${_operations_header}")
+
 include(MirelSdkChoice)
 
 # The header and the .def, rewritten only when their text changes.
@@ -61,20 +97,8 @@ foreach(key IN LISTS MIREL_SDK_KEYS)
   string(APPEND _table "${key} ${MIREL_SDK_NAME_${key}}\n")
 endforeach()
 string(APPEND _header "\n// X(key, decorated name) for each entry, in the table's order.\n${_list}\n")
-# Decorated names are full of '@': written as they are, and only when changed.
-function(mirel_write_if_changed file text)
-  if(EXISTS ${file})
-    file(READ ${file} _old)
-    if(_old STREQUAL text)
-      return()
-    endif()
-  endif()
-  file(WRITE ${file} "${text}")
-endfunction()
 mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/mirel_sdk_names.h "${_header}")
 mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/MirelPlayer.def "${_def}")
-mirel_write_if_changed(${MIREL_SDK_GENERATED_DIR}/mirel_sdk_room.h
-  "// Made by the build from MIREL_URL_SOURCE_ROOM (cmake/MirelPlayerSdk.cmake).\n#pragma once\n\n#define MIREL_URL_SOURCE_ROOM ${MIREL_URL_SOURCE_ROOM}\n#define MIREL_URL_SOURCE_ALIGNMENT ${MIREL_URL_SOURCE_ALIGNMENT}\n")
 # The plausible spellings, for mirelprobe --check-sdk.
 file(STRINGS ${PROJECT_SOURCE_DIR}/src/player/sdk_variants.txt _variant_lines REGEX "^[A-Za-z]")
 set(_variants "// Made by the build from src/player/sdk_variants.txt.\n#pragma once\n\n")

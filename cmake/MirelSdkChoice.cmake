@@ -12,53 +12,23 @@ set(MIREL_PLAYER_SDK_IMPORT_LIB "" CACHE FILEPATH "The SDK's own import library,
 set(MIREL_PLAYER_SDK_INCLUDE_DIR "" CACHE STRING
     "With MIREL_PLAYER_SDK_DLL: the folder of the SDK's MirelPlayer.h, then any folders its includes need")
 set(MIREL_SDK_VARIANTS_FILE ${PROJECT_SOURCE_DIR}/src/player/sdk_variants.txt)
-# mirel_check_url_source_room(what include_dirs): lays out the SDK's QRTUrlSource
-# from the MirelPlayer.h found in include_dirs (clang in MSVC mode prints the record
-# layouts, as MSVC lays the class out) and fails configure, naming the size and the
-# room, when it does not fit MIREL_URL_SOURCE_ROOM. `what` names the SDK in messages.
-function(mirel_check_url_source_room what include_dirs)
-  find_program(MIREL_SDK_LAYOUT_CLANG NAMES clang-19 REQUIRED)
-  set(_layout_source ${MIREL_SDK_GENERATED_DIR}/url_source_layout.cpp)
-  file(WRITE ${_layout_source} "#include \"MirelPlayer.h\"\n"
-       "unsigned mirel_url_source_layout = sizeof(vantic_player::QRTUrlSource) + alignof(vantic_player::QRTUrlSource);\n")
-  set(_layout_args --target=i686-pc-windows-msvc -std=c++17 -ffreestanding -fsyntax-only -Xclang -fdump-record-layouts)
-  foreach(dir IN LISTS include_dirs)
-    list(APPEND _layout_args -I${dir})
-  endforeach()
-  list(GET include_dirs 0 _sdk_header_dir)
-  if(EXISTS ${_sdk_header_dir}/MirelPlayer.h)
-    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sdk_header_dir}/MirelPlayer.h)
-  endif()
-  execute_process(COMMAND ${MIREL_SDK_LAYOUT_CLANG} ${_layout_args} ${_layout_source}
-                  OUTPUT_VARIABLE _layout ERROR_VARIABLE _layout_error RESULT_VARIABLE _layout_result)
-  set(_url_source_size "")
-  foreach(kind class struct)
-    string(FIND "${_layout}" "| ${kind} vantic_player::QRTUrlSource\n" _at)
-    if(_at GREATER_EQUAL 0)
-      string(SUBSTRING "${_layout}" ${_at} -1 _record)
-      if(_record MATCHES "\\[sizeof=([0-9]+), align=([0-9]+)")
-        set(_url_source_size ${CMAKE_MATCH_1})
-        set(_url_source_align ${CMAKE_MATCH_2})
-      endif()
-      break()
+include(MirelSdkHeader)
+
+find_program(MIREL_UNDNAME NAMES llvm-undname-19 llvm-undname)
+function(mirel_demangled name out)
+  set(_text "${name}")
+  if(MIREL_UNDNAME)
+    execute_process(COMMAND ${MIREL_UNDNAME} "${name}" OUTPUT_VARIABLE _und RESULT_VARIABLE _r)
+    # The first line repeats the name (REGEX REPLACE would drop every line).
+    string(FIND "${_und}" "\n" _eol)
+    math(EXPR _eol "${_eol} + 1")
+    string(SUBSTRING "${_und}" ${_eol} -1 _und)
+    string(STRIP "${_und}" _und)
+    if(_r EQUAL 0 AND _und AND NOT _und MATCHES "^error")
+      set(_text "${name}  (${_und})")
     endif()
-  endforeach()
-  if(NOT _layout_result EQUAL 0 OR NOT _url_source_size)
-    message(FATAL_ERROR "${what}: clang in MSVC mode cannot lay out vantic_player::QRTUrlSource "
-            "from MirelPlayer.h in '${include_dirs}' (add the folders its includes need):\n${_layout_error}")
   endif()
-  if(_url_source_size GREATER MIREL_URL_SOURCE_ROOM OR _url_source_align GREATER MIREL_URL_SOURCE_ALIGNMENT)
-    math(EXPR _room_needed "(${_url_source_size} + ${MIREL_URL_SOURCE_ALIGNMENT} - 1) / ${MIREL_URL_SOURCE_ALIGNMENT} * ${MIREL_URL_SOURCE_ALIGNMENT}")
-    set(_remedy "configure with -DMIREL_URL_SOURCE_ROOM=${_room_needed} or more")
-    if(_url_source_align GREATER MIREL_URL_SOURCE_ALIGNMENT)
-      set(_remedy "the module aligns it to ${MIREL_URL_SOURCE_ALIGNMENT} only")
-    endif()
-    message(FATAL_ERROR "${what}: the SDK's QRTUrlSource is ${_url_source_size} bytes aligned to "
-            "${_url_source_align}; it does not fit the room of ${MIREL_URL_SOURCE_ROOM} bytes aligned to "
-            "${MIREL_URL_SOURCE_ALIGNMENT} that SetUrl reserves for it: ${_remedy}")
-  endif()
-  message(STATUS "${what}: QRTUrlSource is ${_url_source_size} bytes aligned to ${_url_source_align}, "
-          "within the ${MIREL_URL_SOURCE_ROOM} bytes SetUrl reserves")
+  set(${out} "${_text}" PARENT_SCOPE)
 endfunction()
 
 set(MIREL_SDK_HAS_STANDIN_JOURNAL OFF)
@@ -78,7 +48,6 @@ set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEP
              ${MIREL_PLAYER_SDK_DLL} ${MIREL_SDK_VARIANTS_FILE})
 
 find_program(MIREL_PE_OBJDUMP NAMES ${CMAKE_OBJDUMP} i686-w64-mingw32-objdump REQUIRED)
-find_program(MIREL_UNDNAME NAMES llvm-undname-19 llvm-undname)
 execute_process(COMMAND ${MIREL_PE_OBJDUMP} -p ${MIREL_PLAYER_SDK_DLL}
                 OUTPUT_VARIABLE _dump ERROR_VARIABLE _dump_error RESULT_VARIABLE _dump_result)
 if(NOT _dump_result EQUAL 0 OR NOT _dump MATCHES "file format pei-i386")
@@ -104,21 +73,6 @@ set(_near_UrlSourceConstructor "??0QRTUrlSource@" "QRTUrlSource@vantic_player@@"
 set(_near_UrlSourceDestructor "??1QRTUrlSource@" "QRTUrlSource@vantic_player@@")
 set(_near_setUrl "?setUrl@" "QRTUrlSource@vantic_player@@")
 
-function(mirel_demangled name out)
-  set(_text "${name}")
-  if(MIREL_UNDNAME)
-    execute_process(COMMAND ${MIREL_UNDNAME} "${name}" OUTPUT_VARIABLE _und RESULT_VARIABLE _r)
-    # The first line repeats the name (REGEX REPLACE would drop every line).
-    string(FIND "${_und}" "\n" _eol)
-    math(EXPR _eol "${_eol} + 1")
-    string(SUBSTRING "${_und}" ${_eol} -1 _und)
-    string(STRIP "${_und}" _und)
-    if(_r EQUAL 0 AND _und AND NOT _und MATCHES "^error")
-      set(_text "${name}  (${_und})")
-    endif()
-  endif()
-  set(${out} "${_text}" PARENT_SCOPE)
-endfunction()
 
 file(STRINGS ${MIREL_SDK_VARIANTS_FILE} _variants REGEX "^[A-Za-z]")
 set(_problems "")
@@ -176,9 +130,11 @@ if(_problems)
 endif()
 
 
-# The source must fit the room: its layout from the SDK's own header.
+# The header must give what the wrapper calls: the player's table, the static
+# entries the DLL exports, a source that fits the room.
 if(NOT MIREL_PLAYER_SDK_INCLUDE_DIR)
   message(FATAL_ERROR "MIREL_PLAYER_SDK_INCLUDE_DIR: name the folder of the SDK's MirelPlayer.h. Configure "
           "reads the size of QRTUrlSource from it: SetUrl makes one in ${MIREL_URL_SOURCE_ROOM} bytes of its stack.")
 endif()
-mirel_check_url_source_room(MIREL_PLAYER_SDK_DLL "${MIREL_PLAYER_SDK_INCLUDE_DIR}")
+set(MIREL_SDK_CHECK_NAMES ON)
+mirel_check_sdk_header(MIREL_PLAYER_SDK_INCLUDE_DIR "${MIREL_PLAYER_SDK_INCLUDE_DIR}")

@@ -1,5 +1,6 @@
 #include "player/player_wrapper_impl.h"
 
+#include "mirel_sdk_operations.h"
 #include "player/sdk_binding.h"
 #include "player/sdk_guard.h"
 #include "player/virtual_call.h"
@@ -10,9 +11,24 @@ namespace {
 // The SDK's log levels the wrapper passes; their meaning is the SDK's.
 constexpr int kLogLevelWithCallback = 24;
 constexpr int kLogLevelOff = 0;
-// The SDK operation that takes the URL source, and the one that stops a player.
-constexpr unsigned kSetSourcePosition = 4;
-constexpr unsigned kStopPosition = 10;
+// Where each slot forwards to in the SDK player's table (sdk_operations.txt).
+struct Operation {
+  unsigned slot;
+  unsigned position;
+};
+#define MIREL_OPERATION(slot, position, takes) Operation{slot, position},
+constexpr Operation kOperations[] = {MIREL_SDK_OPERATIONS(MIREL_OPERATION)};
+#undef MIREL_OPERATION
+constexpr unsigned PositionOf(unsigned slot) {
+  for (const Operation& operation : kOperations) {
+    if (operation.slot == slot) return operation.position;
+  }
+  return ~0u;
+}
+static_assert(sizeof kOperations / sizeof kOperations[0] == 14, "slots 1 to 14 forward to the SDK");
+// The operation that takes the URL source (slot 1), and the one that stops a player (slot 7).
+constexpr unsigned kSetSourcePosition = PositionOf(1);
+constexpr unsigned kStopPosition = PositionOf(7);
 
 static_assert(sizeof(unsigned int) == 4, "slots 9 to 14 carry one 32-bit value");
 
@@ -65,19 +81,19 @@ void MirelPlayerWrapperImpl::SetUrl(const char* url) {
   MirelSdkDestroyUrlSource(&storage);
 }
 
-void MirelPlayerWrapperImpl::Forward5() { Forward<5>(); }
-void MirelPlayerWrapperImpl::Forward6() { Forward<6>(); }
-void MirelPlayerWrapperImpl::Forward7() { Forward<7>(); }
-void MirelPlayerWrapperImpl::Forward8() { Forward<8>(); }
-void MirelPlayerWrapperImpl::Forward9() { Forward<9>(); }
+void MirelPlayerWrapperImpl::Forward5() { Forward<PositionOf(2)>(); }
+void MirelPlayerWrapperImpl::Forward6() { Forward<PositionOf(3)>(); }
+void MirelPlayerWrapperImpl::Forward7() { Forward<PositionOf(4)>(); }
+void MirelPlayerWrapperImpl::Forward8() { Forward<PositionOf(5)>(); }
+void MirelPlayerWrapperImpl::Forward9() { Forward<PositionOf(6)>(); }
 void MirelPlayerWrapperImpl::Forward10() { Forward<kStopPosition>(); }
-void MirelPlayerWrapperImpl::Forward11() { Forward<11>(); }
-void MirelPlayerWrapperImpl::Forward13(unsigned int value) { Forward<13>(value); }
-void MirelPlayerWrapperImpl::Forward22(unsigned int value) { Forward<22>(value); }
-void MirelPlayerWrapperImpl::Forward32(unsigned int value) { Forward<32>(value); }
-void MirelPlayerWrapperImpl::Forward36(unsigned int value) { Forward<36>(value); }
-void MirelPlayerWrapperImpl::Forward38(unsigned int value) { Forward<38>(value); }
-void MirelPlayerWrapperImpl::Forward40(unsigned int value) { Forward<40>(value); }
+void MirelPlayerWrapperImpl::Forward11() { Forward<PositionOf(8)>(); }
+void MirelPlayerWrapperImpl::Forward13(unsigned int value) { Forward<PositionOf(9)>(value); }
+void MirelPlayerWrapperImpl::Forward22(unsigned int value) { Forward<PositionOf(10)>(value); }
+void MirelPlayerWrapperImpl::Forward32(unsigned int value) { Forward<PositionOf(11)>(value); }
+void MirelPlayerWrapperImpl::Forward36(unsigned int value) { Forward<PositionOf(12)>(value); }
+void MirelPlayerWrapperImpl::Forward38(unsigned int value) { Forward<PositionOf(13)>(value); }
+void MirelPlayerWrapperImpl::Forward40(unsigned int value) { Forward<PositionOf(14)>(value); }
 
 vantic_player::MirelPlayer* MirelPlayerWrapperImpl::GetPlayer() { return player; }
 

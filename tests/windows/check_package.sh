@@ -19,6 +19,9 @@ bin/mirelplayer_wrapper.dll
 bin/mirelplayer_wrapper.pdb
 bin/mirelprobe.exe
 bin/mirelprobe.pdb
+check/mirel_sdk_check.cpp
+check/mirel_sdk_operations.h
+check/mirel_sdk_room.h
 include/mirelplayer_wrapper.h
 include/mirelplayer_wrapper_interface.h
 include/mirelplayer_wrapper_version.h

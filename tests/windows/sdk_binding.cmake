@@ -52,6 +52,79 @@ if(TARGET mirelplayer_sdk_global_level)
     PROPERTIES TIMEOUT 120 LABELS binary)
 endif()
 
+# The SDK variants and the verdict each must give, at each of the three checks a
+# host team has:
+# - CONFIGURE: "accepts" (configure only) or the regexes its refusal must match;
+# - CHECK: the compiled check built as a host team builds it (clang in MSVC mode
+#   with the stand-in's names): "fails" and the regexes its errors must match, or
+#   "runs", the exit status and the regexes of its output under Wine;
+# - PROBE: mirelprobe --check-sdk's exit status and the regexes of its output.
+# mirel_sdk_variant(name CONFIGURE ... CHECK ... PROBE status regex...)
+function(mirel_sdk_variant name)
+  cmake_parse_arguments(V "" "" "CONFIGURE;CHECK;PROBE" ${ARGN})
+  set(_dir ${MIREL_STANDIN_VARIANT_DIR}/${name})
+  set(_sdk -DSDK_DLL=${_dir}/MirelPlayer.dll -DSDK_INCLUDE_DIR=${_dir}/include)
+  list(GET V_CONFIGURE 0 _verdict)
+  list(SUBLIST V_CONFIGURE 1 -1 _wanted)
+  list(JOIN _wanted "&&" _wanted)
+  if(_verdict STREQUAL "accepts")
+    set(_expect -DCONFIGURE_ONLY=ON "-DEXPECT_OUTPUT=${_wanted}")
+  else()
+    set(_expect "-DEXPECT_FAILURE=${_wanted}")
+  endif()
+  add_test(NAME sdk_${name}_configure
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
+            -DBINARY_DIR=${CMAKE_BINARY_DIR}/sdk-${name}-configure ${_sdk} ${_expect}
+            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/sdk_variant_build.cmake)
+  set_tests_properties(sdk_${name}_configure PROPERTIES TIMEOUT 120 LABELS binary)
+
+  list(GET V_CHECK 0 _verdict)
+  if(_verdict STREQUAL "fails")
+    list(SUBLIST V_CHECK 1 -1 _wanted)
+    list(JOIN _wanted "&&" _wanted)
+    set(_expect "-DEXPECT_FAILURE=${_wanted}")
+  else()
+    list(GET V_CHECK 1 _status)
+    list(SUBLIST V_CHECK 2 -1 _wanted)
+    list(JOIN _wanted "&&" _wanted)
+    set(_expect -DEXPECT_STATUS=${_status} "-DEXPECT_OUTPUT=${_wanted}")
+  endif()
+  add_test(NAME sdk_${name}_compiled_check
+    COMMAND ${CMAKE_COMMAND} -DCLANG=${MIREL_CLANG} -DLLD_LINK=${MIREL_LLD_LINK}
+            -DKERNEL32=${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a -DWINE_RUN=${MIREL_WINE_RUN}
+            -DSOURCE=${MIREL_SDK_CHECK_SOURCE} "-DFLAGS=${MIREL_SDK_HEADER_FLAGS}"
+            "-DINCLUDES=${_dir}/include;${MIREL_SDK_GENERATED_DIR};${PROJECT_SOURCE_DIR}/standins/mirelplayer/check"
+            -DWORK=${CMAKE_BINARY_DIR}/sdk-${name}-compiled-check ${_expect}
+            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/sdk_check_build.cmake)
+  set_tests_properties(sdk_${name}_compiled_check PROPERTIES
+    FIXTURES_REQUIRED wine TIMEOUT 120 LABELS "wine;binary" ENVIRONMENT "WINEPREFIX=${MIREL_WINEPREFIX}")
+endfunction()
+
+if(TARGET mirelplayer_sdk_extra_virtual)
+  mirel_sdk_variant(extra-virtual
+    CONFIGURE refuses "MirelPlayer::op3 \\(position 4\\): the wrapper passes the address of a QRTUrlSource"
+      "MirelPlayer::op12 \\(position 13\\): the wrapper passes one 32-bit value"
+      "at position 5, not 4: the table moved by 1" "This SDK needs a wrapper built for its table"
+    CHECK runs 1 "position 4: MirelPlayer::op4 stands at position 5 in this header's table"
+      "position 40: MirelPlayer::op40 stands at position 41" "this SDK needs a wrapper built for its table")
+  mirel_sdk_variant(stdcall-values
+    CONFIGURE refuses "MirelPlayer::op13 \\(position 13\\): not __thiscall"
+      "MirelPlayer::op40 \\(position 40\\): not __thiscall"
+    CHECK fails "MirelPlayer::op13 \\(position 13\\): not __thiscall, the wrapper calls it as __thiscall")
+  mirel_sdk_variant(lazy-source
+    CONFIGURE refuses "QRTUrlSource is 6008 bytes aligned to 4 \\(as clang lays it out for MSVC\\). it does not fit"
+      "-DMIREL_URL_SOURCE_ROOM=6016 or more"
+    CHECK fails "QRTUrlSource: larger than the room SetUrl reserves" "'6008 <= 4096'")
+  mirel_sdk_variant(aligned-source
+    CONFIGURE refuses "QRTUrlSource is 480 bytes aligned to 32" "the module aligns it to 16 only"
+    CHECK fails "QRTUrlSource: needs a stricter alignment than the room SetUrl reserves" "'32 <= 16'")
+  mirel_sdk_variant(windows-headers
+    CONFIGURE accepts "holds the fourteen operations the wrapper calls at their positions"
+      "QRTUrlSource is 428 bytes aligned to 4, within the ${MIREL_URL_SOURCE_ROOM_DEFAULT} bytes"
+    CHECK runs 0 "QRTUrlSource: 428 bytes aligned to 4" "position 40: MirelPlayer::op40\n"
+      "the header's operations are at the positions the wrapper calls")
+endif()
+
 # The READMEs and the public header state the room this build's default reserves.
 add_test(NAME url_source_room_stated
   COMMAND ${CMAKE_COMMAND} -DROOM=${MIREL_URL_SOURCE_ROOM_DEFAULT} -DALIGNMENT=${MIREL_URL_SOURCE_ALIGNMENT}

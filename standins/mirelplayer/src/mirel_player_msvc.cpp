@@ -38,6 +38,12 @@ void operator delete(void* block) noexcept {
   if (block) HeapFree(GetProcessHeap(), 0, block);
 }
 void operator delete(void* block, Size) noexcept { operator delete(block); }
+// The deleting destructor of an over-aligned source calls the aligned form; the
+// stand-in never allocates one.
+namespace std {
+enum class align_val_t : Size {};
+}
+void operator delete(void* block, Size, std::align_val_t) noexcept { operator delete(block); }
 inline void* operator new(Size, void* place) noexcept { return place; }
 
 namespace vantic_player {
@@ -46,6 +52,7 @@ namespace {
 
 constexpr unsigned kFrontGuard = 0x51A7F00Du;
 constexpr unsigned kBackGuard = 0xB0A710ADu;
+constexpr unsigned long kMisalignedCode = 0x80000002ul;  // EXCEPTION_DATATYPE_MISALIGNMENT
 
 // The log callback as the SDK's header types it: its level an int or the SDK's enum.
 template <class>
@@ -267,8 +274,15 @@ QRTUrlSource::QRTUrlSource()
       long_url_(nullptr),
       url_length_(0),
       has_url_(false),
+#if !defined(MIREL_STANDIN_LAZY_SOURCE)
       inline_url_(),
+#endif
       back_guard_(kBackGuard) {
+  // A source with stricter alignment behaves as code with aligned vector stores
+  // does when its object is not aligned as declared: it faults.
+  if (alignof(QRTUrlSource) > 16 && reinterpret_cast<Size>(this) % alignof(QRTUrlSource) != 0) {
+    RaiseException(kMisalignedCode, 1u /* non-continuable */, 0, nullptr);
+  }
   if (g.making_reference) return;
   RecordText(nullptr, "QRTUrlSource()");
   Locked locked(g.lock);
@@ -375,6 +389,9 @@ void RecordCall(const MirelPlayer* player, int position, const QRTUrlSource* sou
 }  // namespace
 
 VANTIC_PLAYER_DEFINE_OPERATIONS()
+#if defined(MIREL_STANDIN_EXTRA_VIRTUAL)
+void MirelPlayer::opNewer() { RecordText(this, "call newer"); }
+#endif
 
 }  // namespace vantic_player
 

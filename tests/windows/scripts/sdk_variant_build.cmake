@@ -1,9 +1,11 @@
 # Builds the module against another MirelPlayer.dll in a build folder of its own.
 # cmake -DSOURCE_DIR= -DBINARY_DIR= -DTOOLCHAIN= -DSDK_DLL= [-DSDK_IMPORT_LIB=] [-DSDK_INCLUDE_DIR=]
-#       [-DROOM=bytes] [-DEXPECT_OUTPUT=regex&&regex...] [-DEXPECT_FAILURE=regex&&regex...] -P this
+#       [-DROOM=bytes] [-DEXPECT_OUTPUT=regex&&regex...] [-DEXPECT_FAILURE=regex&&regex...]
+#       [-DCONFIGURE_ONLY=ON] -P this
 # Without EXPECT_FAILURE: configure (its output matching every EXPECT_OUTPUT regex),
-# build the module and the MSVC-layout host, and run the import check and the
-# journal test there. With it: configure must fail, its output matching every regex.
+# then (unless CONFIGURE_ONLY) build the module and the MSVC-layout host, and run
+# the import check and the journal test there. With it: configure must fail, its
+# output matching every regex.
 set(_args -S ${SOURCE_DIR} -B ${BINARY_DIR} -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DMIREL_PLAYER_SDK_DLL=${SDK_DLL})
 if(SDK_IMPORT_LIB)
@@ -41,7 +43,10 @@ foreach(want IN LISTS _wanted)
     message(FATAL_ERROR "configure's output lacks '${want}':\n${_out}")
   endif()
 endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j6 --target mirelplayer_wrapper player_msvc_host
+if(CONFIGURE_ONLY)
+  return()
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j4 --target mirelplayer_wrapper player_msvc_host
                 RESULT_VARIABLE _result)
 if(NOT _result EQUAL 0)
   message(FATAL_ERROR "build failed")
