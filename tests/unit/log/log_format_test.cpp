@@ -62,10 +62,11 @@ TEST(LogFormat, SeverityNames) {
 }
 
 TEST(LogFormat, SourceBaseNames) {
+  const std::string long_base(600, 'n');
   const struct {
     const char* name;
-    const char* path;
-    const char* base;
+    std::string path;
+    std::string base;
   } cases[] = {
       {"backslashes", "C:\\src\\module\\mirelplayer_wrapper.cpp", "mirelplayer_wrapper.cpp"},
       {"slashes", "src/diagnostics/log.cpp", "log.cpp"},
@@ -75,11 +76,13 @@ TEST(LogFormat, SourceBaseNames) {
       {"extensions kept", "/a/b/archive.tar.gz", "archive.tar.gz"},
       {"ends in a separator", "src/", ""},
       {"empty", "", ""},
+      // Longer than the line's first buffer: the line moves to the heap.
+      {"a base name past the line's buffer", "C:\\src/" + long_base, long_base},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PrefixOf(Time(2024, 3, 2, 4, 5, 6), Severity::Info, c.path, 7),
-              std::string("[2024/03/02 04:05:06:INFO:") + c.base + "(7)] ");
+    EXPECT_EQ(PrefixOf(Time(2024, 3, 2, 4, 5, 6), Severity::Info, c.path.c_str(), 7),
+              "[2024/03/02 04:05:06:INFO:" + c.base + "(7)] ");
   }
 }
 

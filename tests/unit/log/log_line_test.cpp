@@ -96,23 +96,6 @@ TEST(LogStatement, OutputsBySeverity) {
   }
 }
 
-// A base name longer than the line's first buffer moves the line to the heap.
-TEST(LogStatement, NamesTheBaseNameOfItsSourcePath) {
-  FakeLogSystem fake;
-  MIREL_LOG(Severity::Info, "C:\\src\\gpu/probe.cc", 1) << "slash last";
-  MIREL_LOG(Severity::Info, "src/gpu\\probe.cc", 2) << "backslash last";
-  MIREL_LOG(Severity::Info, "mirelplayer_wrapper.cpp", 3) << "no separator";
-  MIREL_LOG(Severity::Info, "src/", 4) << "ends in a separator";
-  const std::string long_base(600, 'n');
-  const std::string long_path = "C:\\src/" + long_base;
-  { LogLine(long_path.c_str(), 5, Severity::Info).stream() << "long"; }
-  EXPECT_EQ(fake.files[kExeLog], std::string(kStamp) + "INFO:probe.cc(1)] slash last\n" + kStamp +
-                                     "INFO:probe.cc(2)] backslash last\n" + kStamp +
-                                     "INFO:mirelplayer_wrapper.cpp(3)] no separator\n" + kStamp +
-                                     "INFO:(4)] ends in a separator\n" + kStamp + "INFO:" + long_base + "(5)] long\n");
-  EXPECT_EQ(fake.file_writes, 5);
-}
-
 TEST(LogStatement, EachLineStartsWithAFreshStream) {
   struct Case {
     const char* name;

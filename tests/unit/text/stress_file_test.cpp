@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "diagnostics/text_convert.h"
+#include "peer_suite.h"
 #include "text_test_util.h"
 
 namespace {
@@ -65,6 +66,7 @@ std::u16string AsciiOf(const std::u16string& units) {
 const std::string kStressDir = std::string(MIREL_SHARED_DIR) + "/peer-suites/utf8/";
 
 TEST(Utf8StressFile, EachLineConvertsByTheRules) {
+  if (const std::string why = mirel_test::MissingPeerSuite(kStressDir); !why.empty()) GTEST_SKIP() << why;
   const std::string file = ReadFile(kStressDir + "UTF-8-test.txt");
   ASSERT_GT(file.size(), 20000u) << "missing " << kStressDir;
 
@@ -114,6 +116,7 @@ TEST(Utf8StressFile, EachLineConvertsByTheRules) {
 
 // `num:valid:text`, `num:valid hex:bytes`, `num:invalid hex:bytes:skipping:replacing`.
 TEST(Utf8TestsFile, ValidLinesRoundTripAndInvalidOnesAreReplacedByTheRules) {
+  if (const std::string why = mirel_test::MissingPeerSuite(kStressDir); !why.empty()) GTEST_SKIP() << why;
   const std::string file = ReadFile(kStressDir + "utf8tests.txt");
   ASSERT_GT(file.size(), 10000u) << "missing " << kStressDir;
 

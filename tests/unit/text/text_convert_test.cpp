@@ -199,23 +199,8 @@ TEST(Conversion, EachLengthBoundaryBothWays) {
   }
 }
 
-TEST(AsciiFastPath, CopiesEveryLengthAndAlignment) {
-  constexpr std::size_t kMaxLength = 80;
-  std::string text;
-  for (std::size_t i = 0; i < kMaxLength + 16; ++i) text.push_back(static_cast<char>(i * 7 % 128));
-  const std::u16string wide(text.begin(), text.end());
-  for (std::size_t offset = 0; offset < 16; ++offset) {
-    for (std::size_t length = 0; length <= kMaxLength; ++length) {
-      SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length);
-      const std::u16string got = ConvertUtf8ToWide(text.data() + offset, length);
-      ASSERT_EQ(got, wide.substr(offset, length));
-      ASSERT_EQ(ConvertWideToUtf8(wide.data() + offset, length), text.substr(offset, length));
-    }
-  }
-}
-
-// Names: ASCII with one other character anywhere, in both directions, at every
-// length up to beyond an adapter name's field.
+// Names: ASCII with one other character anywhere (or none), in both directions,
+// at every length up to beyond an adapter name's field.
 TEST(ShortConversion, OneOtherCharacterAtEveryPosition) {
   struct Other {
     const char* name;
@@ -223,6 +208,7 @@ TEST(ShortConversion, OneOtherCharacterAtEveryPosition) {
     std::u16string units;
   };
   const Other others[] = {
+      {"ASCII only", "~", u"~"},
       {"two-byte letter", "\xC3\xA9", u"\u00E9"},
       {"three-byte letter", "\xE6\x98\xBE", u"\u663E"},
       {"four-byte character", "\xF0\x9F\x98\x80", u"\U0001F600"},
@@ -240,8 +226,9 @@ TEST(ShortConversion, OneOtherCharacterAtEveryPosition) {
             bytes += other.bytes;
             units += other.units;
           } else {
-            bytes += static_cast<char>('a' + i % 26);
-            units += static_cast<char16_t>(u'a' + i % 26);
+            // Every ASCII value by length 128, NUL and DEL among them.
+            bytes += static_cast<char>(i * 7 % 128);
+            units += static_cast<char16_t>(i * 7 % 128);
           }
         }
         ASSERT_EQ(Hex(FromUtf8(bytes)), Hex(units));

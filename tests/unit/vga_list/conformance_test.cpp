@@ -12,6 +12,7 @@
 
 #include "gpu/unsupported_vga_list.h"
 #include "gpu/vga_list_json.h"
+#include "peer_suite.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ std::string ReadAsCString(const std::string& file, bool* ok) {
 }
 
 TEST(JsonTestSuite, UpdateAcceptsWhatTheDefaultParserAcceptsAndReplacesOnlyForArrays) {
+  if (const std::string why = mirel_test::MissingPeerSuite(kSuiteDir); !why.empty()) GTEST_SKIP() << why;
   const std::vector<Row> rows = ReadDetailTable();
   ASSERT_EQ(rows.size(), 318u) << "suite table not found under " << kSuiteDir;
   const KeywordList before{u"before"};
