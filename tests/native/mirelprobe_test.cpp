@@ -672,6 +672,12 @@ TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
   tampered.replace(tampered.find(recorded), recorded.size(),
                    "\"verdict\": {\n    \"discrete\": true,\n    \"unsupported\": false");
   const std::string other = dir.Write("tampered.json", tampered);
+  // The same answers under another name: the name is part of the verdict.
+  std::string renamed = live;
+  const std::size_t name = renamed.find("\"name\": \"", renamed.find("\"verdict\": {"));
+  ASSERT_NE(name, std::string::npos) << live;
+  renamed.insert(name + 9, "another ");
+  const std::string otherName = dir.Write("renamed.json", renamed);
   const std::string builtIn = dir.Write("builtin.json", R"(["g41"])");
 
   const struct {
@@ -684,6 +690,7 @@ TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
   } cases[] = {
       {"its own list", {"--replay", report}, kExitOk, true, "report", true},
       {"a recorded verdict that differs", {"--replay", other}, kExitRecordedDiffers, true, "report", false},
+      {"a recorded name that alone differs", {"--replay", otherName}, kExitRecordedDiffers, true, "report", false},
       {"another list given", {"--replay", report, "--keywords", builtIn}, kExitRecordedDiffers, false, "file", false},
   };
   for (const auto& c : cases) {
