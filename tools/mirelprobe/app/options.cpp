@@ -57,153 +57,143 @@ bool AsksForJson(const std::vector<std::string>& args) {
   return false;
 }
 
-ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+namespace {
+
+// The state of one parse: the first fault found is the one reported.
+struct Parse {
   ParsedOptions parsed;
-  Options& o = parsed.options;
-  std::vector<std::string> seen;
-  std::vector<std::string> positional;
+  std::vector<std::string> seen;        // options given, each once
+  std::vector<std::string> positional;  // arguments that are no option
   bool replay = false;
-  auto fail = [&](std::string message) {
+
+  Options& o() { return parsed.options; }
+  void Fail(std::string message) {
     if (parsed.error.empty()) parsed.error = std::move(message);
-  };
-  auto once = [&](const std::string& name) {
-    for (const auto& s : seen) {
-      if (s == name) {
-        fail("option " + name + " given twice");
-        return false;
-      }
-    }
-    seen.push_back(name);
-    return true;
-  };
-  auto given = [&](const char* name) {
+  }
+  bool Given(const std::string& name) const {
     for (const auto& s : seen) {
       if (s == name) return true;
     }
     return false;
+  }
+  bool Once(const std::string& name) {
+    if (Given(name)) {
+      Fail("option " + name + " given twice");
+      return false;
+    }
+    seen.push_back(name);
+    return true;
+  }
+};
+
+// One argument that starts with "--" (or is -h); i moves past a value it takes.
+void ReadOption(Parse& p, const std::vector<std::string>& args, std::size_t& i) {
+  const std::string& arg = args[i];
+  Options& o = p.o();
+  if (arg == "-h") {
+    o.help = true;
+    return;
+  }
+  if (arg.compare(0, 2, "--") != 0) return p.Fail("unknown option '" + arg + "'");
+  const std::size_t eq = arg.find('=');
+  const std::string name = arg.substr(0, eq);
+  const bool inlineValue = eq != std::string::npos;
+  // The next argument is a value only when it does not look like an option.
+  auto takeValue = [&] {
+    if (inlineValue) return arg.substr(eq + 1);
+    if (i + 1 < args.size() && !LooksLikeOption(args[i + 1])) return args[++i];
+    return std::string();
   };
-
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (optionsEnded || !LooksLikeOption(arg)) {
-      positional.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (arg == "-h") {
-      o.help = true;
-      continue;
-    }
-    if (arg.compare(0, 2, "--") != 0) {
-      fail("unknown option '" + arg + "'");
-      continue;
-    }
-    const std::size_t eq = arg.find('=');
-    const std::string name = arg.substr(0, eq);
-    const bool inline_value = eq != std::string::npos;
-    // The next argument is a value only when it does not look like an option.
-    auto takeValue = [&](std::string& value) {
-      if (inline_value) {
-        value = arg.substr(eq + 1);
-      } else if (i + 1 < args.size() && !LooksLikeOption(args[i + 1])) {
-        value = args[++i];
-      }
-    };
-    bool known = false;
-    for (const auto& flag : kFlagOptions) {
-      if (name != flag.name) continue;
-      known = true;
-      if (inline_value) {
-        fail("option " + name + " takes no value");
-      } else if (once(name)) {
-        o.*flag.field = true;
-      }
-    }
-    for (const auto& opt : kValueOptions) {
-      if (name != opt.name) continue;
-      known = true;
-      std::string value;
-      takeValue(value);
-      if (value.empty()) {
-        fail("option " + name + " needs a FILE");
-      } else if (once(name)) {
-        o.*opt.field = value;
-      }
-    }
-    if (name == "--width") {
-      known = true;
-      std::string value;
-      takeValue(value);
-      if (!ParseWidth(value, o.width)) {
-        fail("option --width needs COLUMNS: 0 (no wrapping) or a whole number from 40 to 9999");
-      } else if (once(name)) {
-        o.widthGiven = true;
-      }
-    }
-    if (name == "--check-sdk") {
-      // Its FILE is optional: what follows is taken only when it is no option.
-      known = true;
-      std::string value;
-      takeValue(value);
-      if (inline_value && value.empty()) fail("option --check-sdk= needs a FILE");
-      if (once(name)) {
-        o.checkSdk = true;
-        o.checkSdkFile = value;
-      }
-    }
-    if (name == "--replay") {
-      // Its FILEs follow, as its value, plain arguments (after "--" too) or further --replay.
-      known = true;
-      std::string value;
-      takeValue(value);
-      if (inline_value && value.empty()) fail("option --replay needs a FILE");
-      replay = true;
-      if (!value.empty()) o.replayFiles.push_back(value);
-    }
-    if (!known) fail("unknown option '" + name + "'");
+  for (const auto& flag : kFlagOptions) {
+    if (name != flag.name) continue;
+    if (inlineValue) return p.Fail("option " + name + " takes no value");
+    if (p.Once(name)) o.*flag.field = true;
+    return;
   }
-
-  if (replay) {
-    o.replayFiles.insert(o.replayFiles.end(), positional.begin(), positional.end());
-    if (o.replayFiles.empty()) fail("option --replay needs a FILE");
-  } else if (o.checkSdk && o.checkSdkFile.empty() && positional.size() == 1) {
-    o.checkSdkFile = positional.front();
-  } else if (o.checkSdk && !positional.empty()) {
-    fail("--check-sdk takes at most one FILE");
-  } else if (!positional.empty()) {
-    fail("unexpected argument '" + positional.front() + "' (snapshots to replay follow --replay)");
+  for (const auto& opt : kValueOptions) {
+    if (name != opt.name) continue;
+    const std::string value = takeValue();
+    if (value.empty()) return p.Fail("option " + name + " needs a FILE");
+    if (p.Once(name)) o.*opt.field = value;
+    return;
   }
+  if (name == "--width") {
+    if (!ParseWidth(takeValue(), o.width)) {
+      return p.Fail("option --width needs COLUMNS: 0 (no wrapping) or a whole number from 40 to 9999");
+    }
+    if (p.Once(name)) o.widthGiven = true;
+    return;
+  }
+  if (name == "--check-sdk") {
+    // Its FILE is optional: what follows is taken only when it is no option.
+    const std::string value = takeValue();
+    if (inlineValue && value.empty()) p.Fail("option --check-sdk= needs a FILE");
+    if (p.Once(name)) {
+      o.checkSdk = true;
+      o.checkSdkFile = value;
+    }
+    return;
+  }
+  if (name == "--replay") {
+    // Its FILEs follow, as its value, plain arguments (after "--" too) or further --replay.
+    const std::string value = takeValue();
+    if (inlineValue && value.empty()) p.Fail("option --replay needs a FILE");
+    p.replay = true;
+    if (!value.empty()) o.replayFiles.push_back(value);
+    return;
+  }
+  p.Fail("unknown option '" + name + "'");
+}
 
+// Plain arguments are snapshots of --replay, or --check-sdk's FILE.
+void PlacePositionals(Parse& p) {
+  Options& o = p.o();
+  if (p.replay) {
+    o.replayFiles.insert(o.replayFiles.end(), p.positional.begin(), p.positional.end());
+    if (o.replayFiles.empty()) p.Fail("option --replay needs a FILE");
+  } else if (o.checkSdk && o.checkSdkFile.empty() && p.positional.size() == 1) {
+    o.checkSdkFile = p.positional.front();
+  } else if (o.checkSdk && !p.positional.empty()) {
+    p.Fail("--check-sdk takes at most one FILE");
+  } else if (!p.positional.empty()) {
+    p.Fail("unexpected argument '" + p.positional.front() + "' (snapshots to replay follow --replay)");
+  }
+}
+
+// Which options go together, and which need another.
+void CheckCombinations(Parse& p) {
+  const Options& o = p.parsed.options;
   if (o.checkSdk) {
     for (const char* other : {"--replay", "--keywords", "--capture", "--expect", "--write-expect", "--summary", "--html",
                               "--keyword-report", "--force"}) {
-      if (given(other) || (std::string(other) == "--replay" && replay)) {
-        fail(std::string("--check-sdk cannot be combined with ") + other);
+      if (p.Given(other) || (std::string(other) == "--replay" && p.replay)) {
+        p.Fail(std::string("--check-sdk cannot be combined with ") + other);
       }
     }
   }
-  if (!o.captureFile.empty() && replay) {
-    fail("--capture and --replay cannot be combined: a replay enumerates no adapters");
+  if (!o.captureFile.empty() && p.replay) {
+    p.Fail("--capture and --replay cannot be combined: a replay enumerates no adapters");
   }
-  if ((!o.expectFile.empty() || !o.writeExpectFile.empty()) && !replay) {
-    fail(std::string(o.expectFile.empty() ? "--write-expect" : "--expect") + " needs --replay: it compares snapshots");
+  if ((!o.expectFile.empty() || !o.writeExpectFile.empty()) && !p.replay) {
+    p.Fail(std::string(o.expectFile.empty() ? "--write-expect" : "--expect") + " needs --replay: it compares snapshots");
   }
   if (o.keywordReport) {
-    if (!replay) fail("--keyword-report needs --replay: it reports on the snapshots of a corpus");
+    if (!p.replay) p.Fail("--keyword-report needs --replay: it reports on the snapshots of a corpus");
     for (const char* other : {"--expect", "--write-expect", "--summary"}) {
-      if (given(other)) fail(std::string("--keyword-report cannot be combined with ") + other);
+      if (p.Given(other)) p.Fail(std::string("--keyword-report cannot be combined with ") + other);
     }
   }
-  if (o.summary && o.json) fail("--summary and --json cannot be combined");
+  if (o.summary && o.json) p.Fail("--summary and --json cannot be combined");
   if (o.force && o.captureFile.empty() && o.writeExpectFile.empty() && o.htmlFile.empty()) {
-    fail("--force needs --capture, --write-expect or --html: there is no file for it to replace");
+    p.Fail("--force needs --capture, --write-expect or --html: there is no file for it to replace");
   }
+}
+
+// Standard input is for one input only, and never an output.
+void CheckStandardInput(Parse& p) {
+  const Options& o = p.parsed.options;
   for (const std::string* file : {&o.captureFile, &o.writeExpectFile, &o.expectFile, &o.htmlFile}) {
-    if (*file == "-") fail("only --keywords, --replay and --check-sdk read standard input (-); other options need a FILE");
+    if (*file == "-") p.Fail("only --keywords, --replay and --check-sdk read standard input (-); other options need a FILE");
   }
   std::vector<const char*> fromStdin;
   if (o.keywordsFile == "-") fromStdin.push_back("--keywords");
@@ -212,11 +202,30 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   }
   if (o.checkSdkFile == "-") fromStdin.push_back("--check-sdk");
   if (fromStdin.size() > 1) {
-    fail(std::string("standard input (-) can give one input only, but ") + fromStdin[0] + " and " + fromStdin[1] +
-         " both name it");
+    p.Fail(std::string("standard input (-) can give one input only, but ") + fromStdin[0] + " and " + fromStdin[1] +
+           " both name it");
   }
-  if (o.help) parsed.error.clear();
-  return parsed;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+  Parse p;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (optionsEnded || !LooksLikeOption(args[i])) {
+      p.positional.push_back(args[i]);
+    } else if (args[i] == "--") {
+      optionsEnded = true;
+    } else {
+      ReadOption(p, args, i);
+    }
+  }
+  PlacePositionals(p);
+  CheckCombinations(p);
+  CheckStandardInput(p);
+  if (p.o().help) p.parsed.error.clear();
+  return p.parsed;
 }
 
 std::string HelpText(bool liveSupported) {

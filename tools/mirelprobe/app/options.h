@@ -2,6 +2,12 @@
 // The command line: long options only (plus -h), in any order, each at most once
 // (--replay may repeat); "--" ends the options. Arguments that are not options
 // are further snapshots of --replay.
+//
+// Parsed by hand, not with CLI11: CLI11 cannot tell "--replay=" or "--check-sdk="
+// from the bare option, nor "--json=true" from "--json"; it takes "-1" as a value
+// where this line calls it an option; its positionals come back mixed with "--"
+// and unknown options; and its faults stop the parse with its own wording. Each
+// of these is a line this tool answers in its own words, with status 2.
 #include <string>
 #include <vector>
 
