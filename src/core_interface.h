@@ -12,12 +12,15 @@
 //                       EnumerationLog, FactoryInterfaceFor, IID_IDXGIFactory1/2, SameGuid, ComPtr
 //   Windows version     WindowsVersion, ClassifyWindowsVersion, SystemVersionInfo,
 //                       TheSystemVersionInfo
+//   the probe's log     ProbeLogSite, kProbeStartSite and the other sites, kProbeLogFile,
+//                       SeverityName
 //   SDK layout          sdk::kUrlSourceBytes
 #include "diagnostics/text_convert.h"
 #include "gpu/adapter_assessment.h"
 #include "gpu/com_ptr.h"
 #include "gpu/dxgi_enumeration.h"
 #include "gpu/graphics_probe.h"
+#include "gpu/probe_log_sites.h"
 #include "gpu/unsupported_vga_list.h"
 #include "gpu/vga_list_json.h"
 #include "gpu/windows_version.h"

@@ -22,19 +22,8 @@ char* Put(char* out, const char* text) {
 }
 
 char* PutSeverityName(char* out, Severity severity) {
+  if (const char* name = SeverityName(severity)) return Put(out, name);
   const std::int32_t value = static_cast<std::int32_t>(severity);
-  switch (value) {
-    case 0:
-      return Put(out, "INFO");
-    case 1:
-      return Put(out, "WARNING");
-    case 2:
-      return Put(out, "ERROR");
-    case 3:
-      return Put(out, "FATAL");
-    default:
-      break;
-  }
   if (value > 3) return Put(out, "UNKNOWN");
   // Negated in 64 bits: the lowest 32-bit value has no 32-bit negation.
   return PutDecimal(Put(out, "VERBOSE"), -static_cast<long long>(value), 0);
@@ -74,6 +63,21 @@ LogLine::Text* BorrowKeptText() {
 }
 
 }  // namespace
+
+const char* SeverityName(Severity severity) noexcept {
+  switch (static_cast<std::int32_t>(severity)) {
+    case 0:
+      return "INFO";
+    case 1:
+      return "WARNING";
+    case 2:
+      return "ERROR";
+    case 3:
+      return "FATAL";
+    default:
+      return nullptr;
+  }
+}
 
 LogLine::LogLine(const char* file, int line, Severity severity) : LogLine(ProcessLog(), file, line, severity) {}
 

@@ -15,6 +15,9 @@ enum class Severity : std::int32_t { Info = 0, Warning = 1, Error = 2, Fatal = 3
 
 inline bool ShouldLog(Severity severity) { return static_cast<std::int32_t>(severity) >= 0; }
 
+// The name a line carries for a named severity (INFO to FATAL); null for any other value.
+const char* SeverityName(Severity severity) noexcept;
+
 // One log statement: the constructor writes the prefix, the destructor emits the
 // line and gives the caller back its last-error code.
 class LogLine {

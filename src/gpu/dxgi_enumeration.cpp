@@ -34,7 +34,7 @@ bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, 
   report.factoryResult = static_cast<std::int32_t>(created);
   if (created < 0) {
     if (logging) {
-      MIREL_LOG(Severity::Error, kProbeLogFile, 171) << "CreateDXGIFactory1 error, hr:" << static_cast<long>(created);
+      MIREL_PROBE_LOG(kFactoryErrorSite) << static_cast<long>(created);
     }
     factory.Reset();  // a failed call may still have left a pointer behind
     report.outcome = EnumerationOutcome::FactoryFailed;
@@ -64,7 +64,7 @@ bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, 
     const HRESULT described = adapter->GetDesc(&desc);
     if (described < 0) {
       report.descFailures.push_back(DescFailure{index, static_cast<std::int32_t>(described)});
-      if (logging) MIREL_LOG(Severity::Error, kProbeLogFile, 181) << "GetDesc error, hr:" << static_cast<long>(described);
+      if (logging) MIREL_PROBE_LOG(kDescErrorSite) << static_cast<long>(described);
       continue;
     }
     // Made here and copied (only the name's units in use): a record made in the
@@ -73,7 +73,7 @@ bool EnumerateAdapters(const GUID& factoryInterface, EnumerationReport& report, 
     FillRecord(record, index, desc);
     report.records.push_back(record);
     if (logging) {
-      MIREL_LOG(Severity::Info, kProbeLogFile, 189) << "EnumAdapters name:" << WideText(report.records.back().description.c_str());
+      MIREL_PROBE_LOG(kAdapterNameSite) << WideText(report.records.back().description.c_str());
     }
   }
   report.outcome = EnumerationOutcome::Completed;

@@ -6,12 +6,10 @@
 
 #include "gpu/adapter_assessment.h"
 #include "gpu/dxgi_platform.h"
+#include "gpu/probe_log_sites.h"
 #include "gpu/windows_version.h"
 
 namespace mirel {
-
-// The probe's log sites name the module's main source file.
-inline constexpr char kProbeLogFile[] = "mirelplayer_wrapper.cpp";
 
 // Classes below Win8 ask for the older factory interface.
 inline const GUID& FactoryInterfaceFor(WindowsVersion version) noexcept {

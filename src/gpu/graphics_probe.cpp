@@ -8,6 +8,7 @@
 #include "diagnostics/text_convert.h"
 #include "gpu/adapter_assessment.h"
 #include "gpu/dxgi_enumeration.h"
+#include "gpu/probe_log_sites.h"
 #include "gpu/unsupported_vga_list.h"
 #include "gpu/windows_version.h"
 
@@ -41,7 +42,7 @@ bool WriteAnswer(const GraphicsAnswer& answer, char* nameOut, bool* unsupportedO
 // Every failure, inside the enumeration or not, ends the same way.
 bool ReportFailure(char* nameOut, bool* unsupportedOut, const SavedLastError& callerError) noexcept {
   try {
-    MIREL_LOG(Severity::Error, kProbeLogFile, 200) << "EnumAdapters error";
+    MIREL_PROBE_LOG(kEnumerationErrorSite);
   } catch (...) {
     // Logging is what failed; the outputs below still say so.
   }
@@ -55,7 +56,7 @@ bool ProbeDiscreteGraphics(char* nameOut, bool* unsupportedOut) noexcept {
   const SavedLastError callerError;
   if (unsupportedOut) *unsupportedOut = false;
   try {
-    MIREL_LOG(Severity::Info, kProbeLogFile, 159) << "GetDiscreteGraphicsInfo start";
+    MIREL_PROBE_LOG(kProbeStartSite);
   } catch (...) {
     return ReportFailure(nameOut, unsupportedOut, callerError);
   }

@@ -7,10 +7,12 @@
 #include "keyword_check.h"
 #include "list_warnings.h"
 #include "live.h"
+#include "log_replay.h"
 #include "options.h"
 #include "report.h"
 #include "second_opinion.h"
 #include "snapshot.h"
+#include "text_encoding.h"
 #include "text_file.h"
 
 #ifndef MIRELPROBE_VERSION
@@ -66,9 +68,17 @@ int ReadKeywordFile(const Options& o, ListChoice& list, std::vector<std::string>
   const std::string shown = o.keywordsFile == "-" ? "standard input" : o.keywordsFile;
   const FileRead file = ReadFileLimited(o.keywordsFile, kMaxKeywordBytes, "a keyword file");
   if (!file.ok) return io.Fail(kExitKeywordFile, shown + ": " + file.error);
+  // The bytes as a host would pass them: the DLL parses UTF-8 alone, so a
+  // byte-order mark is judged as the DLL judges it, and only named here.
   KeywordCheck check = CheckKeywordText(file.bytes);
   if (!check.usable) {
-    return io.Fail(kExitKeywords, shown + ": UpdateUnsupportVGA would ignore this text: " + check.reason);
+    const char* bomless = BomlessUtf16(file.bytes);
+    const std::string encoding = bomless ? bomless : DecodeText(file.bytes).encoding;
+    std::string why = shown + ": UpdateUnsupportVGA would ignore this text: " + check.reason;
+    if (encoding != "UTF-8") {
+      why += " (the file is " + encoding + "; UpdateUnsupportVGA reads UTF-8 without a BOM, so save it that way)";
+    }
+    return io.Fail(kExitKeywords, why);
   }
   list.keywords = std::move(check.entries);
   list.text = file.bytes.substr(0, file.bytes.find('\0'));
@@ -97,12 +107,22 @@ int BatchCommand(const Options& o, const std::vector<ReplayFile>& files, const L
 
 // One snapshot or report: its machine, and the list a report recorded unless
 // --keywords gave another.
-int ReadOneSnapshot(const Options& o, const std::string& file, SnapshotRead& snap, ListChoice& list,
-                    std::vector<std::string>& keep, Streams& io) {
-  const FileRead read = ReadFileLimited(file, kMaxSnapshotBytes, "a snapshot");
-  if (!read.ok) return io.Fail(kExitSnapshot, file + ": " + read.error);
+int ReadOneSnapshot(const Options& o, const std::string& file, const FileRead& read, SnapshotRead& snap,
+                    ListChoice& list, std::vector<std::string>& keep, Streams& io) {
+  if (read.bytes.size() > kMaxSnapshotBytes) {
+    return io.Fail(kExitSnapshot,
+                   file + ": larger than 1 MiB, mirelprobe's own limit for a snapshot (the DLL sets no such limit)");
+  }
   snap = ParseSnapshot(read.bytes);
-  if (!snap.ok) return io.Fail(kExitSnapshot, file + ": " + snap.error);
+  if (!snap.ok) {
+    std::string why = snap.error;
+    if (const char* guess = BomlessUtf16(read.bytes)) {
+      why += " (the file looks like " + std::string(guess) + "; save it as UTF-8 or UTF-16 with a BOM)";
+    } else if (read.encoding != "UTF-8") {
+      why += " (read as " + read.encoding + ")";
+    }
+    return io.Fail(kExitSnapshot, file + ": " + why);
+  }
   if (file != "-") keep.push_back(file);
   if (o.keywordsFile.empty() && snap.recorded.hasKeywords) {
     list.keywords = snap.recorded.keywords;
@@ -111,6 +131,46 @@ int ReadOneSnapshot(const Options& o, const std::string& file, SnapshotRead& sna
     list.notes = EntryWarnings(list.keywords);
   }
   return kExitOk;
+}
+
+// A debug.log replayed call by call, in the form the options ask for.
+int LogCommand(const Options& o, const ReplayFile& file, const FileRead& read, const ListChoice& list,
+               std::vector<std::string>& keep, unsigned width, Streams& io) {
+  LogReplayInput in;
+  in.source = file.name;
+  in.encoding = read.encoding;
+  in.keywords = &list.keywords;
+  in.keywordSource = list.source;
+  in.keywordFile = list.file;
+  in.keywordNotes = list.notes;
+  in.width = width;
+  if (file.path != "-") keep.push_back(file.path);
+  const DebugLogRead log = ReadDebugLog(read.bytes);
+  if (log.calls.empty()) {
+    return io.Fail(kExitSnapshot, in.source + ": a debug.log without a GetDiscreteGraphicsInfo call (" +
+                                      Count(log.lines, "line", "lines") + ", none of them the DLL's)");
+  }
+  in.log = &log;
+  const std::vector<Explanation> calls = ExplainCalls(in);
+  int status = kExitOk;
+  if (!o.htmlFile.empty()) {
+    const std::string page = LogHtmlPage(in, calls);
+    const WriteOutcome wrote = WriteFileSafely(o.htmlFile, page, o.force, keep);
+    if (!wrote.ok) {
+      if (o.json) return io.Fail(kExitCapture, o.htmlFile + ": " + wrote.error);
+      io.err += ToolLine(o.htmlFile + ": " + wrote.error);
+      status = kExitCapture;
+    } else {
+      io.err += ToolLine("wrote the replay as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
+    }
+  }
+  if (o.json) {
+    io.out = LogJsonReport(in, calls);
+  } else {
+    io.out = o.summary ? LogSummary(in, calls) : LogHumanReport(in, calls);
+    for (const Note& n : in.keywordNotes) io.err += ToolLine("warning: " + n.text);
+  }
+  return status;
 }
 
 // --capture and --html, written before the report is made: under --json a file
@@ -202,7 +262,10 @@ int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
     if (files.empty()) return io.Fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
     if (IsBatch(o, files)) return BatchCommand(o, files, list, keep, width, io);
     const std::string& file = files.front().path;
-    if (const int status = ReadOneSnapshot(o, file, snap, list, keep, io)) return status;
+    const FileRead read = ReadTextFileLimited(file, kMaxDebugLogBytes, "a snapshot or debug.log");
+    if (!read.ok) return io.Fail(kExitSnapshot, file + ": " + read.error);
+    if (LooksLikeDebugLog(read.bytes)) return LogCommand(o, files.front(), read, list, keep, width, io);
+    if (const int status = ReadOneSnapshot(o, file, read, snap, list, keep, io)) return status;
     machine = std::move(snap.machine);
     report.replay = true;
     report.source = file;

@@ -158,6 +158,10 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
 
 // The factory interface comes from the Windows version class, by the module's own rule.
 void ExplainFactoryInterface(const Machine& m, Explanation& e) {
+  if (m.fromLog) {
+    e.factory = MakeReason("not-recorded", "not known: a debug.log does not record the Windows version that chooses it");
+    return;
+  }
   if (!m.windows.known) {
     e.factory = m.factoryInterface.empty()
                     ? MakeReason("not-recorded", "not recorded")

@@ -79,6 +79,8 @@ struct Machine {
   std::string capturedAt;               // UTC, "2026-12-23T12:00:00Z"
   std::string toolVersion;              // of the mirelprobe that captured it
   GpuPreference preference;             // older snapshots have none
+  // Read from a debug.log: no ids (0), no Windows version, no end result.
+  bool fromLog = false;
 };
 
 constexpr std::size_t kMaxDescriptionUnits = 127;

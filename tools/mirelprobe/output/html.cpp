@@ -4,6 +4,7 @@
 
 #include "hresult_names.h"
 #include "json_util.h"
+#include "log_replay.h"
 #include "snapshot.h"
 #include "vendor_names.h"
 
@@ -421,6 +422,58 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
   }
   b += "</tbody>\n</table></div>\n";
   return Page("mirelprobe: " + std::to_string(batch.rows.size()) + " snapshots", b, true);
+}
+
+std::string LogHtmlPage(const LogReplayInput& in, const std::vector<Explanation>& calls) {
+  const DebugLogRead& log = *in.log;
+  std::string b = "<h1>Replay of a debug.log</h1>\n<p>Log " + E(in.source) + " (no DLL involved): " +
+                  std::to_string(log.calls.size()) + (log.calls.size() == 1 ? " call" : " calls") +
+                  " of GetDiscreteGraphicsInfo in " + std::to_string(log.lines) + " lines";
+  if (log.otherLines) b += ", " + std::to_string(log.otherLines) + " lines of other writers skipped";
+  b += ".</p>\n<p>What a debug.log does not tell:</p>\n<ul>\n";
+  for (const std::string& s : NotInLog(in)) b += "<li>" + E(s) + "</li>\n";
+  b += "</ul>\n";
+
+  b += "<h2>Calls</h2>\n<div class=\"scroll\"><table id=\"calls\" class=\"sortable\">\n<thead><tr><th>Call</th>"
+       "<th>Line</th><th>Logged at</th><th>discrete</th><th>unsupported</th><th>name</th><th>Adapters, as logged</th>"
+       "<th>Why unsupported</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const LoggedCall& c = log.calls[i];
+    const Machine& m = c.machine;
+    const Explanation& e = calls[i];
+    std::string adapters;
+    for (const AdapterRecord& r : m.enumeration.records) {
+      adapters += (adapters.empty() ? "" : "<br>") + ("#" + std::to_string(r.index) + " " + E(r.description.view()));
+    }
+    for (const DescFailure& d : m.enumeration.descFailures) {
+      adapters += (adapters.empty() ? "" : "<br>") +
+                  ("#" + std::to_string(d.index) + " GetDesc failed: hr " + E(HresultText(d.result)));
+    }
+    if (m.FactoryFailed()) adapters = "CreateDXGIFactory1 failed: hr " + E(HresultText(m.enumeration.factoryResult));
+    if (m.Interrupted()) adapters += (adapters.empty() ? "" : "<br>") + std::string("ended with an exception");
+    std::string state;
+    if (c.startMissing) state += "<br><em>its start is not in the log</em>";
+    if (c.cutAtEnd) state += "<br><em>cut: the log stops inside it</em>";
+    b += std::string(c.startMissing || c.cutAtEnd ? "<tr class=\"disagree\">" : "<tr>") +
+         Cell(std::to_string(i + 1), "n") + Cell(std::to_string(c.line), "n") + Cell(E(c.loggedAt) + state) +
+         YesNoCell(e.verdict.discrete) + YesNoCell(e.verdict.unsupported) + Cell(NameText(e.verdict)) +
+         Cell(adapters) + Cell(E(e.unsupported.front().text)) + "</tr>\n";
+  }
+  b += "</tbody>\n</table></div>\n";
+
+  std::vector<const Note*> notes;
+  for (const Explanation& e : calls) {
+    for (const Note& n : e.notes) notes.push_back(&n);
+  }
+  for (const Note& n : in.keywordNotes) notes.push_back(&n);
+  b += NotesList(notes);
+
+  const mirel::KeywordList& k = *in.keywords;
+  b += "<h2>Keyword list</h2>\n<p>" + (in.keywordSource == "file" ? "From " + E(in.keywordFile) : std::string("Built-in")) +
+       ", " + std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + ":";
+  for (std::size_t i = 0; i < k.size(); ++i) b += std::string(i ? ", " : " ") + "<code>" + E(k[i]) + "</code>";
+  b += "</p>\n";
+  return Page("mirelprobe: replay of " + in.source, b, true);
 }
 
 }  // namespace mirelprobe

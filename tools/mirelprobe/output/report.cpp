@@ -88,6 +88,22 @@ void WriteOptionalHresult(JsonWriter& w, const char* key, bool present, std::int
 
 }  // namespace
 
+void WriteReasons(JsonWriter& w, const Explanation& e) {
+  w.Key("reasons");
+  w.StartObject();
+  w.Key("discrete");
+  WriteReason(w, e.discrete);
+  w.Key("unsupported");
+  w.StartArray();
+  for (const auto& r : e.unsupported) WriteReason(w, r);
+  w.EndArray();
+  w.Key("name");
+  WriteReason(w, e.name);
+  w.Key("factory");
+  WriteReason(w, e.factory);
+  w.EndObject();
+}
+
 void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
   w.Key("discrete");
   w.Bool(v.discrete);
@@ -278,19 +294,7 @@ std::string JsonReport(const ReportInput& in) {
   WriteGpuPreference(w, m);
   if (in.opinion) WriteSecondOpinion(w, *in.opinion);
 
-  w.Key("reasons");
-  w.StartObject();
-  w.Key("discrete");
-  WriteReason(w, e.discrete);
-  w.Key("unsupported");
-  w.StartArray();
-  for (const auto& r : e.unsupported) WriteReason(w, r);
-  w.EndArray();
-  w.Key("name");
-  WriteReason(w, e.name);
-  w.Key("factory");
-  WriteReason(w, e.factory);
-  w.EndObject();
+  WriteReasons(w, e);
 
   WriteKeywords(w, in.keywordSource, in.keywordSource != "built-in" ? &in.keywordFile : nullptr, *in.keywords);
 

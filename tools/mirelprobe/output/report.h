@@ -49,4 +49,7 @@ std::string JsonError(int status, const std::string& message);
 // The three answers as members of the object being written (batch rows share them).
 void WriteVerdictFields(JsonWriter& w, const Verdict& v);
 
+// The "reasons" member: each answer's reason, and the factory's.
+void WriteReasons(JsonWriter& w, const Explanation& e);
+
 }  // namespace mirelprobe

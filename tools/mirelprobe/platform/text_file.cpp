@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "text_encoding.h"
+
 namespace mirelprobe {
 
 namespace {
@@ -61,6 +63,21 @@ FileRead ReadFileLimited(const std::string& path, std::size_t limit, const char*
   }
   result.ok = true;
   return result;
+}
+
+FileRead ReadTextFileLimited(const std::string& path, std::size_t limit, const char* what) {
+  FileRead file = ReadFileLimited(path, limit, what);
+  if (!file.ok) return file;
+  DecodedText text = DecodeText(std::move(file.bytes));
+  file.bytes.clear();
+  file.encoding = text.encoding;
+  if (!text.ok) {
+    file.ok = false;
+    file.error = text.error;
+    return file;
+  }
+  file.bytes = std::move(text.utf8);
+  return file;
 }
 
 WriteOutcome WriteFileSafely(const std::string& path, const std::string& bytes, bool replace,

@@ -12,11 +12,16 @@ struct FileRead {
   bool ok = false;
   std::string bytes;
   std::string error;  // when !ok: "cannot open: ...", "is a folder, not a file", ...
+  std::string encoding;  // ReadTextFileLimited: the one the file was read in
 };
 
 // Reads at most limit bytes; a longer file (or an endless device) is refused.
 // "-" reads standard input. what names the file in the limit's message ("a keyword file").
 FileRead ReadFileLimited(const std::string& path, std::size_t limit, const char* what);
+
+// ReadFileLimited, then the text as UTF-8 without a byte-order mark: UTF-8 with
+// or without one and UTF-16 with one are read; another encoding is the error, by name.
+FileRead ReadTextFileLimited(const std::string& path, std::size_t limit, const char* what);
 
 struct WriteOutcome {
   bool ok = false;

@@ -1,0 +1,348 @@
+// mirelprobe's replay of the evidence a customer can send: a debug.log call by
+// call, and files saved in the encodings Windows tools write.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_interface.h"
+#include "debug_log.h"
+#include "diagnostics/log.h"
+#include "diagnostics/log_facility.h"
+#include "exit_status.h"
+#include "tool_run.h"
+#include "tool_test.h"
+
+using namespace mirelprobe;
+using mirel_test::RunTool;
+using mirel_test::TempDir;
+
+namespace {
+
+rapidjson::Document Validated(const char* definition, const std::string& json) {
+  return mirel_test::Validated(definition, json, "replay");
+}
+
+// Lines as the DLL's own log facility writes them, collected in memory.
+std::string g_written;
+
+const mirel::LogPlatform kCapture = {
+    [](std::int64_t* out) {
+      *out = 1704445387;
+      return true;
+    },
+    [](std::int64_t, std::tm* out) {
+      std::memset(out, 0, sizeof *out);
+      out->tm_year = 124;
+      out->tm_mday = 5;
+      out->tm_hour = 9;
+      out->tm_min = 3;
+      out->tm_sec = 7;
+      return true;
+    },
+    [](char16_t* buffer, std::uint32_t) -> std::uint32_t {
+      std::memcpy(buffer, u"C:\\app.exe", 11 * sizeof(char16_t));
+      return 10;
+    },
+    [](char16_t*, std::uint32_t) -> std::uint32_t { return 0; },
+    [](const char16_t*) -> mirel::LogHandle { return &g_written; },
+    [](const char16_t*) { return !g_written.empty() && g_written.back() != '\n'; },
+    [](mirel::LogHandle, const char* bytes, std::size_t count) {
+      g_written.append(bytes, count);
+      return count;
+    },
+    [](const char*, std::size_t) {},
+};
+
+// Log statements at the probe's sites into g_written, one at a time.
+struct Logged {
+  mirel::LogFacility log{kCapture};
+  Logged() { g_written.clear(); }
+  std::ostream& At(const mirel::ProbeLogSite& site) {
+    line_.reset();  // the statement before ends here
+    line_ = std::make_unique<mirel::LogLine>(log, mirel::kProbeLogFile, site.line, site.severity);
+    return line_->stream() << site.text;
+  }
+  std::string Text() {
+    line_.reset();
+    return g_written;
+  }
+  std::unique_ptr<mirel::LogLine> line_;
+};
+
+std::string L(const mirel::ProbeLogSite& site, const std::string& rest = "") {
+  return std::string("[2024/01/05 09:03:07:") + mirel::SeverityName(site.severity) + ":" + mirel::kProbeLogFile + "(" +
+         std::to_string(site.line) + ")] " + site.text + rest + "\n";
+}
+std::string Start() { return L(mirel::kProbeStartSite); }
+std::string Name(const std::string& name) { return L(mirel::kAdapterNameSite, name); }
+std::string Unterminated(std::string line) {
+  line.pop_back();
+  return line;
+}
+const std::string kOther = "[2024/01/05 09:03:07:INFO:host_main.cpp(42)] player ready\n";
+
+// A call of the --json replay in one line: where it starts, what the log shows
+// of it, and its verdict.
+std::string CallText(const rapidjson::Value& c) {
+  std::string s = "line " + std::to_string(c["line"].GetUint64());
+  if (c["startMissing"].GetBool()) s += " start-missing";
+  if (c["cutAtEnd"].GetBool()) s += " cut";
+  s += " [";
+  for (const auto& a : c["adapters"].GetArray()) {
+    s += std::to_string(a["index"].GetUint()) + ":" + a["description"].GetString() + ";";
+  }
+  for (const auto& f : c["descFailures"].GetArray()) s += std::to_string(f["index"].GetUint()) + ":GetDesc-failed;";
+  s += "]";
+  if (!c["factoryError"].IsNull()) s += " factory-failed";
+  if (c["exception"].GetBool()) s += " exception";
+  const auto& v = c["verdict"];
+  s += std::string(" -> discrete ") + (v["discrete"].GetBool() ? "yes" : "no") + ", unsupported " +
+       (v["unsupported"].GetBool() ? "yes" : "no") + ", name " + (v["name"].IsNull() ? "-" : v["name"].GetString());
+  return s;
+}
+
+std::string Utf16(const std::string& utf8, bool bigEndian) {
+  const std::u16string units = mirel::ConvertUtf8ToWide(utf8.data(), utf8.size());
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : units) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST(DebugLogReplay, EachLoggedCallReplaysWithItsVerdictAndPlace) {
+  const std::string hybrid = Start() + Name("Intel(R) UHD Graphics 630") + Name("NVIDIA GeForce RTX 3060");
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<std::string> calls;
+    std::size_t otherLines = 0;
+  };
+  const Case cases[] = {
+      {"several adapters: only the first decides", hybrid,
+       {"line 1 [0:Intel(R) UHD Graphics 630;1:NVIDIA GeForce RTX 3060;] -> discrete no, unsupported no, name "
+        "intel(r) uhd graphics 630"}},
+      {"a description failure uses up its index", Start() + L(mirel::kDescErrorSite, "-2147467259") + Name("AMD Radeon RX 580"),
+       {"line 1 [1:AMD Radeon RX 580;0:GetDesc-failed;] -> discrete yes, unsupported no, name amd radeon rx 580"}},
+      {"a factory failure ends the call", Start() + L(mirel::kFactoryErrorSite, "-2147467259"),
+       {"line 1 [] factory-failed -> discrete no, unsupported no, name -"}},
+      {"an exception ends the call", Start() + Name("NVIDIA GeForce GTX 1650") + L(mirel::kEnumerationErrorSite),
+       {"line 1 [0:NVIDIA GeForce GTX 1650;] exception -> discrete no, unsupported yes, name <unknown>"}},
+      {"no adapter at all", Start(), {"line 1 [] -> discrete no, unsupported yes, name -"}},
+      {"a description broken by CR LF is one name", Start() + Name("Proxy\r") + "NVIDIA GeForce\n" + Name("Intel G41"),
+       {"line 1 [0:Proxy\r\nNVIDIA GeForce;1:Intel G41;] -> discrete yes, unsupported yes, name proxy\r\nnvidia geforce"}},
+      {"lines of other sources between a call's lines are skipped",
+       Start() + kOther + Name("Intel(R) HD Graphics") + kOther + Name("NVIDIA GeForce"),
+       {"line 1 [0:Intel(R) HD Graphics;1:NVIDIA GeForce;] -> discrete no, unsupported no, name intel(r) hd graphics"},
+       2},
+      {"a log cut inside a call's last line", hybrid + Start() + Unterminated(Name("Intel(R) G4")),
+       {"line 1 [0:Intel(R) UHD Graphics 630;1:NVIDIA GeForce RTX 3060;] -> discrete no, unsupported no, name "
+        "intel(r) uhd graphics 630",
+        "line 4 cut [0:Intel(R) G4;] -> discrete no, unsupported no, name intel(r) g4"}},
+      {"a log that begins inside a call", Name("Microsoft Basic Render Driver") + hybrid,
+       {"line 1 start-missing [0:Microsoft Basic Render Driver;] -> discrete no, unsupported yes, name microsoft basic "
+        "render driver",
+        "line 2 [0:Intel(R) UHD Graphics 630;1:NVIDIA GeForce RTX 3060;] -> discrete no, unsupported no, name "
+        "intel(r) uhd graphics 630"}},
+      {"two runs of the host appended", kOther + hybrid + kOther + Start() + Name("AMD Radeon(TM) Graphics"),
+       {"line 2 [0:Intel(R) UHD Graphics 630;1:NVIDIA GeForce RTX 3060;] -> discrete no, unsupported no, name "
+        "intel(r) uhd graphics 630",
+        "line 6 [0:AMD Radeon(TM) Graphics;] -> discrete yes, unsupported no, name amd radeon(tm) graphics"},
+       2},
+  };
+  TempDir dir("log_cases");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunTool({"--replay", dir.Write("debug.log", c.log), "--json"});
+    ASSERT_EQ(r.status, kExitOk) << r.err;
+    const rapidjson::Document doc = Validated("log", r.out);
+    ASSERT_EQ(doc["calls"].Size(), c.calls.size());
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+      EXPECT_EQ(CallText(doc["calls"][static_cast<rapidjson::SizeType>(i)]), c.calls[i]);
+    }
+    EXPECT_EQ(doc["otherLines"].GetUint64(), c.otherLines);
+  }
+}
+
+// The reader follows the lines the DLL's own facility writes, names with CR LF
+// and text outside ASCII included.
+TEST(DebugLogReplay, ReadsWhatTheLogFacilityWrites) {
+  Logged logged;
+  logged.At(mirel::kProbeStartSite);
+  logged.At(mirel::kDescErrorSite) << static_cast<long>(static_cast<std::int32_t>(0x887A0001u));
+  logged.At(mirel::kAdapterNameSite) << mirel::WideText(u"Contr\u00f4leur\r\nvid\u00e9o");
+  logged.At(mirel::kProbeStartSite);
+  logged.At(mirel::kFactoryErrorSite) << static_cast<long>(static_cast<std::int32_t>(0x80004005u));
+  logged.At(mirel::kProbeStartSite);
+  logged.At(mirel::kAdapterNameSite) << mirel::WideText(u"NVIDIA GeForce");
+  logged.At(mirel::kEnumerationErrorSite);
+  const DebugLogRead log = ReadDebugLog(logged.Text());
+  ASSERT_EQ(log.calls.size(), 3u);
+  EXPECT_EQ(log.otherLines, 0u);
+  EXPECT_EQ(log.continuationLines, 1u);
+
+  const mirel::EnumerationReport& first = log.calls[0].machine.enumeration;
+  EXPECT_EQ(log.calls[0].loggedAt, "2024/01/05 09:03:07");
+  EXPECT_EQ(first.outcome, mirel::EnumerationOutcome::Completed);
+  ASSERT_EQ(first.descFailures.size(), 1u);
+  EXPECT_EQ(first.descFailures[0].index, 0u);
+  EXPECT_EQ(first.descFailures[0].result, static_cast<std::int32_t>(0x887A0001u));
+  ASSERT_EQ(first.records.size(), 1u);
+  EXPECT_EQ(first.records[0].index, 1u);
+  EXPECT_EQ(first.records[0].description.view(), std::u16string_view(u"Contr\u00f4leur\r\nvid\u00e9o"));
+
+  EXPECT_EQ(log.calls[1].machine.enumeration.outcome, mirel::EnumerationOutcome::FactoryFailed);
+  EXPECT_EQ(log.calls[1].machine.enumeration.factoryResult, static_cast<std::int32_t>(0x80004005u));
+  EXPECT_EQ(log.calls[1].line, 5u);
+  EXPECT_EQ(log.calls[2].machine.enumeration.outcome, mirel::EnumerationOutcome::Interrupted);
+  EXPECT_EQ(log.calls[2].machine.enumeration.records.size(), 1u);
+}
+
+// Lines that only look like the DLL's are another writer's: no name is glued to
+// them, and a prefix-less line that would make a name longer than DXGI's is not
+// a continuation.
+TEST(DebugLogReplay, TellsContinuationsFromOtherWriters) {
+  struct Case {
+    const char* name;
+    std::string log;
+    std::vector<std::string> names;  // of the one call
+    std::size_t otherLines;
+  };
+  const std::string longer(120, 'x');
+  const Case cases[] = {
+      {"another file's line with the same text", Start() + Name("Intel") +
+                                                      "[2024/01/05 09:03:07:INFO:other.cpp(189)] EnumAdapters name:AMD\n",
+       {"Intel"}, 1},
+      {"the right file at another line", Start() + "[2024/01/05 09:03:07:INFO:mirelplayer_wrapper.cpp(190)] EnumAdapters name:AMD\n",
+       {}, 1},
+      {"the right site at another severity",
+       Start() + "[2024/01/05 09:03:07:ERROR:mirelplayer_wrapper.cpp(189)] EnumAdapters name:AMD\n", {}, 1},
+      {"a start line with more after it", Start() + Name("Intel") + L(mirel::kProbeStartSite, " again"), {"Intel"}, 1},
+      {"a line without a prefix before any name", Start() + "plain text\n" + Name("Intel"), {"Intel"}, 1},
+      {"a continuation that would pass DXGI's 127 units", Start() + Name(longer) + "0123456789\n", {longer}, 1},
+      {"a continuation that fits", Start() + Name(longer) + "012345\n", {longer + "\n012345"}, 0},
+      {"an HRESULT that is no number", Start() + L(mirel::kDescErrorSite, "E_FAIL") + Name("Intel"), {"Intel"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DebugLogRead log = ReadDebugLog(c.log);
+    ASSERT_EQ(log.calls.size(), 1u);
+    std::vector<std::string> names;
+    for (const auto& r : log.calls[0].machine.enumeration.records) names.push_back(mirel::ConvertWideToUtf8(r.description.view()));
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(log.otherLines, c.otherLines);
+  }
+}
+
+TEST(DebugLogReplay, ContentDecidesWhatTheFileIs) {
+  EXPECT_TRUE(LooksLikeDebugLog(kOther));
+  EXPECT_TRUE(LooksLikeDebugLog("torn line\n" + Start()));
+  EXPECT_FALSE(LooksLikeDebugLog("{\"format\": \"mirelprobe-snapshot\"}"));
+  EXPECT_FALSE(LooksLikeDebugLog("not a log\n"));
+
+  TempDir dir("log_content");
+  // A log without a call of the DLL says so, as a file that is no snapshot does.
+  const auto none = RunTool({"--replay", dir.Write("host.log", kOther + kOther)});
+  EXPECT_EQ(none.status, kExitSnapshot);
+  EXPECT_NE(none.err.find("without a GetDiscreteGraphicsInfo call"), std::string::npos) << none.err;
+}
+
+// Text, --summary and a page carry each call's place and what the log cannot tell.
+TEST(DebugLogReplay, EveryFormNamesTheCallsAndTheLimits) {
+  TempDir dir("log_forms");
+  const std::string log = dir.Write("debug.log", Start() + Name("Intel(R) UHD Graphics") + Name("NVIDIA GeForce") +
+                                                     Start() + Unterminated(Name("Intel(R) G4")));
+  const auto text = RunTool({"--replay", log, "--width", "0"});
+  ASSERT_EQ(text.status, kExitOk) << text.err;
+  for (const char* part : {"Replay of the debug.log debug.log", "2 calls", "Call 1 (line 1, logged 2024/01/05 09:03:07)",
+                           "Call 2 (line 4, logged 2024/01/05 09:03:07), cut: the log stops inside it",
+                           "the keyword list the host set with UpdateUnsupportVGA", "vendor and device ids",
+                           "the Windows version", "#1  \"NVIDIA GeForce\""}) {
+    EXPECT_NE(text.out.find(part), std::string::npos) << part << "\n" << text.out;
+  }
+  const auto summary = RunTool({"--replay", log, "--summary"});
+  EXPECT_EQ(summary.out,
+            "call 1 (line 1, logged 2024/01/05 09:03:07): discrete no, unsupported no, name \"intel(r) uhd graphics\"\n"
+            "call 2 (line 4, logged 2024/01/05 09:03:07), cut: the log stops inside it: discrete no, unsupported no, "
+            "name \"intel(r) g4\"\n");
+  const auto page = RunTool({"--replay", log, "--html", dir.Path("log.html")});
+  ASSERT_EQ(page.status, kExitOk) << page.err;
+  const std::string html = mirel_test::ReadAll(dir.Path("log.html"));
+  EXPECT_NE(html.find("<h1>Replay of a debug.log</h1>"), std::string::npos);
+  EXPECT_NE(html.find("cut: the log stops inside it"), std::string::npos);
+  EXPECT_NE(html.find("NVIDIA GeForce"), std::string::npos);
+  // --keywords replaces the built-in list for every call.
+  const auto other = RunTool({"--replay", log, "--summary", "--keywords", dir.Write("k.json", "[\"uhd\"]")});
+  EXPECT_NE(other.out.find("call 1 (line 1, logged 2024/01/05 09:03:07): discrete no, unsupported yes"), std::string::npos)
+      << other.out;
+}
+
+// What Windows tools save (PowerShell 5.1's ">" writes UTF-16LE with a BOM)
+// replays as the UTF-8 original does; an encoding that is refused is named.
+TEST(SavedEvidence, ReadsUtf8AndUtf16WithTheirMarks) {
+  TempDir dir("encodings");
+  const std::string report = RunTool({"--replay", MIRELPROBE_SNAPSHOTS "/hybrid-intel-nvidia.json", "--json"}).out;
+  const std::string log = Start() + Name("Intel(R) UHD Graphics \u00e9") + Name("NVIDIA GeForce");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string encoding;
+  };
+  for (const std::string& original : {report, log}) {
+    const bool isLog = &original == &log;
+    const std::string file = isLog ? "debug.log" : "report.json";
+    const std::string expected = RunTool({"--replay", dir.Write(file, original), "--summary"}).out;
+    const Case cases[] = {
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + original, "UTF-8 with BOM"},
+        {"UTF-16LE with BOM", Utf16(original, false), "UTF-16LE with BOM"},
+        {"UTF-16BE with BOM", Utf16(original, true), "UTF-16BE with BOM"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (isLog ? " log" : " report"));
+      const auto r = RunTool({"--replay", dir.Write(file, c.bytes), "--summary"});
+      EXPECT_EQ(r.status, kExitOk) << r.err;
+      EXPECT_EQ(r.out, expected);
+      if (isLog) {
+        const auto j = RunTool({"--replay", dir.Path(file), "--json"});
+        EXPECT_EQ(std::string(Validated("log", j.out)["encoding"].GetString()), c.encoding);
+      }
+    }
+  }
+
+  struct Refused {
+    const char* name;
+    std::string bytes;
+    const char* named;
+  };
+  const Refused refused[] = {
+      {"UTF-32LE", std::string("\xFF\xFE\0\0{\0\0\0", 8), "UTF-32LE with BOM"},
+      {"UTF-32BE", std::string("\0\0\xFE\xFF\0\0\0{", 8), "UTF-32BE with BOM"},
+      {"UTF-16LE without its mark", Utf16(report, false).substr(2), "UTF-16LE without BOM"},
+      {"UTF-16BE without its mark", Utf16(report, true).substr(2), "UTF-16BE without BOM"},
+      {"UTF-16 cut to an odd length", Utf16(report, false).substr(0, 101), "an odd number of bytes"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunTool({"--replay", dir.Write("bad.json", c.bytes)});
+    EXPECT_EQ(r.status, kExitSnapshot);
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+  }
+
+  // A keyword list is judged as the DLL judges the bytes a host passes it, which
+  // it parses as UTF-8 alone: refused, with the encoding named.
+  for (bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian ? "UTF-16BE keyword file" : "UTF-16LE keyword file");
+    const auto r = RunTool({"--replay", dir.Write("r.json", report), "--keywords", dir.Write("k.json", Utf16("[\"x\"]", bigEndian))});
+    EXPECT_EQ(r.status, kExitKeywords);
+    EXPECT_NE(r.err.find(bigEndian ? "the file is UTF-16BE with BOM" : "the file is UTF-16LE with BOM"), std::string::npos)
+        << r.err;
+  }
+}
+
+}  // namespace
