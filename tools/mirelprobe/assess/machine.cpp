@@ -37,4 +37,9 @@ const char* WindowsVersionName(mirel::WindowsVersion version) {
   return "?";
 }
 
+std::string WindowsText(const WindowsInfo& w) {
+  return std::to_string(w.major) + "." + std::to_string(w.minor) + " build " + std::to_string(w.build) + " (class " +
+         WindowsVersionName(mirel::ClassifyWindowsVersion(w.major, w.minor, w.build)) + ")";
+}
+
 }  // namespace mirelprobe

@@ -99,4 +99,7 @@ std::string DriverVersionText(std::uint64_t version);
 // "Win10Build10586"
 const char* WindowsVersionName(mirel::WindowsVersion version);
 
+// "10.0 build 19045 (class Win10Build10586)": the version and the module's class of it.
+std::string WindowsText(const WindowsInfo& w);
+
 }  // namespace mirelprobe

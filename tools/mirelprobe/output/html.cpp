@@ -219,11 +219,7 @@ std::string MachineTable(const ReportInput& in) {
   const Machine& m = *in.machine;
   std::string b = "<h2>Machine</h2>\n<div class=\"scroll\"><table id=\"machine\">\n<tbody>\n";
   if (m.windows.known) {
-    b += "<tr><th>Windows</th>" +
-         Cell(std::to_string(m.windows.major) + "." + std::to_string(m.windows.minor) + " build " +
-              std::to_string(m.windows.build) + " (class " +
-              WindowsVersionName(mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build)) + ")") +
-         "</tr>\n";
+    b += "<tr><th>Windows</th>" + Cell(WindowsText(m.windows)) + "</tr>\n";
   }
   if (!m.dllFileVersion.empty()) b += "<tr><th>DLL FileVersion</th>" + Cell(E(m.dllFileVersion)) + "</tr>\n";
   if (!m.capturedAt.empty()) {

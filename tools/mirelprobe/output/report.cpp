@@ -143,27 +143,28 @@ std::string JsonError(int status, const std::string& message) {
   return report.Text();
 }
 
-std::string HumanReport(const ReportInput& in) {
+namespace {
+
+std::string Heading(const ReportInput& in) {
   const Machine& m = *in.machine;
-  const Explanation& e = *in.explanation;
-  std::string out;
-  const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
   if (in.replay && in.recorded && in.recorded->report) {
-    out += "Assessment of the report " + Shown(in.source) + " (no DLL involved; it was made by " +
+    return "Assessment of the report " + Shown(in.source) + " (no DLL involved; it was made by " +
            (in.recorded->mode == "dll" ? std::string("the DLL") : "a replay") + "):\n";
-  } else if (in.replay) {
-    out += "Assessment of the snapshot " + Shown(in.source) + " (no DLL involved):\n";
-  } else {
-    out += "GetDiscreteGraphicsInfo of " + Shown(in.source);
-    if (!m.dllFileVersion.empty()) out += " (FileVersion " + Shown(m.dllFileVersion) + ")";
-    out += ":\n";
   }
-  // Beside each answer, what the replayed report recorded when that differs.
+  if (in.replay) return "Assessment of the snapshot " + Shown(in.source) + " (no DLL involved):\n";
+  return "GetDiscreteGraphicsInfo of " + Shown(in.source) +
+         (m.dllFileVersion.empty() ? "" : " (FileVersion " + Shown(m.dllFileVersion) + ")") + ":\n";
+}
+
+// The three answers; beside each, what a replayed report recorded when that differs.
+std::string AnswerLines(const ReportInput& in) {
+  const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
   auto recorded = [&](bool differs, const std::string& was) {
     return rec && differs ? "   (the report recorded " + was + ")" : std::string();
   };
-  out += "  discrete      " + YesNo(in.verdict.discrete) +
-         recorded(rec && rec->verdict.discrete != in.verdict.discrete, rec ? YesNo(rec->verdict.discrete) : "") + "\n";
+  std::string out = "  discrete      " + YesNo(in.verdict.discrete) +
+                    recorded(rec && rec->verdict.discrete != in.verdict.discrete, rec ? YesNo(rec->verdict.discrete) : "") +
+                    "\n";
   out += "  unsupported   " + YesNo(in.verdict.unsupported) +
          recorded(rec && rec->verdict.unsupported != in.verdict.unsupported, rec ? YesNo(rec->verdict.unsupported) : "") +
          "\n";
@@ -174,58 +175,63 @@ std::string HumanReport(const ReportInput& in) {
     out += RecordedDiffers(in) ? "  RECORDED VERDICT DIFFERS: the report recorded another verdict than this replay\n"
                                : "  the same verdict as the report recorded\n";
   }
+  return out;
+}
 
+std::string MachineLines(const ReportInput& in) {
+  const Machine& m = *in.machine;
   std::string machineLine;
-  if (m.windows.known) {
-    machineLine += "Windows " + std::to_string(m.windows.major) + "." + std::to_string(m.windows.minor) + " build " +
-                   std::to_string(m.windows.build) + " (class " +
-                   WindowsVersionName(mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build)) +
-                   ")";
-  }
+  if (m.windows.known) machineLine += "Windows " + WindowsText(m.windows);
   if (in.replay && !m.dllFileVersion.empty()) {
     machineLine += (machineLine.empty() ? "" : ", ") + ("DLL FileVersion " + Shown(m.dllFileVersion));
   }
+  std::string out;
   if (!machineLine.empty() || !m.capturedAt.empty()) out += "\n";
   if (!machineLine.empty()) out += "Machine: " + machineLine + "\n";
   if (!m.capturedAt.empty()) {
-    out += "Captured: " + Shown(m.capturedAt) + (m.toolVersion.empty() ? "" : " by mirelprobe " + Shown(m.toolVersion)) + "\n";
+    out += "Captured: " + Shown(m.capturedAt) + (m.toolVersion.empty() ? "" : " by mirelprobe " + Shown(m.toolVersion)) +
+           "\n";
   }
+  return out;
+}
 
-  out += "\nAdapters enumerated by DXGI";
+std::string EnumerationLines(const Machine& m) {
+  std::string out = "\nAdapters enumerated by DXGI";
   if (!m.factoryInterface.empty()) out += " (" + Shown(m.factoryInterface) + ")";
   out += ":\n";
-  if (m.FactoryFailed()) {
-    out += "  none: CreateDXGIFactory1 failed with hr " + HresultText(m.enumeration.factoryResult) + "\n";
-  } else {
-    AdapterLines(m, out);
-    if (m.Interrupted()) {
-      out += "  the enumeration ended with an exception\n";
-    } else if (m.enumeration.records.empty() && m.enumeration.descFailures.empty()) {
-      out += "  none\n";
-    }
-    if (m.hasEndResult) out += "  EnumAdapters1 ended with " + HresultText(m.enumeration.endResult) + "\n";
+  if (m.FactoryFailed()) return out + "  none: CreateDXGIFactory1 failed with hr " + HresultText(m.enumeration.factoryResult) + "\n";
+  AdapterLines(m, out);
+  if (m.Interrupted()) {
+    out += "  the enumeration ended with an exception\n";
+  } else if (m.enumeration.records.empty() && m.enumeration.descFailures.empty()) {
+    out += "  none\n";
   }
-  if (in.opinion) out += "\n" + PreferenceLines(m, *in.opinion);
+  if (m.hasEndResult) out += "  EnumAdapters1 ended with " + HresultText(m.enumeration.endResult) + "\n";
+  return out;
+}
 
-  out += "\nWhy:\n";
-  out += "  discrete: " + e.discrete.text + "\n";
+std::string WhyLines(const Explanation& e) {
+  std::string out = "\nWhy:\n  discrete: " + e.discrete.text + "\n";
   for (std::size_t i = 0; i < e.unsupported.size(); ++i) {
     out += std::string(i == 0 ? "  unsupported: " : "  unsupported, also: ") + e.unsupported[i].text + "\n";
   }
-  out += "  name: " + e.name.text + "\n";
-  out += "  factory: " + e.factory.text + "\n";
+  return out + "  name: " + e.name.text + "\n  factory: " + e.factory.text + "\n";
+}
 
-  // The list's warnings go to standard error; the machine's notes stay here.
+// The machine's notes; the list's warnings go to standard error.
+std::string NoteLines(const Explanation& e, const SecondOpinion* opinion) {
   std::vector<Note> notes = e.notes;
-  if (in.opinion) notes.insert(notes.end(), in.opinion->notes.begin(), in.opinion->notes.end());
-  if (!notes.empty()) {
-    out += "\nNotes:\n";
-    for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) out += "  - " + notes[i].text + "\n";
-    if (notes.size() > kNotesShown) {
-      out += "  (" + std::to_string(notes.size() - kNotesShown) + " more; --json lists every note)\n";
-    }
+  if (opinion) notes.insert(notes.end(), opinion->notes.begin(), opinion->notes.end());
+  if (notes.empty()) return {};
+  std::string out = "\nNotes:\n";
+  for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) out += "  - " + notes[i].text + "\n";
+  if (notes.size() > kNotesShown) {
+    out += "  (" + std::to_string(notes.size() - kNotesShown) + " more; --json lists every note)\n";
   }
+  return out;
+}
 
+std::string KeywordListLine(const ReportInput& in) {
   const mirel::KeywordList& k = *in.keywords;
   std::string origin;
   if (in.keywordSource == "file") {
@@ -235,49 +241,34 @@ std::string HumanReport(const ReportInput& in) {
   } else {
     origin = in.replay ? "built-in" : "built-in, the DLL's at load; a host may set another with UpdateUnsupportVGA";
   }
-  out += "\nKeyword list (" + origin + ", " + Count(k.size(), "entry", "entries") + "):";
+  std::string out = "\nKeyword list (" + origin + ", " + Count(k.size(), "entry", "entries") + "):";
   for (std::size_t i = 0; i < k.size() && i < kKeywordsShown; ++i) out += (i ? ", " : " ") + Quote(k[i]);
   if (k.size() > kKeywordsShown) out += ", ... (" + std::to_string(k.size() - kKeywordsShown) + " more)";
-  out += "\n";
-
-  if (!in.replay && !Agree(in)) {
-    out += "\nDISAGREEMENT: the assessment linked into this tool reaches discrete " + YesNo(e.verdict.discrete) +
-           ", unsupported " + YesNo(e.verdict.unsupported) + ", name " + NameText(e.verdict) +
-           ", not the DLL's verdict above; the reasons do not explain it.\n";
-  }
-  return FitToColumns(out, in.width);
+  return out + "\n";
 }
 
-std::string JsonReport(const ReportInput& in) {
-  const Machine& m = *in.machine;
-  const Explanation& e = *in.explanation;
-  ReportJson report(in.replay ? "replay" : "dll");
-  JsonWriter& w = report.writer();
-  w.Key("source");
-  WriteString(w, in.source);
-  w.Key("verdict");
-  WriteVerdict(w, in.verdict);
-  w.Key("assessment");
-  WriteVerdict(w, e.verdict);
-  w.Key("agree");
-  w.Bool(Agree(in));
-  if (in.recorded && in.recorded->hasVerdict) {
-    w.Key("recorded");
-    w.StartObject();
-    w.Key("mode");
-    WriteString(w, in.recorded->mode);
-    w.Key("verdict");
-    WriteVerdict(w, in.recorded->verdict);
-    w.Key("same");
-    w.Bool(!RecordedDiffers(in));
-    w.EndObject();
-  }
+std::string DisagreementLine(const ReportInput& in) {
+  if (in.replay || Agree(in)) return {};
+  const Verdict& v = in.explanation->verdict;
+  return "\nDISAGREEMENT: the assessment linked into this tool reaches discrete " + YesNo(v.discrete) +
+         ", unsupported " + YesNo(v.unsupported) + ", name " + NameText(v) +
+         ", not the DLL's verdict above; the reasons do not explain it.\n";
+}
 
-  w.Key("machine");
+void WriteRecorded(JsonWriter& w, const ReportInput& in) {
+  if (!in.recorded || !in.recorded->hasVerdict) return;
+  w.Key("recorded");
   w.StartObject();
-  WriteMachineContext(w, m);
+  w.Key("mode");
+  WriteString(w, in.recorded->mode);
+  w.Key("verdict");
+  WriteVerdict(w, in.recorded->verdict);
+  w.Key("same");
+  w.Bool(!RecordedDiffers(in));
   w.EndObject();
+}
 
+void WriteEnumeration(JsonWriter& w, const Machine& m) {
   w.Key("factoryInterface");
   if (m.factoryInterface.empty()) {
     w.Null();
@@ -292,33 +283,33 @@ std::string JsonReport(const ReportInput& in) {
   w.Key("descFailures");
   WriteDescFailures(w, m.enumeration.descFailures);
   WriteGpuPreference(w, m);
-  if (in.opinion) WriteSecondOpinion(w, *in.opinion);
+}
 
-  WriteReasons(w, e);
-
-  WriteKeywords(w, in.keywordSource, in.keywordSource != "built-in" ? &in.keywordFile : nullptr, *in.keywords);
-
-  if (!in.captureFile.empty()) {
-    w.Key("capture");
-    w.StartObject();
-    w.Key("file");
-    WriteString(w, in.captureFile);
-    w.Key("written");
-    w.Bool(in.captureWritten);
-    if (in.captureWritten) {
-      w.Key("bytes");
-      w.Uint64(in.captureBytes);
-    } else {
-      w.Key("error");
-      WriteString(w, in.captureError);
-    }
-    w.EndObject();
+void WriteCapture(JsonWriter& w, const ReportInput& in) {
+  if (in.captureFile.empty()) return;
+  w.Key("capture");
+  w.StartObject();
+  w.Key("file");
+  WriteString(w, in.captureFile);
+  w.Key("written");
+  w.Bool(in.captureWritten);
+  if (in.captureWritten) {
+    w.Key("bytes");
+    w.Uint64(in.captureBytes);
+  } else {
+    w.Key("error");
+    WriteString(w, in.captureError);
   }
+  w.EndObject();
+}
 
+// The machine's notes, the list's warnings and the second opinion's, in that order.
+void WriteNotes(JsonWriter& w, const ReportInput& in) {
   w.Key("notes");
   w.StartArray();
   const std::vector<Note> none;
-  for (const std::vector<Note>* list : {&e.notes, &in.keywordNotes, in.opinion ? &in.opinion->notes : &none}) {
+  for (const std::vector<Note>* list :
+       {&in.explanation->notes, &in.keywordNotes, in.opinion ? &in.opinion->notes : &none}) {
     for (const Note& n : *list) {
       w.StartObject();
       w.Key("code");
@@ -329,6 +320,41 @@ std::string JsonReport(const ReportInput& in) {
     }
   }
   w.EndArray();
+}
+
+}  // namespace
+
+std::string HumanReport(const ReportInput& in) {
+  const Machine& m = *in.machine;
+  std::string out = Heading(in) + AnswerLines(in) + MachineLines(in) + EnumerationLines(m);
+  if (in.opinion) out += "\n" + PreferenceLines(m, *in.opinion);
+  out += WhyLines(*in.explanation) + NoteLines(*in.explanation, in.opinion) + KeywordListLine(in) +
+         DisagreementLine(in);
+  return FitToColumns(out, in.width);
+}
+
+std::string JsonReport(const ReportInput& in) {
+  ReportJson report(in.replay ? "replay" : "dll");
+  JsonWriter& w = report.writer();
+  w.Key("source");
+  WriteString(w, in.source);
+  w.Key("verdict");
+  WriteVerdict(w, in.verdict);
+  w.Key("assessment");
+  WriteVerdict(w, in.explanation->verdict);
+  w.Key("agree");
+  w.Bool(Agree(in));
+  WriteRecorded(w, in);
+  w.Key("machine");
+  w.StartObject();
+  WriteMachineContext(w, *in.machine);
+  w.EndObject();
+  WriteEnumeration(w, *in.machine);
+  if (in.opinion) WriteSecondOpinion(w, *in.opinion);
+  WriteReasons(w, *in.explanation);
+  WriteKeywords(w, in.keywordSource, in.keywordSource != "built-in" ? &in.keywordFile : nullptr, *in.keywords);
+  WriteCapture(w, in);
+  WriteNotes(w, in);
   return report.Text();
 }
 
