@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "hostile_files.h"
+#include "reader_limits.h"
 #include "text_format.h"
 #include "tool_run.h"
 #include "tool_test.h"
@@ -158,4 +160,144 @@ TEST(MirelprobeEscape, JsonFromBadUtf8ParsesAsUtf8) {
     EXPECT_TRUE(ParsesAsUtf8(r.out)) << r.out;
     EXPECT_NE(r.out.find("\xef\xbf\xbd"), std::string::npos) << "the bad bytes became U+FFFD";
   }
+}
+
+namespace {
+
+std::string Head() { return R"({"format": "mirelprobe-snapshot", "version": 1, )"; }
+
+std::string Adapters(std::size_t n) {
+  std::string s = "\"adapters\": [";
+  for (std::size_t i = 0; i < n; ++i) {
+    s += (i ? ", " : "") + std::string("{\"index\": ") + std::to_string(i) +
+         ", \"description\": \"a\", \"vendorId\": 1, \"deviceId\": 2}";
+  }
+  return s + "]";
+}
+
+std::string Failures(std::size_t from, std::size_t n) {
+  std::string s = "\"descFailures\": [";
+  for (std::size_t i = 0; i < n; ++i) {
+    s += (i ? ", " : "") + std::string("{\"index\": ") + std::to_string(from + i) + ", \"hr\": \"0x80004005\"}";
+  }
+  return s + "]";
+}
+
+std::string Nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// A report with entries empty keywords: eleven values besides them.
+std::string ReportWithEntries(std::size_t entries) {
+  std::string s = R"({"tool": "mirelprobe", "reportVersion": 3, "adapters": [], "keywords": {"entries": [)";
+  for (std::size_t i = 0; i < entries; ++i) s += i ? ",\"\"" : "\"\"";
+  return s + "]}}";
+}
+
+}  // namespace
+
+TEST(MirelprobeLimits, HostileFilesEndWithTheStatusOfTheFileAtFault) {
+  TempDir dir("hostile");
+  const std::string base = dir.Write("base.json", mirel_test::HostileBaseSnapshot());
+  for (const mirel_test::HostileFile& f : mirel_test::HostileFiles()) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir.Write(std::string(f.name) + ".json", f.bytes());
+    const ToolRun r = RunTool(mirel_test::HostileArgs(f, path, base));
+    EXPECT_EQ(r.status, f.status) << r.err;
+    if (f.status != kExitOk) {
+      EXPECT_NE(r.err.find(f.says), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+  }
+}
+
+TEST(MirelprobeLimits, EachLimitHoldsAtItsBoundAndRefusesPastIt) {
+  TempDir dir("limits");
+  const std::string base = dir.Write("base.json", mirel_test::HostileBaseSnapshot());
+  const std::string text256(kMostContextBytes, 'v');
+  const std::string snapshotTail = Adapters(1) + "}";
+  auto padded = [&](std::size_t size) {
+    const std::string s = Head() + snapshotTail;
+    return s + std::string(size - s.size(), ' ');
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* option;  // how the file is given: "--replay", "--keywords" or "--expect"
+    int status;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {"adapters and failures at the DLL's bound", Head() + Adapters(62) + ", " + Failures(62, 2) + "}", "--replay", kExitOk, ""},
+      {"one failure past it", Head() + Adapters(64) + ", " + Failures(64, 1) + "}", "--replay", kExitSnapshot,
+       "adapters: 65 adapters and failed descriptions, more than the 64"},
+      {"a context text as long as read", Head() + "\"capturedAt\": \"" + text256 + "\", " + snapshotTail, "--replay", kExitOk, ""},
+      {"capturedAt past it", Head() + "\"capturedAt\": \"" + text256 + "v\", " + snapshotTail, "--replay", kExitSnapshot,
+       "capturedAt: longer than 256 bytes"},
+      {"toolVersion past it", Head() + "\"toolVersion\": \"" + text256 + "v\", " + snapshotTail, "--replay", kExitSnapshot,
+       "toolVersion: longer than 256 bytes"},
+      {"dllFileVersion past it", Head() + "\"dllFileVersion\": \"" + text256 + "v\", " + snapshotTail, "--replay",
+       kExitSnapshot, "dllFileVersion: longer than 256 bytes"},
+      {"factoryInterface past it", Head() + "\"factoryInterface\": \"" + text256 + "v\", " + snapshotTail, "--replay",
+       kExitSnapshot, "factoryInterface: longer than 256 bytes"},
+      {"a report's mode past it", R"({"tool": "mirelprobe", "reportVersion": 3, "mode": ")" + text256 + "v\"}", "--replay",
+       kExitSnapshot, "mode: longer than 256 bytes"},
+      {"nesting as deep as read", Head() + "\"extra\": " + Nested(31) + ", " + snapshotTail, "--replay", kExitOk, ""},
+      {"one level deeper", Head() + "\"extra\": " + Nested(32) + ", " + snapshotTail, "--replay", kExitSnapshot,
+       "nested deeper than 32 arrays and objects (at line 1, column 89, offset 88)"},
+      {"a snapshot of its byte limit", padded(kMaxSnapshotBytes), "--replay", kExitOk, ""},
+      {"one byte past", padded(kMaxSnapshotBytes + 1), "--replay", kExitSnapshot,
+       "larger than 1 MiB, mirelprobe's own limit for a snapshot"},
+      {"a report of the most values, past a snapshot's bytes", ReportWithEntries(kMostReportValues - 11), "--replay",
+       kExitOk, ""},
+      {"one value more", ReportWithEntries(kMostReportValues - 10), "--replay", kExitSnapshot,
+       "more than 327680 values"},
+      {"a report past its byte limit", std::string(kMaxReportBytes + 1, ' '), "--replay", kExitSnapshot,
+       "larger than 56 MiB, mirelprobe's own limit for a report"},
+      {"keywords of the most values", mirel_test::DistinctKeywords(kMostKeywordValues - 1), "--keywords", kExitOk, ""},
+      {"one keyword more", mirel_test::DistinctKeywords(kMostKeywordValues), "--keywords", kExitKeywordFile,
+       "more than 262144 values"},
+      {"keywords as deep as read", "[\"x\", " + Nested(31) + "]", "--keywords", kExitOk, ""},
+      {"keywords one level deeper", "[\"x\", " + Nested(32) + "]", "--keywords", kExitKeywordFile,
+       "nested deeper than 32 arrays and objects"},
+      {"an expect file as deep as read",
+       R"({"format": "mirelprobe-expect", "version": 2, "extra": )" + Nested(31) + R"(, "verdicts": []})", "--expect", kExitOk, ""},
+      {"an expect file one level deeper", R"({"format": "mirelprobe-expect", "version": 2, "extra": )" + Nested(32) + "}",
+       "--expect", kExitExpectFile, "nested deeper than 32 arrays and objects"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("f.json", c.file);
+    const std::string option = c.option;
+    const std::vector<std::string> args =
+        option == "--replay" ? std::vector<std::string>{"--replay", path} : std::vector<std::string>{"--replay", base, option, path};
+    const ToolRun r = RunTool(args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status != kExitOk) {
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST(MirelprobeLimits, TheLargestReportTheToolWritesReadsBack) {
+  TempDir dir("largest");
+  const std::string snapshot = dir.Write("s.json", mirel_test::SnapshotNearTheLimit());
+  // As many keywords as read, as many bytes as read, each byte one that is
+  // written back as three (U+FFFD); the first name holds the first keyword, so
+  // that the search ends there as it does in the DLL.
+  const std::size_t entries = kMostKeywordValues - 1;
+  const std::size_t each = kMaxKeywordBytes / entries - 3;
+  std::string keywords = "[";
+  for (std::size_t i = 0; i < entries; ++i) keywords += (i ? ",\"" : "\"") + std::string(each, '\xff') + "\"";
+  keywords += "]";
+  ASSERT_LE(keywords.size(), kMaxKeywordBytes);
+  const std::string keywordFile = dir.Write("k.json", keywords);
+
+  const ToolRun made = RunTool({"--replay", snapshot, "--keywords", keywordFile, "--json"});
+  ASSERT_EQ(made.status, kExitOk) << made.err;
+  EXPECT_GT(made.out.size(), kMaxReportBytes - (std::size_t{12} << 20)) << "near the limit, or the test proves little";
+  EXPECT_LE(made.out.size(), kMaxReportBytes);
+  const std::string report = dir.Write("r.json", made.out);
+  const ToolRun again = RunTool({"--replay", report, "--json"});
+  EXPECT_EQ(again.status, kExitOk) << again.err;  // 16 if the verdict it recorded were not the one it gives
+  // Its own report adds no more than the verdict it recorded, so it reads back too.
+  EXPECT_LE(again.out.size(), made.out.size() + 1024);
 }

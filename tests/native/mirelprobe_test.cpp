@@ -265,7 +265,8 @@ TEST(MirelprobeReplay, UnusableKeywordTextSaysWhyTheDllWouldIgnoreIt) {
       {"bare string", R"("x")", "root is not an array (it is a string)"},
       {"empty array", " [ ]\r\n", "empty array"},
       {"NUL ends the text", std::string("[\0\"x\"]", 6), "the NUL byte at offset 1"},
-      {"a million brackets", std::string(1000000, '['), "not valid JSON"},
+      // As deep as the tool reads: the DLL's own parse decides (deeper: the tool's limit, status 15).
+      {"brackets as deep as read", std::string(32, '['), "not valid JSON: Invalid value. (at line 1, column 33, offset 32)"},
   };
   TempDir dir("test");
   for (const auto& c : cases) {
@@ -300,7 +301,8 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
       {"huge snapshot", {"--replay", dir.Write("huge.json", std::string(kMaxSnapshotBytes + 1, ' '))}, kExitSnapshot,
        "larger than 1 MiB, mirelprobe's own limit for a snapshot"},
       {"empty snapshot", {"--replay", dir.Write("e.json", "")}, kExitSnapshot, "not valid JSON"},
-      {"deep snapshot", {"--replay", dir.Write("d.json", std::string(500000, '['))}, kExitSnapshot, "not valid JSON"},
+      {"deep snapshot", {"--replay", dir.Write("d.json", std::string(500000, '['))}, kExitSnapshot,
+       "nested deeper than 32 arrays and objects (at line 1, column 33, offset 32)"},
       {"not an object", {"--replay", dir.Write("a.json", "[]")}, kExitSnapshot, "root: expected an object"},
       {"other format", {"--replay", dir.Write("f.json", R"({"format": "x", "version": 1, "adapters": []})")},
        kExitSnapshot, "neither a mirelprobe snapshot nor a --json report"},
@@ -478,7 +480,12 @@ TEST(MirelprobeReplay, RunningOutOfMemoryIsAnOrderlyFailure) {
     std::string out, err;
     const int status = mirelprobe::Run(args, out, err);
     if (mirel_test::AllocationFailed()) {
-      EXPECT_TRUE(status == kExitInternal || status == kExitOk) << "allocation " << n;
+      // While a file is read, the file is at fault and says so; after that the tool is.
+      EXPECT_TRUE(status == kExitInternal || status == kExitOk || status == kExitKeywordFile || status == kExitSnapshot)
+          << "allocation " << n;
+      if (status == kExitKeywordFile || status == kExitSnapshot) {
+        EXPECT_NE(err.find("too large for the memory left"), std::string::npos) << "allocation " << n << ": " << err;
+      }
       if (status == kExitInternal) {
         EXPECT_TRUE(out.empty()) << "allocation " << n;
       }

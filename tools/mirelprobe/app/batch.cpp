@@ -169,18 +169,13 @@ bool ReadWhy(const JsonValue& v, const std::string& where, Why& why, std::string
 
 // Reads the expect file into list, or says why it cannot.
 bool ReadExpect(const std::string& path, std::vector<Expected>& list, std::string& error) {
-  const FileRead file = ReadFileLimited(path, 64u << 20, "an expect file");
+  const FileRead file = ReadFileLimited(path, kMaxExpectBytes, "an expect file");
   if (!file.ok) {
     error = file.error;
     return false;
   }
   JsonDocument doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(file.bytes.data(), file.bytes.size());
-  if (doc.HasParseError()) {
-    error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " (at " +
-            LineAndColumn(file.bytes, doc.GetErrorOffset()) + ", offset " + std::to_string(doc.GetErrorOffset()) + ")";
-    return false;
-  }
+  if (!ParseJsonWithin(file.bytes, JsonBounds{kMostJsonDepth, file.bytes.size()}, doc, error)) return false;
   auto fail = [&](const std::string& where, const std::string& what) {
     error = where + ": " + what;
     return false;
@@ -365,14 +360,8 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
   for (const ReplayFile& file : files) {
     Entry e;
     e.file = file;
-    const FileRead read = ReadFileLimited(file.path, kMaxSnapshotBytes, "a snapshot");
-    SnapshotRead snap;
-    if (!read.ok) {
-      e.error = read.error;
-    } else {
-      snap = ParseSnapshot(read.bytes);
-      if (!snap.ok) e.error = snap.error;
-    }
+    SnapshotRead snap = ReadSnapshotFile(file.path);
+    if (!snap.ok) e.error = snap.error;
     if (e.error.empty()) {
       e.ok = true;
       e.machine = std::move(snap.machine);

@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <new>
+
 #include "batch.h"
 #include "check_sdk.h"
 #include "exit_status.h"
@@ -22,9 +24,6 @@
 namespace mirelprobe {
 
 namespace {
-
-// Far beyond any real list (10,000 keywords are about 200 KB), small enough to hold.
-constexpr std::size_t kMaxKeywordBytes = 16u << 20;
 
 // Where a run's output goes; every failure is one line on standard error and,
 // under --json, an object on standard output.
@@ -66,11 +65,19 @@ int CheckSdkCommand(const Options& o, Streams& io) {
 // kExitOk, or the status of a keyword file that cannot be read or that the DLL would ignore.
 int ReadKeywordFile(const Options& o, ListChoice& list, std::vector<std::string>& keep, Streams& io) {
   const std::string shown = o.keywordsFile == "-" ? "standard input" : o.keywordsFile;
-  const FileRead file = ReadFileLimited(o.keywordsFile, kMaxKeywordBytes, "a keyword file");
+  FileRead file;
+  KeywordCheck check;
+  try {
+    file = ReadFileLimited(o.keywordsFile, kMaxKeywordBytes, "a keyword file");
+    // The bytes as a host would pass them: the DLL parses UTF-8 alone, so a
+    // byte-order mark is judged as the DLL judges it, and only named here.
+    if (file.ok) check = CheckKeywordText(file.bytes);
+  } catch (const std::bad_alloc&) {
+    // The file's fault, not the tool's: it needs more memory than is left.
+    return io.Fail(kExitKeywordFile, shown + ": too large for the memory left");
+  }
   if (!file.ok) return io.Fail(kExitKeywordFile, shown + ": " + file.error);
-  // The bytes as a host would pass them: the DLL parses UTF-8 alone, so a
-  // byte-order mark is judged as the DLL judges it, and only named here.
-  KeywordCheck check = CheckKeywordText(file.bytes);
+  if (!check.withinLimits) return io.Fail(kExitKeywordFile, shown + ": " + check.reason);
   if (!check.usable) {
     const char* bomless = BomlessUtf16(file.bytes);
     const std::string encoding = bomless ? bomless : DecodeText(file.bytes).encoding;
@@ -109,10 +116,6 @@ int BatchCommand(const Options& o, const std::vector<ReplayFile>& files, const L
 // --keywords gave another.
 int ReadOneSnapshot(const Options& o, const std::string& file, const FileRead& read, SnapshotRead& snap,
                     ListChoice& list, std::vector<std::string>& keep, Streams& io) {
-  if (read.bytes.size() > kMaxSnapshotBytes) {
-    return io.Fail(kExitSnapshot,
-                   file + ": larger than 1 MiB, mirelprobe's own limit for a snapshot (the DLL sets no such limit)");
-  }
   snap = ParseSnapshot(read.bytes);
   if (!snap.ok) {
     std::string why = snap.error;
@@ -262,7 +265,12 @@ int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
     if (files.empty()) return io.Fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
     if (IsBatch(o, files)) return BatchCommand(o, files, list, keep, width, io);
     const std::string& file = files.front().path;
-    const FileRead read = ReadTextFileLimited(file, kMaxDebugLogBytes, "a snapshot or debug.log");
+    FileRead read;
+    try {
+      read = ReadTextFileLimited(file, kMaxDebugLogBytes, "a snapshot or debug.log");
+    } catch (const std::bad_alloc&) {
+      return io.Fail(kExitSnapshot, file + ": too large for the memory left");
+    }
     if (!read.ok) return io.Fail(kExitSnapshot, file + ": " + read.error);
     if (LooksLikeDebugLog(read.bytes)) return LogCommand(o, files.front(), read, list, keep, width, io);
     if (const int status = ReadOneSnapshot(o, file, read, snap, list, keep, io)) return status;

@@ -3,7 +3,9 @@
 #include <rapidjson/error/en.h>
 
 #include "core_interface.h"
+#include "json_bounds.h"
 #include "list_warnings.h"
+#include "reader_limits.h"
 
 namespace mirelprobe {
 
@@ -45,6 +47,22 @@ KeywordCheck CheckKeywordText(const std::string& fileBytes) {
       nul == std::string::npos ? std::string()
                                : " (the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul) + ")";
 
+  // A pass that keeps nothing refuses a text past the limits before the list grows with it.
+  {
+    const JsonBounds bounds{kMostJsonDepth, kMostKeywordValues};
+    NoJsonHandler none;
+    BoundedJsonHandler<NoJsonHandler> bounded(none, bounds);
+    mirel::JsonHeapAllocator stackAllocator;
+    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, mirel::JsonHeapAllocator> reader(&stackAllocator);
+    rapidjson::StringStream in(text.c_str());
+    reader.Parse<mirel::kUpdateParseFlags>(in, bounded);
+    if (bounded.Excess() != JsonExcess::kNone) {
+      check.withinLimits = false;
+      check.reason = JsonExcessText(bounded.Excess(), bounds) + " (at " + LineAndColumn(text, reader.GetErrorOffset()) +
+                     "), past mirelprobe's own limit for a keyword file (the DLL sets no such limit)";
+      return check;
+    }
+  }
   // The verdict and the entries are the list code's own, and so are the details.
   mirel::KeywordTextDetails details;
   const mirel::VgaListUpdate outcome = mirel::BuildKeywordList(text.c_str(), check.entries, &details);

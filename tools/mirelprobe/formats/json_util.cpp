@@ -1,5 +1,9 @@
 #include "json_util.h"
 
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/encodedstream.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -30,6 +34,27 @@ ReportJson::ReportJson(const char* mode) : writer_(buffer_) {
 std::string ReportJson::Text() {
   writer_.EndObject();
   return std::string(buffer_.GetString(), buffer_.GetSize()) + "\n";
+}
+
+bool ParseJsonWithin(const std::string& bytes, const JsonBounds& bounds, JsonDocument& doc, std::string& error) {
+  mirel::JsonHeapAllocator stackAllocator;
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, mirel::JsonHeapAllocator> reader(&stackAllocator);
+  JsonExcess excess = JsonExcess::kNone;
+  auto parse = [&](JsonDocument& into) {
+    BoundedJsonHandler<JsonDocument> handler(into, bounds);
+    rapidjson::MemoryStream bytesIn(bytes.data(), bytes.size());
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(bytesIn);
+    reader.Parse<rapidjson::kParseIterativeFlag>(in, handler);
+    excess = handler.Excess();
+    return !reader.HasParseError();
+  };
+  doc.Populate(parse);
+  if (!reader.HasParseError()) return true;
+  const std::size_t at = reader.GetErrorOffset();
+  const std::string where = " (at " + LineAndColumn(bytes, at) + ", offset " + std::to_string(at) + ")";
+  error = excess != JsonExcess::kNone ? JsonExcessText(excess, bounds) + where
+                                      : std::string("not valid JSON: ") + rapidjson::GetParseError_En(reader.GetParseErrorCode()) + where;
+  return false;
 }
 
 bool ReadUint32(const JsonValue& v, std::uint32_t& out) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core_interface.h"
+#include "json_bounds.h"
 #include "list_warnings.h"
 #include "machine.h"
 #include "note.h"
@@ -41,6 +42,10 @@ class ReportJson {
   rapidjson::StringBuffer buffer_;
   JsonWriter writer_;
 };
+
+// Parses a file's bytes into doc, stopping at the first value past bounds; on
+// failure error says what is wrong and where, in one line.
+bool ParseJsonWithin(const std::string& bytes, const JsonBounds& bounds, JsonDocument& doc, std::string& error);
 
 // A number, or a text "0x..." of up to 8 hex digits.
 bool ReadUint32(const JsonValue& v, std::uint32_t& out);

@@ -3,12 +3,14 @@
 #include <rapidjson/error/en.h>
 
 #include <cstdio>
+#include <new>
 
 #include "core_interface.h"
 #include "json_util.h"
 #include "keyword_check.h"
 #include "second_opinion.h"
 #include "second_opinion_json.h"
+#include "text_file.h"
 
 namespace mirelprobe {
 
@@ -88,9 +90,11 @@ struct Reader {
     return v && !v->IsNull() ? v : nullptr;
   }
 
-  bool Text(const Value& object, const char* name, std::string& out) {
+  // most: the bytes a text of the machine's context may have, since every report carries it on.
+  bool Text(const Value& object, const char* name, std::string& out, std::size_t most = kMaxReportBytes) {
     if (const Value* v = Present(object, name)) {
       if (!v->IsString()) return Fail(name, "expected a string");
+      if (v->GetStringLength() > most) return Fail(name, "longer than " + std::to_string(most) + " bytes");
       out.assign(v->GetString(), v->GetStringLength());
     }
     return true;
@@ -183,7 +187,7 @@ struct Reader {
   bool ReadRecorded(const Value& root) {
     Recorded& r = *recorded;
     r.report = true;
-    if (!Text(root, "mode", r.mode)) return false;
+    if (!Text(root, "mode", r.mode, kMostContextBytes)) return false;
     if (const Value* v = Present(root, "verdict")) {
       if (!ReadVerdict(*v, "verdict", r.verdict)) return false;
       r.hasVerdict = true;
@@ -218,9 +222,10 @@ struct Reader {
                                          std::to_string(kReportVersion) + ")");
       }
       if (Member(root, "error")) return Fail("error", "this report holds an error, not a machine");
-      const Value* mode = Member(root, "mode");
-      if (mode && mode->IsString() && std::string(mode->GetString()) != "dll" && std::string(mode->GetString()) != "replay") {
-        return Fail("mode", "this is a " + Shown(mode->GetString()) + " document, which holds no one machine");
+      std::string mode;
+      if (!Text(root, "mode", mode, kMostContextBytes)) return false;
+      if (!mode.empty() && mode != "dll" && mode != "replay") {
+        return Fail("mode", "this is a " + Shown(mode) + " document, which holds no one machine");
       }
       if (!ReadRecorded(root)) return false;
     } else if (!format || !format->IsString() ||
@@ -239,9 +244,10 @@ struct Reader {
     // A report keeps the machine's context apart from its own.
     const Value* machine = format ? &root : Present(root, "machine");
     if (machine && !machine->IsObject()) return Fail("machine", "expected an object");
-    if (!Text(root, "factoryInterface", m.factoryInterface) ||
-        (machine && (!Text(*machine, "capturedAt", m.capturedAt) || !Text(*machine, "toolVersion", m.toolVersion) ||
-                     !Text(*machine, "dllFileVersion", m.dllFileVersion) || !Windows(*machine, m.windows)))) {
+    if (!Text(root, "factoryInterface", m.factoryInterface, kMostContextBytes) ||
+        (machine && (!Text(*machine, "capturedAt", m.capturedAt, kMostContextBytes) ||
+                     !Text(*machine, "toolVersion", m.toolVersion, kMostContextBytes) ||
+                     !Text(*machine, "dllFileVersion", m.dllFileVersion, kMostContextBytes) || !Windows(*machine, m.windows)))) {
       return false;
     }
     m.enumeration.outcome = mirel::EnumerationOutcome::Completed;
@@ -262,6 +268,12 @@ struct Reader {
 
     const Value* adapters = Member(root, "adapters");
     if (!adapters || !adapters->IsArray()) return Fail("adapters", "expected an array (empty for no adapter)");
+    const Value* failures = Present(root, "descFailures");
+    const std::size_t described = adapters->Size() + (failures && failures->IsArray() ? failures->Size() : 0);
+    if (described > kMostAdapters) {
+      return Fail("adapters", std::to_string(described) + " adapters and failed descriptions, more than the " +
+                                  std::to_string(kMostAdapters) + " the DLL asks DXGI for");
+    }
     for (rapidjson::SizeType i = 0; i < adapters->Size(); ++i) {
       const std::string where = "adapters[" + std::to_string(i) + "]";
       AdapterRecord a;
@@ -272,7 +284,7 @@ struct Reader {
       m.enumeration.records.push_back(std::move(a));
     }
 
-    if (const Value* failures = Present(root, "descFailures")) {
+    if (failures) {
       if (!failures->IsArray()) return Fail("descFailures", "expected an array");
       for (rapidjson::SizeType i = 0; i < failures->Size(); ++i) {
         const std::string where = "descFailures[" + std::to_string(i) + "]";
@@ -307,23 +319,52 @@ struct Reader {
 
 SnapshotRead ParseSnapshot(const std::string& bytes) {
   SnapshotRead result;
-  // The module's document type: its allocator throws when memory runs out rather than returning null.
-  JsonDocument doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(bytes.data(), bytes.size());
-  if (doc.HasParseError()) {
-    result.error = std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) + " (at " +
-                   LineAndColumn(bytes, doc.GetErrorOffset()) + ", offset " + std::to_string(doc.GetErrorOffset()) + ")";
+  if (bytes.size() > kMaxReportBytes) {
+    result.error = "larger than 56 MiB, mirelprobe's own limit for a report (the DLL sets no such limit)";
     return result;
   }
-  Reader reader;
-  reader.recorded = &result.recorded;
-  result.ok = reader.Read(doc, result.machine);
+  std::string error;
+  try {
+    // The module's document type: its allocator throws when memory runs out rather than returning null.
+    JsonDocument doc;
+    if (ParseJsonWithin(bytes, JsonBounds{kMostJsonDepth, kMostReportValues}, doc, error)) {
+      Reader reader;
+      reader.recorded = &result.recorded;
+      result.ok = reader.Read(doc, result.machine);
+      error = reader.error;
+    }
+  } catch (const std::bad_alloc&) {
+    // The file's fault, not the tool's: it needs more memory than is left.
+    result.ok = false;
+    error = "too large for the memory left";
+  }
+  // Only a report, which carries a keyword list, may be larger than a snapshot.
+  if (bytes.size() > kMaxSnapshotBytes && !(result.ok && result.recorded.report)) {
+    result.ok = false;
+    error = "larger than 1 MiB, mirelprobe's own limit for a snapshot (a --json report may have 56 MiB)";
+  }
   if (!result.ok) {
-    result.error = reader.error;
+    result.error = error;
     result.machine = Machine();
     result.recorded = Recorded();
   }
   return result;
+}
+
+SnapshotRead ReadSnapshotFile(const std::string& path) {
+  SnapshotRead result;
+  FileRead file;
+  try {
+    file = ReadTextFileLimited(path, kMaxReportBytes, "a report");
+  } catch (const std::bad_alloc&) {
+    result.error = "too large for the memory left";
+    return result;
+  }
+  if (!file.ok) {
+    result.error = file.error;
+    return result;
+  }
+  return ParseSnapshot(file.bytes);
 }
 
 std::string WriteSnapshot(const Machine& m) {

@@ -6,12 +6,12 @@
 #include "core_interface.h"
 #include "explain.h"
 #include "machine.h"
+#include "reader_limits.h"
 
 namespace mirelprobe {
 
 constexpr const char* kSnapshotFormat = "mirelprobe-snapshot";
 constexpr int kSnapshotVersion = 1;
-constexpr std::size_t kMaxSnapshotBytes = 1 << 20;
 
 // What a --json report recorded beside the machine (a snapshot records none of it).
 struct Recorded {
@@ -31,8 +31,10 @@ struct SnapshotRead {
   std::string error;  // one line: what is wrong and where
 };
 
-// A snapshot, or a --json report of one run.
+// A snapshot, or a --json report of one run, within the readers' limits.
 SnapshotRead ParseSnapshot(const std::string& bytes);
+// The file read and parsed; a file the memory left cannot hold is refused as well.
+SnapshotRead ReadSnapshotFile(const std::string& path);
 std::string WriteSnapshot(const Machine& machine);
 
 }  // namespace mirelprobe
