@@ -238,58 +238,13 @@ int Render(const Options& o, const ReportInput& report, int status, Streams& io)
   return status;
 }
 
-// What every run but --check-sdk, --help and --version does.
-int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
-  if (!live) {
-    if (!o.captureFile.empty()) {
-      return io.Fail(kExitUsage, "--capture needs the Windows build, which enumerates adapters (try --help)");
-    }
-    if (o.replayFiles.empty()) {
-      return io.Fail(kExitUsage, "this build has no DLL to load: it supports --replay and --check-sdk only (try --help)");
-    }
-  }
-  ListChoice list;
-  std::vector<std::string> keep;  // files this run reads: never replaced by its output
-  if (!o.keywordsFile.empty()) {
-    if (const int status = ReadKeywordFile(o, list, keep, io)) return status;
-  }
-
-  ReportInput report;
-  Machine machine;
-  SnapshotRead snap;
-  const unsigned width = o.widthGiven ? o.width : TerminalWidth();
-  if (!o.replayFiles.empty()) {
-    std::vector<ReplayFile> files;
-    std::string why;
-    if (!ExpandReplayTargets(o.replayFiles, files, why)) return io.Fail(kExitSnapshot, why);
-    if (files.empty()) return io.Fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
-    if (IsBatch(o, files)) return BatchCommand(o, files, list, keep, width, io);
-    const std::string& file = files.front().path;
-    FileRead read;
-    try {
-      read = ReadTextFileLimited(file, kMaxDebugLogBytes, "a snapshot or debug.log");
-    } catch (const std::bad_alloc&) {
-      return io.Fail(kExitSnapshot, file + ": too large for the memory left");
-    }
-    if (!read.ok) return io.Fail(kExitSnapshot, file + ": " + read.error);
-    if (LooksLikeDebugLog(read.bytes)) return LogCommand(o, files.front(), read, list, keep, width, io);
-    if (const int status = ReadOneSnapshot(o, file, read, snap, list, keep, io)) return status;
-    machine = std::move(snap.machine);
-    report.replay = true;
-    report.source = file;
-    if (snap.recorded.report) report.recorded = &snap.recorded;
-  } else {
-    LiveRun dll = live(o.keywordsFile.empty() ? nullptr : &list.text);
-    if (!dll.ok) return io.Fail(kExitDll, dll.error);
-    machine = std::move(dll.machine);
-    report.source = dll.dllPath;
-    report.verdict = dll.verdict;
-    keep.push_back(dll.dllPath);
-  }
+// The report on a machine, once it is known: explained with the list, the
+// list's warnings about it, the second opinion, the files and the output.
+int ReportOn(const Options& o, const Machine& machine, ListChoice& list, ReportInput& report,
+             std::vector<std::string>& keep, unsigned width, Streams& io) {
   report.keywordSource = list.source;
   report.keywordFile = list.file;
   report.keywordNotes = std::move(list.notes);
-
   const Explanation explanation = Explain(machine, list.keywords);
   if (report.keywordSource != "built-in") {
     for (Note& n : UseWarnings(list.keywords, UseOfKeywords({&machine}, list.keywords), false)) {
@@ -308,6 +263,63 @@ int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
   const int status = WriteFiles(o, machine, report, keep, io.err, writeFailure);
   if (o.json && !writeFailure.empty()) return io.Fail(kExitCapture, writeFailure);
   return Render(o, report, status, io);
+}
+
+// --replay: a corpus, a debug.log, or one snapshot or report.
+int ReplayCommand(const Options& o, ListChoice& list, std::vector<std::string>& keep, unsigned width, Streams& io) {
+  std::vector<ReplayFile> files;
+  std::string why;
+  if (!ExpandReplayTargets(o.replayFiles, files, why)) return io.Fail(kExitSnapshot, why);
+  if (files.empty()) return io.Fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
+  if (IsBatch(o, files)) return BatchCommand(o, files, list, keep, width, io);
+  const std::string& file = files.front().path;
+  FileRead read;
+  try {
+    read = ReadTextFileLimited(file, kMaxDebugLogBytes, "a snapshot or debug.log");
+  } catch (const std::bad_alloc&) {
+    return io.Fail(kExitSnapshot, file + ": too large for the memory left");
+  }
+  if (!read.ok) return io.Fail(kExitSnapshot, file + ": " + read.error);
+  if (LooksLikeDebugLog(read.bytes)) return LogCommand(o, files.front(), read, list, keep, width, io);
+  SnapshotRead snap;
+  if (const int status = ReadOneSnapshot(o, file, read, snap, list, keep, io)) return status;
+  ReportInput report;
+  report.replay = true;
+  report.source = file;
+  if (snap.recorded.report) report.recorded = &snap.recorded;
+  return ReportOn(o, snap.machine, list, report, keep, width, io);
+}
+
+// A live run: the DLL's verdict on this machine.
+int LiveCommand(const Options& o, LiveProbe live, ListChoice& list, std::vector<std::string>& keep, unsigned width,
+                Streams& io) {
+  LiveRun dll = live(o.keywordsFile.empty() ? nullptr : &list.text);
+  if (!dll.ok) return io.Fail(kExitDll, dll.error);
+  ReportInput report;
+  report.source = dll.dllPath;
+  report.verdict = dll.verdict;
+  keep.push_back(dll.dllPath);
+  return ReportOn(o, dll.machine, list, report, keep, width, io);
+}
+
+// What every run but --check-sdk, --help and --version does.
+int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
+  if (!live) {
+    if (!o.captureFile.empty()) {
+      return io.Fail(kExitUsage, "--capture needs the Windows build, which enumerates adapters (try --help)");
+    }
+    if (o.replayFiles.empty()) {
+      return io.Fail(kExitUsage, "this build has no DLL to load: it supports --replay and --check-sdk only (try --help)");
+    }
+  }
+  ListChoice list;
+  std::vector<std::string> keep;  // files this run reads: never replaced by its output
+  if (!o.keywordsFile.empty()) {
+    if (const int status = ReadKeywordFile(o, list, keep, io)) return status;
+  }
+  const unsigned width = o.widthGiven ? o.width : TerminalWidth();
+  if (!o.replayFiles.empty()) return ReplayCommand(o, list, keep, width, io);
+  return LiveCommand(o, live, list, keep, width, io);
 }
 
 int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
