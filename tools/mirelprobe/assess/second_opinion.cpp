@@ -80,6 +80,50 @@ std::string OrderText(const Machine& m, const PreferenceOrder& order) {
 
 }  // namespace
 
+namespace {
+
+// PreferredNotDiscrete: what the first adapter was preferred to, the next hardware
+// adapter in the order, else any other hardware adapter.
+void FindOther(const Machine& m, const std::vector<PreferenceEntry>& order, std::size_t at, SecondOpinion& s) {
+  for (std::size_t i = at + 1; i < order.size() && !s.hasOther; ++i) {
+    if (order[i].hasIndex && !IsSoftware(m, order[i])) {
+      s.hasOther = true;
+      s.otherIndex = order[i].index;
+    }
+  }
+  const std::vector<AdapterRecord>& records = m.enumeration.records;
+  for (std::size_t i = 1; i < records.size() && !s.hasOther; ++i) {
+    if (!HasSoftwareIds(records[i])) {
+      s.hasOther = true;
+      s.otherIndex = records[i].index;
+    }
+  }
+}
+
+// The four outcomes of a comparison, with the note of a disagreement.
+void Compare(const Machine& m, const std::vector<PreferenceEntry>& order, std::size_t at, SecondOpinion& s) {
+  const bool preferred = s.preferredIndex == s.firstIndex;
+  const std::string first = AdapterNamed(m, s.firstIndex);
+  if (s.keywordsDiscrete && preferred) {
+    s.opinion = Opinion::AgreeDiscrete;
+  } else if (!s.keywordsDiscrete && !preferred) {
+    s.opinion = Opinion::AgreeIntegrated;
+  } else if (s.keywordsDiscrete) {
+    s.opinion = Opinion::DiscreteNotPreferred;
+    s.notes.push_back({OpinionCode(s.opinion), "the first adapter, " + first +
+                                                   ", is discrete by keywords, but the system's high-performance "
+                                                   "choice is another: " + AdapterNamed(m, s.preferredIndex)});
+  } else {
+    s.opinion = Opinion::PreferredNotDiscrete;
+    FindOther(m, order, at, s);
+    s.notes.push_back({OpinionCode(s.opinion),
+                       "the first adapter, " + first + ", is the system's high-performance choice, ahead of " +
+                           AdapterNamed(m, s.otherIndex) + ", but no discrete keyword is in its name"});
+  }
+}
+
+}  // namespace
+
 SecondOpinion SecondOpinionOf(const Machine& m, bool keywordsDiscrete) {
   SecondOpinion s;
   s.keywordsDiscrete = keywordsDiscrete;
@@ -114,36 +158,7 @@ SecondOpinion SecondOpinionOf(const Machine& m, bool keywordsDiscrete) {
   }
   s.hasPreferred = true;
   s.preferredIndex = order[at].index;
-  const bool preferred = s.preferredIndex == s.firstIndex;
-  const std::string first = AdapterNamed(m, s.firstIndex);
-  if (keywordsDiscrete && preferred) {
-    s.opinion = Opinion::AgreeDiscrete;
-  } else if (!keywordsDiscrete && !preferred) {
-    s.opinion = Opinion::AgreeIntegrated;
-  } else if (keywordsDiscrete) {
-    s.opinion = Opinion::DiscreteNotPreferred;
-    s.notes.push_back({OpinionCode(s.opinion), "the first adapter, " + first +
-                                                   ", is discrete by keywords, but the system's high-performance "
-                                                   "choice is another: " + AdapterNamed(m, s.preferredIndex)});
-  } else {
-    s.opinion = Opinion::PreferredNotDiscrete;
-    // What it was preferred to: the next hardware adapter in the order, else any other.
-    for (std::size_t i = at + 1; i < order.size() && !s.hasOther; ++i) {
-      if (order[i].hasIndex && !IsSoftware(m, order[i])) {
-        s.hasOther = true;
-        s.otherIndex = order[i].index;
-      }
-    }
-    for (std::size_t i = 1; i < records.size() && !s.hasOther; ++i) {
-      if (!HasSoftwareIds(records[i])) {
-        s.hasOther = true;
-        s.otherIndex = records[i].index;
-      }
-    }
-    s.notes.push_back({OpinionCode(s.opinion),
-                       "the first adapter, " + first + ", is the system's high-performance choice, ahead of " +
-                           AdapterNamed(m, s.otherIndex) + ", but no discrete keyword is in its name"});
-  }
+  Compare(m, order, at, s);
   return s;
 }
 
