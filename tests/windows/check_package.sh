@@ -12,9 +12,11 @@ shift 5
 fail=0
 bad() { echo "FAILED: $*"; fail=1; }
 
-want='CHANGELOG.md
+want='BUILD-INFO.txt
+CHANGELOG.md
 LICENSE
 README.md
+SHA256SUMS
 bin/mirelplayer_wrapper.dll
 bin/mirelplayer_wrapper.pdb
 bin/mirelprobe.exe

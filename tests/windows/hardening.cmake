@@ -1,17 +1,11 @@
-# The shipped DLL's hardening: tools/check-hardening reads the installed image;
-# the Wine test reads the loaded one (its load configuration, the SEH chain while
-# a call runs, the wrapper's slots) and overruns a protected frame, which must fail
-# fast.
+# The shipped images' hardening: tools/check-hardening reads every PE file of the
+# installed package, none excused; the Wine test reads the loaded DLL (its load
+# configuration, the SEH chain while a call runs, the wrapper's slots) and
+# overruns a protected frame, which must fail fast.
 find_program(MIREL_LLVM_OBJDUMP llvm-objdump-19 REQUIRED)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-
-# Properties the DLL is known not to hold, each as "--known-not-held NAME" with
-# the reason beside it. None today: every property check-hardening knows is held.
-set(MIREL_HARDENING_KNOWN_NOT_HELD)
 add_test(NAME package_hardening_check
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/check-hardening
-          ${CMAKE_BINARY_DIR}/package-test/root/bin/mirelplayer_wrapper.dll
-          --objdump ${MIREL_LLVM_OBJDUMP} ${MIREL_HARDENING_KNOWN_NOT_HELD})
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_package_hardening.sh ${CMAKE_BINARY_DIR}/package-test/root
+          ${PROJECT_SOURCE_DIR}/tools/check-hardening ${MIREL_LLVM_OBJDUMP} $<TARGET_FILE:version_resource_test>)
 set_tests_properties(package_hardening_check PROPERTIES FIXTURES_REQUIRED package LABELS package)
 
 # An overrun ends the process through int 0x29 with the stack cookie's code.

@@ -29,7 +29,11 @@ add_test(NAME package_pdb_check
 add_test(NAME package_import_lib_check
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_import_lib.py
           ${_pkg}/root/lib/mirelplayer_wrapper.lib ${PROJECT_SOURCE_DIR}/src/module/mirelplayer_wrapper.def)
-set_tests_properties(package_files_check package_pdb_check package_import_lib_check PROPERTIES
+# The package names its commit (BUILD-INFO.txt, each image's version resource) and
+# lists every file's hash.
+add_test(NAME package_record_check
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_package_record.py ${_pkg}/root ${PROJECT_SOURCE_DIR})
+set_tests_properties(package_files_check package_pdb_check package_import_lib_check package_record_check PROPERTIES
   FIXTURES_REQUIRED package LABELS package)
 
 mirel_add_wine_test(package_msvc_host NO_EXECUTABLE
@@ -52,11 +56,13 @@ if(NOT MIREL_OSSLSIGNCODE)
   message(FATAL_ERROR "the package tests need osslsigncode (tools/bootstrap installs it)")
 endif()
 add_test(NAME package_signed
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_signed.sh ${CMAKE_BINARY_DIR} ${_pkg}/signed ${_pkg}/root
-          ${CMAKE_CPACK_COMMAND} ${MIREL_OSSLSIGNCODE} ${MIREL_OPENSSL})
-set_tests_properties(package_signed PROPERTIES FIXTURES_REQUIRED package LABELS package TIMEOUT 120)
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_signed.sh ${CMAKE_BINARY_DIR} ${_pkg}/signed ${CMAKE_CPACK_COMMAND}
+          ${MIREL_OSSLSIGNCODE} ${MIREL_OPENSSL})
+set_tests_properties(package_signed PROPERTIES LABELS package TIMEOUT 180)
 
 mirel_add_wine_test(version_resource_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_resource_test.cpp LIBS version)
-target_include_directories(version_resource_test PRIVATE ${MIREL_GENERATED_INCLUDE_DIR})
-target_compile_definitions(version_resource_test PRIVATE MIREL_DESCRIPTION="${PROJECT_DESCRIPTION}")
-add_dependencies(version_resource_test mirelplayer_wrapper)
+target_include_directories(version_resource_test PRIVATE ${MIREL_GENERATED_INCLUDE_DIR} ${MIREL_BUILD_INFO_DIR})
+target_compile_definitions(version_resource_test PRIVATE "MIREL_DLL_DESCRIPTION=\"${PROJECT_DESCRIPTION}\""
+  "MIREL_PROBE_DESCRIPTION=\"${MIREL_PROBE_DESCRIPTION}\"" "MIREL_COMPANY_NAME=\"${MIREL_COMPANY_NAME}\""
+  "MIREL_LEGAL_COPYRIGHT=\"${MIREL_LEGAL_COPYRIGHT}\"")
+add_dependencies(version_resource_test mirelplayer_wrapper mirelprobe mirel_build_info)

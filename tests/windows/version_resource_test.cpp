@@ -1,12 +1,14 @@
-// The DLL's version resource as Explorer, installers and crash reporters read it
-// (version.dll), against the public header's version macros and the description
-// the build was given.
+// The version resources of the shipped images (the DLL and mirelprobe.exe) as
+// Explorer, installers and crash reporters read them (version.dll), against the
+// public header's version macros, the maker and copyright the build was given and
+// the commit it was built from.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "build_info.h"
 #include "mirelplayer_wrapper_version.h"
 #include "wincheck.h"
 
@@ -18,25 +20,20 @@ std::string Narrow(const wchar_t* text) {
   return out;
 }
 
-}  // namespace
+struct Image {
+  const wchar_t* file;
+  DWORD type;
+  const char* description;
+};
 
-int main() {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring dll(self);
-  dll = dll.substr(0, dll.find_last_of(L'\\') + 1) + L"mirelplayer_wrapper.dll";
-
+void CheckImage(const std::wstring& folder, const Image& image) {
+  const std::wstring path = folder + image.file;
+  std::printf("%s\n", Narrow(image.file).c_str());
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
-  if (!CHECK(size != 0)) return wincheck::Finish("version_resource_test");
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  if (!CHECK(size != 0)) return;
   std::vector<char> block(size);
-  if (!CHECK(GetFileVersionInfoW(dll.c_str(), 0, size, block.data()))) return wincheck::Finish("version_resource_test");
-
-  // The string is the three numbers.
-  char numbers[48];
-  std::snprintf(numbers, sizeof numbers, "%d.%d.%d", MIRELPLAYER_WRAPPER_VERSION_MAJOR,
-                MIRELPLAYER_WRAPPER_VERSION_MINOR, MIRELPLAYER_WRAPPER_VERSION_PATCH);
-  CHECK_EQ_STR(std::string(numbers), std::string(MIRELPLAYER_WRAPPER_VERSION_STRING));
+  if (!CHECK(GetFileVersionInfoW(path.c_str(), 0, size, block.data()))) return;
 
   void* value = nullptr;
   UINT length = 0;
@@ -47,26 +44,28 @@ int main() {
     CHECK(fixed->dwSignature == VS_FFI_SIGNATURE);
     CHECK(fixed->dwFileVersionMS == ms && fixed->dwFileVersionLS == ls);
     CHECK(fixed->dwProductVersionMS == ms && fixed->dwProductVersionLS == ls);
-    CHECK(fixed->dwFileType == VFT_DLL);
+    CHECK(fixed->dwFileType == image.type);
     CHECK((fixed->dwFileFlags & fixed->dwFileFlagsMask) == 0);  // not a debug, pre-release or patched build
   }
 
   // The string table the resource itself names, as readers look it up.
-  if (!CHECK(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length) && length >= 4)) {
-    return wincheck::Finish("version_resource_test");
-  }
+  if (!CHECK(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length) && length >= 4)) return;
   const WORD* translation = static_cast<const WORD*>(value);
   wchar_t table[64];
   std::swprintf(table, 64, L"\\StringFileInfo\\%04x%04x\\", translation[0], translation[1]);
 
+  const std::string file = Narrow(image.file);
   const struct {
     const wchar_t* key;
     const char* want;
   } strings[] = {
       {L"FileVersion", MIRELPLAYER_WRAPPER_VERSION_STRING},
       {L"ProductVersion", MIRELPLAYER_WRAPPER_VERSION_STRING},
-      {L"FileDescription", MIREL_DESCRIPTION},
-      {L"OriginalFilename", "mirelplayer_wrapper.dll"},
+      {L"FileDescription", image.description},
+      {L"OriginalFilename", file.c_str()},
+      {L"CompanyName", MIREL_COMPANY_NAME},
+      {L"LegalCopyright", MIREL_LEGAL_COPYRIGHT},
+      {L"Comments", MIREL_BUILD_COMMENTS},
   };
   for (const auto& s : strings) {
     const std::wstring key = table + std::wstring(s.key);
@@ -79,5 +78,25 @@ int main() {
     }
     CHECK_EQ_STR(Narrow(static_cast<const wchar_t*>(value)), std::string(s.want));
   }
+}
+
+}  // namespace
+
+int main() {
+  // The string is the three numbers.
+  char numbers[48];
+  std::snprintf(numbers, sizeof numbers, "%d.%d.%d", MIRELPLAYER_WRAPPER_VERSION_MAJOR,
+                MIRELPLAYER_WRAPPER_VERSION_MINOR, MIRELPLAYER_WRAPPER_VERSION_PATCH);
+  CHECK_EQ_STR(std::string(numbers), std::string(MIRELPLAYER_WRAPPER_VERSION_STRING));
+
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring folder(self);
+  folder = folder.substr(0, folder.find_last_of(L'\\') + 1);
+  const Image images[] = {
+      {L"mirelplayer_wrapper.dll", VFT_DLL, MIREL_DLL_DESCRIPTION},
+      {L"mirelprobe.exe", VFT_APP, MIREL_PROBE_DESCRIPTION},
+  };
+  for (const auto& image : images) CheckImage(folder, image);
   return wincheck::Finish("version_resource_test");
 }
