@@ -24,6 +24,18 @@ if(WIN32)
   # on its indirect calls. The DLL's load configuration hands the guard and the
   # check pointer to the loader (src/module/win/load_config.cpp).
   set(MIREL_HARDENING_FLAGS -fstack-protector-strong -mguard=cf)
+
+  # mirel_module_definition(target file): links a DLL with a .def file, named
+  # relative to the folder the link runs in, as the objects are: the PDB records
+  # the link command, and an absolute path would differ from folder to folder.
+  function(mirel_module_definition target def)
+    set(_link_dir ${CMAKE_CURRENT_BINARY_DIR})
+    if(CMAKE_GENERATOR MATCHES "Ninja")
+      set(_link_dir ${CMAKE_BINARY_DIR})
+    endif()
+    target_link_options(${target} PRIVATE "-Wl,$<PATH:RELATIVE_PATH,${def},${_link_dir}>")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def})
+  endfunction()
 endif()
 
 if(MIREL_CODEVIEW)

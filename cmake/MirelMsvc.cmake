@@ -42,7 +42,9 @@ function(mirel_msvc_binary)
   endforeach()
   get_filename_component(_out_dir ${M_OUTPUT} DIRECTORY)
   file(MAKE_DIRECTORY ${_out_dir})
-  set(_link /nologo /nodefaultlib /safeseh:no /entry:${M_ENTRY} /out:${M_OUTPUT})
+  # /Brepro: the time stamp a hash of the output, so the test kit's stand-in is the
+  # same in every build.
+  set(_link /nologo /nodefaultlib /safeseh:no /Brepro /entry:${M_ENTRY} /out:${M_OUTPUT})
   set(_outputs ${M_OUTPUT})
   if(M_DLL)
     list(APPEND _link /dll)

@@ -66,3 +66,12 @@ target_compile_definitions(version_resource_test PRIVATE "MIREL_DLL_DESCRIPTION=
   "MIREL_PROBE_DESCRIPTION=\"${MIREL_PROBE_DESCRIPTION}\"" "MIREL_COMPANY_NAME=\"${MIREL_COMPANY_NAME}\""
   "MIREL_LEGAL_COPYRIGHT=\"${MIREL_LEGAL_COPYRIGHT}\"")
 add_dependencies(version_resource_test mirelplayer_wrapper mirelprobe mirel_build_info)
+
+# The host test kit, made by CPack beside the package, used as a host team uses it.
+if(MIREL_TESTKIT)
+  mirel_add_wine_test(package_testkit NO_EXECUTABLE
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_testkit.sh ${CMAKE_BINARY_DIR} ${_pkg}/testkit ${CMAKE_CPACK_COMMAND}
+            ${_pkg}/root ${CMAKE_COMMAND} ${CMAKE_TOOLCHAIN_FILE} ${MIREL_CLANG} ${MIREL_WINE_RUN}
+            ${CMAKE_CURRENT_LIST_DIR}/testkit_host ${PROJECT_VERSION})
+  set_tests_properties(package_testkit PROPERTIES FIXTURES_REQUIRED "wine;package" LABELS "wine;package")
+endif()
