@@ -48,7 +48,8 @@ set(CMAKE_CXX_FLAGS_INIT "${_mirel_common} -nostdinc++${_mirel_cxx_includes}")
 # -B picks GCC's crtbegin.o/crtend.o, which register the DWARF unwind tables.
 # Programs keep GNU ld's header defaults, as they had them before: console
 # subsystem, Windows NT 4.0 as the lowest version, a 2 MiB stack, not marked
-# terminal-server aware. DLLs are marked as release pipelines check them: GUI
+# terminal-server aware (cmake/MirelImage.cmake raises the shipped mirelprobe.exe
+# to 6.0). DLLs are marked as release pipelines check them: GUI
 # subsystem, Windows 6.0 (Vista) as the lowest version. (The compile flags are not
 # used at link time.)
 set(_mirel_link "--sysroot=${MINGW_SYSROOT} -fuse-ld=lld-19 -B${MINGW_GCC_LIBDIR}/ -L${MINGW_GCC_LIBDIR}")

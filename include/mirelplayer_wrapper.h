@@ -10,6 +10,10 @@
  *
  * No export throws, and no export reports an error code: results are truth
  * values, pointers, out-flags and caller-owned buffers.
+ *
+ * From C every export is callable, but the wrapper CreateMirelPlayer returns is a
+ * C++ object (mirelplayer_wrapper_interface.h): C code can make and destroy one,
+ * and needs C++ to drive it.
  */
 #ifndef MIRELPLAYER_WRAPPER_H
 #define MIRELPLAYER_WRAPPER_H
@@ -59,8 +63,13 @@ MIRELPLAYER_WRAPPER_API void MIRELPLAYER_WRAPPER_CALL DestoryMirelPlayer(MirelPl
  * Returns true when the first adapter's name belongs to a discrete GPU family
  * (AMD/Radeon, NVIDIA/GeForce).
  * *unsupportedOut: set to false on entry, then true when the graphics should be
- * treated as unsupported (software render adapter first, no adapter, a failed
- * enumeration, or an adapter name containing a keyword of the unsupported list).
+ * treated as unsupported: the software render adapter first, a first name that
+ * starts with "microsoft", no adapter (or none whose description reads), an
+ * error while enumerating (the name is then "<unknown>"), or an adapter name
+ * containing a keyword of the unsupported list. When DXGI's factory cannot be
+ * made at all, the call returns false and leaves the flag false and nameOut
+ * untouched; with a zero-filled nameOut, an empty name beside a false flag tells
+ * this case apart (debug.log names the error).
  * nameOut: receives at most 500 bytes, the first adapter's name lower-cased in
  * UTF-8, with no terminator; pass a zero-filled buffer of at least 501 bytes for
  * a terminated text. Either pointer may be null to skip that output. */

@@ -5,7 +5,9 @@
 # exactly the stand-ins, their headers and its own record. Its SDK header reads
 # in MSVC mode; a host's integration test (testkit_host/) builds against the
 # installed package and the kit through its own CMake lines and passes under Wine
-# with the kit's DLLs beside it.
+# with the kit's DLLs beside it; a host that keeps the wrapper and the SDK in a
+# plug-in folder loads it as the package README says, and a plain LoadLibraryW
+# does not find the SDK.
 # usage: run_testkit.sh BUILD WORK CPACK PACKAGE_ROOT CMAKE TOOLCHAIN_FILE CLANG WINE_RUN HOST_DIR VERSION
 set -uo pipefail
 build=$1 work=$2 cpack=$3 root=$4 cmake=$5 toolchain=$6 clang=$7 wine_run=$8 host=$9 version=${10}
@@ -50,6 +52,15 @@ if "$cmake" -S "$host" -B "$work/host" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMA
   status=$?
   printf '%s\n' "$out"
   [ $status = 0 ] && grep -q '^test kit host ok' <<<"$out" || bad "the host's test against the kit exited with $status"
+  # The wrapper and the SDK in a plug-in folder, the host alone in another.
+  mkdir -p "$work/plugin/plugins" "$work/plugin/host"
+  cp "$root/bin/mirelplayer_wrapper.dll" "$kit/sdk/bin/MirelPlayer.dll" "$work/plugin/plugins/"
+  cp "$work/host/plugin_host.exe" "$work/plugin/host/"
+  out=$("$wine_run" --timeout 120 --cwd "$work/plugin/host" -- "$work/plugin/host/plugin_host.exe" \
+    "$(printf 'Z:%s' "$work/plugin/plugins/mirelplayer_wrapper.dll" | tr / '\\')" 2>&1)
+  status=$?
+  printf '%s\n' "$out"
+  [ $status = 0 ] && grep -q '^plug-in host ok' <<<"$out" || bad "the plug-in host exited with $status"
 else
   cat "$work/host.log"
   bad "the host's test does not build against the package and the kit"

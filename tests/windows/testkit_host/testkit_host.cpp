@@ -38,21 +38,25 @@ int main() {
     const char* name;
     const wchar_t* adapter;
     const char* keywords;  // for UpdateUnsupportVGA, or null
+    HRESULT factory;       // what CreateDXGIFactory1 returns
     bool discrete;
     bool unsupported;
     const char* lowered;
   };
   const Case cases[] = {
-      {"a discrete GPU", L"NVIDIA GeForce RTX 4070", nullptr, true, false, "nvidia geforce rtx 4070"},
-      {"an integrated GPU", L"Intel(R) UHD Graphics 770", nullptr, false, false, "intel(r) uhd graphics 770"},
-      {"a keyword the host set", L"AMD Radeon RX 7600", "[\"rx 76\"]", true, true, "amd radeon rx 7600"},
-      {"no adapter", nullptr, nullptr, false, true, ""},
+      {"a discrete GPU", L"NVIDIA GeForce RTX 4070", nullptr, S_OK, true, false, "nvidia geforce rtx 4070"},
+      {"an integrated GPU", L"Intel(R) UHD Graphics 770", nullptr, S_OK, false, false, "intel(r) uhd graphics 770"},
+      {"a keyword the host set", L"AMD Radeon RX 7600", "[\"rx 76\"]", S_OK, true, true, "amd radeon rx 7600"},
+      {"no adapter", nullptr, nullptr, S_OK, false, true, ""},
+      // Unlike no adapter: the flag stays false, the name untouched.
+      {"no DXGI factory", L"NVIDIA GeForce RTX 4070", nullptr, E_FAIL, false, false, ""},
   };
   for (const Case& c : cases) {
     printf("%s\n", c.name);
     dxgi.Reset();
     if (c.adapter) dxgi.AddAdapter(c.adapter, 0x10de, 0x2786, S_OK);
     if (c.keywords) UpdateUnsupportVGA(c.keywords);
+    if (c.factory != S_OK) dxgi.FailFactory(c.factory, FALSE);
     char name[512] = {};
     MirelBool unsupported = !c.unsupported;
     const bool discrete = GetDiscreteGraphicsInfo(name, &unsupported);
