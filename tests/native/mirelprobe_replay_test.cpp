@@ -155,6 +155,10 @@ TEST(DebugLogReplay, EachLoggedCallReplaysWithItsVerdictAndPlace) {
         "intel(r) uhd graphics 630",
         "line 6 [0:AMD Radeon(TM) Graphics;] -> discrete yes, unsupported no, name amd radeon(tm) graphics"},
        2},
+      {"a log saved as UTF-16", Utf16(hybrid + Start() + Name("AMD Radeon(TM) Graphics"), false),
+       {"line 1 [0:Intel(R) UHD Graphics 630;1:NVIDIA GeForce RTX 3060;] -> discrete no, unsupported no, name "
+        "intel(r) uhd graphics 630",
+        "line 4 [0:AMD Radeon(TM) Graphics;] -> discrete yes, unsupported no, name amd radeon(tm) graphics"}},
   };
   TempDir dir("log_cases");
   for (const Case& c : cases) {
