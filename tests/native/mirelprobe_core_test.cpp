@@ -61,7 +61,7 @@ TEST(MirelprobeExitStatus, NamesOfKnownAndUnknownStatuses) {
     int status;
     const char* name;
   } cases[] = {
-      {0, "ok"}, {2, "usage"}, {7, "output-file"}, {16, "recorded-differs"}, {17, "internal"}, {-1, "internal"},
+      {0, "ok"}, {2, "usage"}, {7, "output-file"}, {16, "recorded-differs"}, {17, "what-if"}, {18, "internal"}, {-1, "internal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);

@@ -686,7 +686,10 @@ TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
   renamed.insert(name + 9, "another ");
   const std::string otherName = dir.Write("renamed.json", renamed);
   const std::string builtIn = dir.Write("builtin.json", R"(["g41"])");
+  const std::string wider = dir.Write("wider.json", R"(["g41", "nvidia"])");
 
+  // Status 16 only when the report's own list does not give what it recorded;
+  // a verdict that only the given list changes is a what-if.
   const struct {
     const char* name;
     std::vector<std::string> args;
@@ -694,11 +697,21 @@ TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
     bool unsupported;
     const char* source;
     bool same;
+    const char* outcome;
+    const char* headline;
   } cases[] = {
-      {"its own list", {"--replay", report}, kExitOk, true, "report", true},
-      {"a recorded verdict that differs", {"--replay", other}, kExitRecordedDiffers, true, "report", false},
-      {"a recorded name that alone differs", {"--replay", otherName}, kExitRecordedDiffers, true, "report", false},
-      {"another list given", {"--replay", report, "--keywords", builtIn}, kExitRecordedDiffers, false, "file", false},
+      {"its own list", {"--replay", report}, kExitOk, true, "report", true, "same",
+       "the same verdict as the report recorded"},
+      {"a recorded verdict that differs", {"--replay", other}, kExitRecordedDiffers, true, "report", false, "differs",
+       "RECORDED VERDICT DIFFERS"},
+      {"a recorded name that alone differs", {"--replay", otherName}, kExitRecordedDiffers, true, "report", false,
+       "differs", "RECORDED VERDICT DIFFERS"},
+      {"another list that changes the verdict", {"--replay", report, "--keywords", builtIn}, kExitWhatIf, false, "file",
+       false, "what-if", "what-if: the list from "},
+      {"another list that keeps it", {"--replay", report, "--keywords", wider}, kExitOk, true, "file", true, "same",
+       "the same verdict as the report recorded"},
+      {"another list that matches a tampered verdict", {"--replay", other, "--keywords", builtIn},
+       kExitRecordedDiffers, false, "file", true, "differs", "RECORDED VERDICT DIFFERS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -711,17 +724,39 @@ TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
     EXPECT_STREQ(doc["keywords"]["source"].GetString(), c.source);
     EXPECT_STREQ(doc["recorded"]["mode"].GetString(), "dll");
     EXPECT_EQ(doc["recorded"]["same"].GetBool(), c.same);
+    EXPECT_STREQ(doc["recorded"]["outcome"].GetString(), c.outcome);
+    EXPECT_EQ(doc["recorded"].HasMember("ownList"), std::string(c.source) == "file");
 
     const RunResult human = RunTool(c.args);
     EXPECT_EQ(human.status, c.status);
     EXPECT_NE(human.out.find(std::string("  unsupported   ") + (c.unsupported ? "yes" : "no")), std::string::npos)
         << human.out;
-    EXPECT_EQ(human.out.find("RECORDED VERDICT DIFFERS") != std::string::npos, !c.same) << human.out;
-    if (!c.same) {
-      EXPECT_NE(human.out.find("(the report recorded "), std::string::npos) << human.out;
-      EXPECT_NE(human.err.find("the report recorded another verdict"), std::string::npos) << human.err;
-    }
+    EXPECT_NE(human.out.find(std::string("\n  ") + c.headline), std::string::npos) << human.out;
+    EXPECT_EQ(human.out.find("RECORDED VERDICT DIFFERS") != std::string::npos, c.status == kExitRecordedDiffers)
+        << human.out;
+    EXPECT_EQ(human.out.find("what-if") != std::string::npos, c.status == kExitWhatIf) << human.out;
+    EXPECT_EQ(human.out.find("(the report recorded ") != std::string::npos, !c.same) << human.out;
+
+    std::vector<std::string> summary = c.args;
+    summary.push_back("--summary");
+    const RunResult line = RunTool(summary);
+    EXPECT_EQ(line.status, c.status);
+    EXPECT_NE(line.out.find(std::string("; ") + c.headline), std::string::npos) << line.out;
   }
+
+  // A what-if names the keywords the lists do not share and the one that decides.
+  const RunResult whatIf = RunTool({"--replay", report, "--keywords", builtIn, "--width", "0"});
+  EXPECT_NE(whatIf.out.find("against the report's own list: added \"g41\"; removed \"nvidia\"\n"), std::string::npos)
+      << whatIf.out;
+  EXPECT_NE(whatIf.out.find("decides: removed \"nvidia\", which the report's own list finds: yes: keyword \"nvidia\""),
+            std::string::npos)
+      << whatIf.out;
+  EXPECT_NE(whatIf.out.find("The report's own list (file "), std::string::npos) << whatIf.out;
+  EXPECT_NE(whatIf.err.find("what-if"), std::string::npos) << whatIf.err;
+  const rapidjson::Document wd = JsonReportOf(RunTool({"--replay", report, "--keywords", builtIn, "--json"}));
+  EXPECT_TRUE(wd["recorded"]["deciding"]["added"].IsNull());
+  EXPECT_STREQ(wd["recorded"]["deciding"]["removed"]["keyword"].GetString(), "nvidia");
+  EXPECT_TRUE(wd["recorded"]["ownList"]["unsupported"].GetBool());
 
   // A live run says where its list came from, and that a host may set another.
   std::string out;

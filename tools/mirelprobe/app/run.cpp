@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include <new>
+#include <optional>
 
 #include "batch.h"
 #include "check_sdk.h"
@@ -222,6 +223,7 @@ int Render(const Options& o, const ReportInput& report, int status, Streams& io)
     if (o.summary) {
       io.out = SummaryLine(report.verdict);
       io.out.insert(io.out.size() - 1, ", " + OpinionSummary(*report.opinion));
+      if (HasRecordedVerdict(report)) io.out.insert(io.out.size() - 1, "; " + OutcomeText(report));
     } else {
       io.out = HumanReport(report);
     }
@@ -231,9 +233,15 @@ int Render(const Options& o, const ReportInput& report, int status, Streams& io)
     io.err += ToolLine("the DLL's verdict and the assessment disagree");
     status = kExitDisagreement;
   }
-  if (RecordedDiffers(report)) {
-    io.err += ToolLine(report.source + ": the report recorded another verdict than this replay gives");
-    if (status == kExitOk) status = kExitRecordedDiffers;
+  if (HasRecordedVerdict(report)) {
+    const ReplayOutcome outcome = OutcomeOf(report);
+    if (outcome == ReplayOutcome::Differs) {
+      io.err += ToolLine(report.source + ": the report recorded another verdict than its own list gives");
+      if (status == kExitOk) status = kExitRecordedDiffers;
+    } else if (outcome == ReplayOutcome::WhatIf) {
+      io.err += ToolLine(report.source + ": " + OutcomeText(report));
+      if (status == kExitOk) status = kExitWhatIf;
+    }
   }
   return status;
 }
@@ -252,6 +260,12 @@ int ReportOn(const Options& o, const Machine& machine, ListChoice& list, ReportI
     }
   }
   if (report.replay) report.verdict = explanation.verdict;
+  // Replaying a report always also judges it with the list it recorded.
+  std::optional<Explanation> ownList;
+  if (HasRecordedVerdict(report) && report.recorded->hasKeywords && list.source == "file") {
+    ownList = Explain(machine, report.recorded->keywords);
+    report.ownList = &*ownList;
+  }
   report.machine = &machine;
   report.width = width;
   report.explanation = &explanation;

@@ -25,6 +25,7 @@ enum ExitStatus : int {
   kExitSdkTruncated = 14,
   kExitKeywordFile = 15,
   kExitRecordedDiffers = 16,
+  kExitWhatIf = 17,
 };
 
 struct ExitStatusRow {
@@ -50,7 +51,8 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitSdkPe64, "sdk-pe64", "--check-sdk: a 64-bit PE file"},
     {kExitSdkTruncated, "sdk-truncated", "--check-sdk: headers or export tables cut off or damaged"},
     {kExitKeywordFile, "keyword-file", "the keyword file cannot be read"},
-    {kExitRecordedDiffers, "recorded-differs", "a replayed report's verdict differs from the one it recorded"},
+    {kExitRecordedDiffers, "recorded-differs", "a replayed report's own list does not give the verdict it recorded"},
+    {kExitWhatIf, "what-if", "--keywords changes a replayed report's verdict (its own list gives it)"},
 };
 
 constexpr bool RowsInStatusOrder() {

@@ -170,8 +170,11 @@ namespace {
 
 std::string MachineHeading(const ReportInput& in) {
   const Machine& m = *in.machine;
-  return "<h1>" + std::string(in.replay ? "Assessment of a snapshot" : "GetDiscreteGraphicsInfo on this machine") +
-         "</h1>\n<p>" + (in.replay ? "Snapshot " : "DLL ") + E(in.source) +
+  const bool report = in.replay && in.recorded && in.recorded->report;
+  return "<h1>" +
+         std::string(report ? "Assessment of a report" : in.replay ? "Assessment of a snapshot"
+                                                                   : "GetDiscreteGraphicsInfo on this machine") +
+         "</h1>\n<p>" + (report ? "Report " : in.replay ? "Snapshot " : "DLL ") + E(in.source) +
          (in.replay ? " (no DLL involved)" : m.dllFileVersion.empty() ? "" : " (FileVersion " + E(m.dllFileVersion) + ")") +
          "</p>\n";
 }
@@ -207,6 +210,10 @@ std::string AnswersTable(const ReportInput& in) {
          (rec ? Cell("") : "") + Cell(E(OpinionText(m, *in.opinion))) + "</tr>\n";
   }
   b += "</tbody>\n</table></div>\n";
+  if (rec) {
+    const ReplayOutcome outcome = OutcomeOf(in);
+    b += std::string(outcome == ReplayOutcome::Differs ? "<p class=\"bad\">" : "<p>") + E(OutcomeText(in)) + "</p>\n";
+  }
   if (!in.replay && !Agree(in)) {
     b += "<p class=\"bad\">The assessment linked into mirelprobe reaches discrete " + YesNo(e.verdict.discrete) +
          ", unsupported " + YesNo(e.verdict.unsupported) + ", name " + NameText(e.verdict) +

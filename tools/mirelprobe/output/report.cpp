@@ -29,6 +29,39 @@ std::string ContextLine(const AdapterContext& c) {
 
 std::string NameText(const Verdict& v) { return v.nameWritten ? Quote(v.name) : "(not written)"; }
 
+std::string ListName(const ReportInput& in) {
+  return in.keywordSource == "file" ? "the list from " + Shown(in.keywordFile) : std::string("the list in use");
+}
+
+// At most kKeywordsShown keywords, quoted, then how many more.
+std::string KeywordsText(const std::vector<std::u16string>& words) {
+  if (words.empty()) return "none";
+  std::string out;
+  for (std::size_t i = 0; i < words.size() && i < kKeywordsShown; ++i) out += (i ? ", " : "") + Quote(words[i]);
+  if (words.size() > kKeywordsShown) out += ", ... (" + std::to_string(words.size() - kKeywordsShown) + " more)";
+  return out;
+}
+
+// A replay with another list than the report's: the keywords the two lists do
+// not share, and which of them decide.
+std::string ListChangeLines(const ReportInput& in) {
+  const KeywordChange change = CompareKeywordLists(in.recorded->keywords, *in.keywords);
+  std::string out = "  against the report's own list: added " + KeywordsText(change.added) + "; removed " +
+                    KeywordsText(change.removed) + "\n";
+  const ReplayOutcome outcome = OutcomeOf(in);
+  const DecidingChange deciding =
+      outcome == ReplayOutcome::WhatIf ? DecidingKeywords(change, *in.ownList, *in.explanation) : DecidingChange{};
+  if (deciding.added) out += "  decides: added " + Quote(deciding.added->keyword) + ": " + deciding.added->text + "\n";
+  if (deciding.removed) {
+    out += "  decides: removed " + Quote(deciding.removed->keyword) + ", which the report's own list finds: " +
+           deciding.removed->text + "\n";
+  }
+  if (outcome == ReplayOutcome::Differs) {
+    out += "  its own list gives: " + SummaryLine(in.ownList->verdict);
+  }
+  return out;
+}
+
 // Adapters and failed descriptions, in index order.
 void AdapterLines(const Machine& m, std::string& out) {
   std::size_t a = 0, f = 0;
@@ -119,8 +152,23 @@ void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
 
 bool Agree(const ReportInput& in) { return in.verdict == in.explanation->verdict; }
 
-bool RecordedDiffers(const ReportInput& in) {
-  return in.recorded && in.recorded->hasVerdict && in.recorded->verdict != in.verdict;
+bool HasRecordedVerdict(const ReportInput& in) { return in.recorded && in.recorded->hasVerdict; }
+
+ReplayOutcome OutcomeOf(const ReportInput& in) {
+  const Verdict& own = in.ownList ? in.ownList->verdict : in.verdict;
+  return JudgeReplay(in.recorded->verdict, own, in.verdict);
+}
+
+std::string OutcomeText(const ReportInput& in) {
+  switch (OutcomeOf(in)) {
+    case ReplayOutcome::Same:
+      return "the same verdict as the report recorded";
+    case ReplayOutcome::Differs:
+      return "RECORDED VERDICT DIFFERS: the report's own list does not give the verdict it recorded";
+    case ReplayOutcome::WhatIf:
+      break;
+  }
+  return "what-if: " + ListName(in) + " changes the verdict; the report's own list gives the one it recorded";
 }
 
 std::string SummaryLine(const Verdict& v) {
@@ -172,8 +220,8 @@ std::string AnswerLines(const ReportInput& in) {
                                    (rec->verdict.nameWritten && rec->verdict.name != in.verdict.name));
   out += "  name          " + NameText(in.verdict) + recorded(nameDiffers, rec ? NameText(rec->verdict) : "") + "\n";
   if (rec) {
-    out += RecordedDiffers(in) ? "  RECORDED VERDICT DIFFERS: the report recorded another verdict than this replay\n"
-                               : "  the same verdict as the report recorded\n";
+    out += "  " + OutcomeText(in) + "\n";
+    if (in.ownList) out += ListChangeLines(in);
   }
   return out;
 }
@@ -244,7 +292,16 @@ std::string KeywordListLine(const ReportInput& in) {
   std::string out = "\nKeyword list (" + origin + ", " + Count(k.size(), "entry", "entries") + "):";
   for (std::size_t i = 0; i < k.size() && i < kKeywordsShown; ++i) out += (i ? ", " : " ") + Quote(k[i]);
   if (k.size() > kKeywordsShown) out += ", ... (" + std::to_string(k.size() - kKeywordsShown) + " more)";
-  return out + "\n";
+  out += "\n";
+  if (in.ownList) {
+    const mirel::KeywordList& own = in.recorded->keywords;
+    out += "The report's own list (" + Shown(in.recorded->keywordOrigin) + ", " + Count(own.size(), "entry", "entries") +
+           "):";
+    for (std::size_t i = 0; i < own.size() && i < kKeywordsShown; ++i) out += (i ? ", " : " ") + Quote(own[i]);
+    if (own.size() > kKeywordsShown) out += ", ... (" + std::to_string(own.size() - kKeywordsShown) + " more)";
+    out += "\n";
+  }
+  return out;
 }
 
 std::string DisagreementLine(const ReportInput& in) {
@@ -253,6 +310,32 @@ std::string DisagreementLine(const ReportInput& in) {
   return "\nDISAGREEMENT: the assessment linked into this tool reaches discrete " + YesNo(v.discrete) +
          ", unsupported " + YesNo(v.unsupported) + ", name " + NameText(v) +
          ", not the DLL's verdict above; the reasons do not explain it.\n";
+}
+
+// With another list than the report's: its own list's verdict, the keywords the
+// two do not share and which of them set the flag.
+void WriteListChange(JsonWriter& w, const ReportInput& in) {
+  w.Key("ownList");
+  WriteVerdict(w, in.ownList->verdict);
+  const KeywordChange change = CompareKeywordLists(in.recorded->keywords, *in.keywords);
+  for (const auto& [key, words] : {std::pair{"added", &change.added}, std::pair{"removed", &change.removed}}) {
+    w.Key(key);
+    w.StartArray();
+    for (const std::u16string& k : *words) WriteString(w, mirel::ConvertWideToUtf8(k));
+    w.EndArray();
+  }
+  const DecidingChange deciding = DecidingKeywords(change, *in.ownList, *in.explanation);
+  w.Key("deciding");
+  w.StartObject();
+  for (const auto& [key, reason] : {std::pair{"added", deciding.added}, std::pair{"removed", deciding.removed}}) {
+    w.Key(key);
+    if (reason) {
+      WriteReason(w, *reason);
+    } else {
+      w.Null();
+    }
+  }
+  w.EndObject();
 }
 
 void WriteRecorded(JsonWriter& w, const ReportInput& in) {
@@ -264,7 +347,11 @@ void WriteRecorded(JsonWriter& w, const ReportInput& in) {
   w.Key("verdict");
   WriteVerdict(w, in.recorded->verdict);
   w.Key("same");
-  w.Bool(!RecordedDiffers(in));
+  w.Bool(in.recorded->verdict == in.verdict);
+  const ReplayOutcome outcome = OutcomeOf(in);
+  w.Key("outcome");
+  w.String(outcome == ReplayOutcome::Same ? "same" : outcome == ReplayOutcome::Differs ? "differs" : "what-if");
+  if (in.ownList) WriteListChange(w, in);
   w.EndObject();
 }
 

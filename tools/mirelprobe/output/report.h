@@ -10,6 +10,7 @@
 #include "machine.h"
 #include "second_opinion.h"
 #include "snapshot.h"
+#include "what_if.h"
 #include "text_format.h"
 
 namespace mirelprobe {
@@ -21,6 +22,9 @@ struct ReportInput {
   const Explanation* explanation = nullptr;
   Verdict verdict;  // the DLL's own, or in a replay the assessment's
   const Recorded* recorded = nullptr;  // a replayed report's own verdict and list, when it is one
+  // A replayed report assessed with another list: its explanation under the list
+  // it recorded (null: the list in use is that one, or it recorded none).
+  const Explanation* ownList = nullptr;
   std::string keywordSource = "built-in";  // or "file" (--keywords), "report" (the list a report recorded)
   std::string keywordFile;                 // the --keywords file, or the report
   const mirel::KeywordList* keywords = nullptr;
@@ -35,8 +39,14 @@ struct ReportInput {
 };
 
 bool Agree(const ReportInput& in);
-// A replayed report that recorded a verdict other than the replayed one.
-bool RecordedDiffers(const ReportInput& in);
+// A replayed report with a recorded verdict.
+bool HasRecordedVerdict(const ReportInput& in);
+// Of a replayed report with a recorded verdict: whether its own list gives it,
+// and whether the list in use does.
+ReplayOutcome OutcomeOf(const ReportInput& in);
+// The report's "what-if: ...", "RECORDED VERDICT DIFFERS: ..." or "the same ...",
+// for --summary and the page.
+std::string OutcomeText(const ReportInput& in);
 
 // Every line within in.width.
 std::string HumanReport(const ReportInput& in);
