@@ -14,7 +14,8 @@
 //                       TheSystemVersionInfo
 //   the probe's log     ProbeLogSite, kProbeStartSite and the other sites, kProbeLogFile,
 //                       SeverityName
-//   SDK layout          sdk::kUrlSourceBytes
+//   SDK layout          sdk::kUrlSourceBytes, sdk::kUrlSourceAlignment
+//   SDK calls           CallCatchingAnyException (running an SDK's code to watch it)
 #include "diagnostics/text_convert.h"
 #include "gpu/adapter_assessment.h"
 #include "gpu/com_ptr.h"
@@ -24,4 +25,5 @@
 #include "gpu/unsupported_vga_list.h"
 #include "gpu/vga_list_json.h"
 #include "gpu/windows_version.h"
+#include "player/sdk_guard.h"
 #include "player/sdk_layout.h"

@@ -18,4 +18,11 @@ void CallWithCleanup(GuardedFn body, GuardedFn cleanup, void* context);
 // run cleanup(context) as they unwind and go on to the caller.
 bool CallCatchingSdkException(GuardedFn body, GuardedFn cleanup, void* context);
 
+// Runs body(context) and returns true. When any exception leaves body (on Windows
+// an SEH exception of any code: the SDK's C++ exceptions, a fault of its code; any
+// C++ exception natively), it is caught (an MSVC C++ exception's object
+// destroyed), cleanup(context) runs, *code is set to the exception's code and the
+// result is false. For a caller that runs an SDK's code to watch it (mirelprobe).
+bool CallCatchingAnyException(GuardedFn body, GuardedFn cleanup, void* context, unsigned long* code);
+
 }  // namespace mirel

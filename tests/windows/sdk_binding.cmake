@@ -98,7 +98,21 @@ function(mirel_sdk_variant name)
             -P ${CMAKE_CURRENT_LIST_DIR}/scripts/sdk_check_build.cmake)
   set_tests_properties(sdk_${name}_compiled_check PROPERTIES
     FIXTURES_REQUIRED wine TIMEOUT 120 LABELS "wine;binary" ENVIRONMENT "WINEPREFIX=${MIREL_WINEPREFIX}")
+
+  list(GET V_PROBE 0 _status)
+  list(SUBLIST V_PROBE 1 -1 _wanted)
+  list(JOIN _wanted "&&" _wanted)
+  add_test(NAME sdk_${name}_check_sdk
+    COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${MIREL_WINE_RUN} -DPROBE=$<TARGET_FILE:mirelprobe>
+            -DSDK=${_dir}/MirelPlayer.dll -DEXPECT_STATUS=${_status} "-DEXPECT_OUTPUT=${_wanted}"
+            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/check_sdk_verdict.cmake)
+  set_tests_properties(sdk_${name}_check_sdk PROPERTIES
+    FIXTURES_REQUIRED wine TIMEOUT 120 LABELS wine ENVIRONMENT "WINEPREFIX=${MIREL_WINEPREFIX}")
 endfunction()
+
+# What --check-sdk says of every SDK whose table or header it cannot see.
+set(_unseen "not seen from a DLL: the size and alignment QRTUrlSource declares, and the player's virtual table"
+    "build the package's check/mirel_sdk_check.cpp")
 
 if(TARGET mirelplayer_sdk_extra_virtual)
   mirel_sdk_variant(extra-virtual
@@ -106,23 +120,29 @@ if(TARGET mirelplayer_sdk_extra_virtual)
       "MirelPlayer::op12 \\(position 13\\): the wrapper passes one 32-bit value"
       "at position 5, not 4: the table moved by 1" "This SDK needs a wrapper built for its table"
     CHECK runs 1 "position 4: MirelPlayer::op4 stands at position 5 in this header's table"
-      "position 40: MirelPlayer::op40 stands at position 41" "this SDK needs a wrapper built for its table")
+      "position 40: MirelPlayer::op40 stands at position 41" "this SDK needs a wrapper built for its table"
+    PROBE 0 "touched 428 of the ${MIREL_URL_SOURCE_ROOM_DEFAULT} bytes" ${_unseen})
   mirel_sdk_variant(stdcall-values
     CONFIGURE refuses "MirelPlayer::op13 \\(position 13\\): not __thiscall"
       "MirelPlayer::op40 \\(position 40\\): not __thiscall"
-    CHECK fails "MirelPlayer::op13 \\(position 13\\): not __thiscall, the wrapper calls it as __thiscall")
+    CHECK fails "MirelPlayer::op13 \\(position 13\\): not __thiscall, the wrapper calls it as __thiscall"
+    PROBE 0 "all six entries are exported" ${_unseen})
   mirel_sdk_variant(lazy-source
     CONFIGURE refuses "QRTUrlSource is 6008 bytes aligned to 4 \\(as clang lays it out for MSVC\\). it does not fit"
       "-DMIREL_URL_SOURCE_ROOM=6016 or more"
-    CHECK fails "QRTUrlSource: larger than the room SetUrl reserves" "'6008 <= 4096'")
+    CHECK fails "QRTUrlSource: larger than the room SetUrl reserves" "'6008 <= 4096'"
+    PROBE 10 "does not fit in the 4096 bytes the wrapper reserves: with a URL of 4095 bytes the SDK's code wrote 4124 bytes"
+      "with a URL of 4097 bytes the SDK's code wrote 4126 bytes")
   mirel_sdk_variant(aligned-source
     CONFIGURE refuses "QRTUrlSource is 480 bytes aligned to 32" "the module aligns it to 16 only"
-    CHECK fails "QRTUrlSource: needs a stricter alignment than the room SetUrl reserves" "'32 <= 16'")
+    CHECK fails "QRTUrlSource: needs a stricter alignment than the room SetUrl reserves" "'32 <= 16'"
+    PROBE 10 "the SDK's code ended in exception 0x80000002 with a URL of 46 bytes, the source at 16-byte alignment")
   mirel_sdk_variant(windows-headers
     CONFIGURE accepts "holds the fourteen operations the wrapper calls at their positions"
       "QRTUrlSource is 428 bytes aligned to 4, within the ${MIREL_URL_SOURCE_ROOM_DEFAULT} bytes"
     CHECK runs 0 "QRTUrlSource: 428 bytes aligned to 4" "position 40: MirelPlayer::op40\n"
-      "the header's operations are at the positions the wrapper calls")
+      "the header's operations are at the positions the wrapper calls"
+    PROBE 0 "touched 428 of the ${MIREL_URL_SOURCE_ROOM_DEFAULT} bytes" ${_unseen})
 endif()
 
 # The READMEs and the public header state the room this build's default reserves.

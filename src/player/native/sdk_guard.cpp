@@ -21,4 +21,10 @@ bool CallCatchingSdkException(GuardedFn body, GuardedFn cleanup, void* context) 
   }
 }
 
+bool CallCatchingAnyException(GuardedFn body, GuardedFn cleanup, void* context, unsigned long* code) {
+  if (CallCatchingSdkException(body, cleanup, context)) return true;
+  *code = 0xE06D7363ul;  // as Windows codes a C++ exception
+  return false;
+}
+
 }  // namespace mirel

@@ -1,8 +1,9 @@
 // The SDK throws MSVC C++ exceptions, which are SEH exceptions; this module's own
 // unwinding (DWARF) runs no cleanup while one passes. So the guarded calls run
 // inside an SEH frame of our own, registered in the thread's chain at FS:[0]:
-// its handler runs the cleanup on the unwind pass of any exception, and for
-// CallCatchingSdkException takes an MSVC C++ exception on the search pass.
+// its handler runs the cleanup on the unwind pass of any exception, and
+// the catching calls take an MSVC C++ exception (or, for CallCatchingAnyException,
+// any exception) on the search pass.
 #include <windows.h>
 
 #include "player/sdk_guard.h"
@@ -16,8 +17,9 @@ struct Guard {
   GuardedFn body;        // +0
   void* context;         // +4
   GuardedFn cleanup;     // +8
-  int catchSdk;          // +12: take MSVC C++ exceptions on the search pass
+  int catchSdk;          // +12: on the search pass, take MSVC C++ exceptions (1) or any (2)
   int cleaned;           // +16
+  DWORD code;            // +20: the code of the exception taken
 };
 
 // The frame's record on the stack of mirel_guarded_call; the first two fields are
@@ -79,11 +81,13 @@ EXCEPTION_DISPOSITION MirelGuardHandler(EXCEPTION_RECORD* record, void* frame, C
     }
     return ExceptionContinueSearch;
   }
-  if (!guard.catchSdk || !mirel::IsMsvcCppException(*record)) return ExceptionContinueSearch;
+  const bool sdkException = mirel::IsMsvcCppException(*record);
+  if (guard.catchSdk == 0 || (guard.catchSdk == 1 && !sdkException)) return ExceptionContinueSearch;
   // Take it: unwind the SDK's frames inside ours, destroy the thrown object as
   // MSVC's catch would, and resume in mirel_guarded_call, which returns 1.
+  guard.code = record->ExceptionCode;
   MirelGlobalUnwind(frame, record);
-  mirel::DestroyThrownObject(*record);
+  if (sdkException) mirel::DestroyThrownObject(*record);
   MirelGuardResume(registration);
 }
 
@@ -158,13 +162,21 @@ __asm__(
 namespace mirel {
 
 void CallWithCleanup(GuardedFn body, GuardedFn cleanup, void* context) {
-  Guard guard{body, context, cleanup, 0, 0};
+  Guard guard{body, context, cleanup, 0, 0, 0};
   MirelGuardedCall(&guard);
 }
 
 bool CallCatchingSdkException(GuardedFn body, GuardedFn cleanup, void* context) {
-  Guard guard{body, context, cleanup, 1, 0};
+  Guard guard{body, context, cleanup, 1, 0, 0};
   if (MirelGuardedCall(&guard) == 0) return true;
+  cleanup(context);
+  return false;
+}
+
+bool CallCatchingAnyException(GuardedFn body, GuardedFn cleanup, void* context, unsigned long* code) {
+  Guard guard{body, context, cleanup, 2, 0, 0};
+  if (MirelGuardedCall(&guard) == 0) return true;
+  *code = guard.code;
   cleanup(context);
   return false;
 }

@@ -280,7 +280,9 @@ QRTUrlSource::QRTUrlSource()
       back_guard_(kBackGuard) {
   // A source with stricter alignment behaves as code with aligned vector stores
   // does when its object is not aligned as declared: it faults.
-  if (alignof(QRTUrlSource) > 16 && reinterpret_cast<Size>(this) % alignof(QRTUrlSource) != 0) {
+  // (Through a volatile: the compiler takes `this` to be aligned as declared.)
+  const volatile Size at = reinterpret_cast<Size>(static_cast<void*>(this));
+  if (alignof(QRTUrlSource) > 16 && at % alignof(QRTUrlSource) != 0) {
     RaiseException(kMisalignedCode, 1u /* non-continuable */, 0, nullptr);
   }
   if (g.making_reference) return;

@@ -192,27 +192,65 @@ std::string TallyText(const std::vector<EntryCheck>& checks) {
          " missing\n";
 }
 
+// The URL lengths setUrl is driven with: a short one, then up to and past the room,
+// so that a source whose constructor writes little but whose setUrl keeps its text
+// inline shows its size.
+std::vector<std::size_t> UrlLengths(std::size_t room) {
+  return {46, room / 2, room - 1, room, room + 1, 2 * room};
+}
+
+std::string Hex(unsigned long value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) text += kDigits[(value >> shift) & 0xF];
+  return text;
+}
+
 // Where the module would bind to the source's constructor, destructor and
-// setUrl: how much of the room they touch. Adds its lines to out and err.
+// setUrl: how much of the room they touch, with each URL, at the alignment the
+// wrapper gives the source. Adds its lines to out and err.
 SourceUse MeasureSource(const std::string& path, const std::vector<EntryCheck>& checks, std::string& out,
                         std::string& err, int& status) {
   // kEntries[3..5]: the source's constructor, destructor and setUrl.
   SourceUse use;
   if (checks[3].binds.empty() || checks[4].binds.empty() || checks[5].binds.empty()) return use;
-  use = MeasureUrlSource(path, checks[3].binds, checks[5].binds, checks[4].binds);
   const std::size_t room = mirel::sdk::kUrlSourceBytes;
+  const std::size_t alignment = mirel::sdk::kUrlSourceAlignment;
+  const std::vector<std::size_t> lengths = UrlLengths(room);
+  use = MeasureUrlSource(path, checks[3].binds, checks[5].binds, checks[4].binds, lengths, room, alignment);
   if (use.measured) {
+    const std::string where = std::to_string(alignment) + "-byte alignment";
     out += "QRTUrlSource: the SDK's constructor, setUrl and destructor touched " + std::to_string(use.bytes) +
-           " of the " + std::to_string(room) + " bytes the wrapper reserves\n";
-    if (use.bytes > room) {
-      err += ToolLine("QRTUrlSource does not fit in the " + std::to_string(room) + " bytes the wrapper reserves");
-      status = kExitSdkMismatch;
-    } else if (use.bytes > room / 4 * 3) {
+           " of the " + std::to_string(room) + " bytes the wrapper reserves (URLs of " +
+           std::to_string(lengths.front()) + " to " + std::to_string(lengths.back()) + " bytes, the source at " +
+           where + " and no more)\n";
+    for (const SourceRun& run : use.runs) {
+      const std::string url = "with a URL of " + std::to_string(run.urlBytes) + " bytes";
+      if (run.faulted) {
+        err += ToolLine("QRTUrlSource: the SDK's code ended in exception " + Hex(run.code) + " " + url +
+                        ", the source at " + where + " as the wrapper gives it (a source that needs a stricter "
+                        "alignment fails so)");
+        status = kExitSdkMismatch;
+      }
+      if (run.before) {
+        err += ToolLine("QRTUrlSource: the SDK's code wrote before the source's start " + url);
+        status = kExitSdkMismatch;
+      }
+      if (run.touched > room) {
+        err += ToolLine("QRTUrlSource does not fit in the " + std::to_string(room) + " bytes the wrapper reserves: " +
+                        url + " the SDK's code wrote " + std::to_string(run.touched) + " bytes");
+        status = kExitSdkMismatch;
+      }
+    }
+    if (use.bytes <= room && use.bytes > room / 4 * 3) {
       err += ToolLine("warning: QRTUrlSource comes near the " + std::to_string(room) + " bytes the wrapper reserves");
     }
   } else if (!use.problem.empty()) {
     err += ToolLine("cannot measure QRTUrlSource: " + use.problem);
   }
+  out += "not seen from a DLL: the size and alignment QRTUrlSource declares, and the player's virtual table (which\n"
+         "  operation stands at each position the wrapper calls, and how each is called); build the package's\n"
+         "  check/mirel_sdk_check.cpp with your compiler against the SDK's MirelPlayer.h for those\n";
   return use;
 }
 
@@ -235,6 +273,25 @@ std::string CheckJson(const std::string& path, const std::vector<EntryCheck>& ch
   if (use.measured) {
     w.Key("bytes");
     w.Uint64(use.bytes);
+    w.Key("alignment");
+    w.Uint64(use.alignment);
+    w.Key("runs");
+    w.StartArray();
+    for (const SourceRun& run : use.runs) {
+      w.StartObject();
+      w.Key("urlBytes");
+      w.Uint64(run.urlBytes);
+      w.Key("touched");
+      w.Uint64(run.touched);
+      w.Key("before");
+      w.Bool(run.before);
+      if (run.faulted) {
+        w.Key("exception");
+        w.Uint64(run.code);
+      }
+      w.EndObject();
+    }
+    w.EndArray();
   } else if (!use.problem.empty()) {
     w.Key("problem");
     WriteString(w, use.problem);

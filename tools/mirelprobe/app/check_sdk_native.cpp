@@ -16,7 +16,8 @@ std::string SdkBesideProgram() {
 }
 
 // Only Windows can run the SDK's code.
-SourceUse MeasureUrlSource(const std::string&, const std::string&, const std::string&, const std::string&) {
+SourceUse MeasureUrlSource(const std::string&, const std::string&, const std::string&, const std::string&,
+                           const std::vector<std::size_t>&, std::size_t, std::size_t) {
   return SourceUse{};
 }
 
