@@ -298,7 +298,7 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
       {"folder without snapshots",
        {"--replay", (fs::create_directories(dir.Path("empty")), dir.Path("empty"))}, kExitSnapshot,
        "empty: no snapshots (*.json) in this folder"},
-      {"huge snapshot", {"--replay", dir.Write("huge.json", std::string(kMaxSnapshotBytes + 1, ' '))}, kExitSnapshot,
+      {"huge snapshot", {"--replay", dir.Write("huge.json", std::string((1u << 20) + 1, ' '))}, kExitSnapshot,
        "larger than 1 MiB, mirelprobe's own limit for a snapshot"},
       {"empty snapshot", {"--replay", dir.Write("e.json", "")}, kExitSnapshot, "not valid JSON"},
       {"deep snapshot", {"--replay", dir.Write("d.json", std::string(500000, '['))}, kExitSnapshot,

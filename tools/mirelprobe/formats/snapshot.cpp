@@ -18,6 +18,11 @@ namespace {
 
 using Value = JsonValue;
 
+// By hand rather than through the schema's validator: the schema states what the
+// tool writes, while this reads older versions and hand-made snapshots too (ids
+// as numbers, null for "none", members it does not know), and says what is wrong
+// in words a user can act on, which RapidJSON's validator (a pointer and a
+// keyword) does not.
 struct Reader {
   std::string error;
 
@@ -209,49 +214,53 @@ struct Reader {
     return true;
   }
 
-  bool Read(const Value& root, Machine& m) {
-    if (!root.IsObject()) return Fail("root", std::string("expected an object, found ") + JsonTypeName(root.GetType()));
-    const Value* format = Member(root, "format");
-    const Value* tool = Member(root, "tool");
-    if (!format && tool && tool->IsString() && std::string(tool->GetString()) == "mirelprobe") {
-      // A --json report of a single run carries the same machine.
-      const Value* version = Member(root, "reportVersion");
-      if (!version || !version->IsInt()) return Fail("reportVersion", "expected a number");
-      if (version->GetInt() < 1 || version->GetInt() > kReportVersion) {
-        return Fail("reportVersion", std::to_string(version->GetInt()) + " is not a version this tool reads (1 to " +
-                                         std::to_string(kReportVersion) + ")");
-      }
-      if (Member(root, "error")) return Fail("error", "this report holds an error, not a machine");
-      std::string mode;
-      if (!Text(root, "mode", mode, kMostContextBytes)) return false;
-      if (!mode.empty() && mode != "dll" && mode != "replay") {
-        return Fail("mode", "this is a " + Shown(mode) + " document, which holds no one machine");
-      }
-      if (!ReadRecorded(root)) return false;
-    } else if (!format || !format->IsString() ||
-               std::string(format->GetString(), format->GetStringLength()) != kSnapshotFormat) {
+  // A --json report of a single run, which carries the same machine as a snapshot.
+  bool ReportHeader(const Value& root) {
+    const Value* version = Member(root, "reportVersion");
+    if (!version || !version->IsInt()) return Fail("reportVersion", "expected a number");
+    if (version->GetInt() < 1 || version->GetInt() > kReportVersion) {
+      return Fail("reportVersion", std::to_string(version->GetInt()) + " is not a version this tool reads (1 to " +
+                                       std::to_string(kReportVersion) + ")");
+    }
+    if (Member(root, "error")) return Fail("error", "this report holds an error, not a machine");
+    std::string mode;
+    if (!Text(root, "mode", mode, kMostContextBytes)) return false;
+    if (!mode.empty() && mode != "dll" && mode != "replay") {
+      return Fail("mode", "this is a " + Shown(mode) + " document, which holds no one machine");
+    }
+    return ReadRecorded(root);
+  }
+
+  bool SnapshotHeader(const Value& root, const Value* format) {
+    if (!format || !format->IsString() ||
+        std::string(format->GetString(), format->GetStringLength()) != kSnapshotFormat) {
       return Fail("format", std::string("not \"") + kSnapshotFormat +
                                 "\" and no \"tool\": \"mirelprobe\": this is neither a mirelprobe snapshot nor a "
                                 "--json report");
-    } else {
-      const Value* version = Member(root, "version");
-      if (!version || !version->IsInt()) return Fail("version", "expected a number");
-      if (version->GetInt() != kSnapshotVersion) {
-        return Fail("version", std::to_string(version->GetInt()) + " is not the version this tool reads (" +
-                                   std::to_string(kSnapshotVersion) + ")");
-      }
     }
-    // A report keeps the machine's context apart from its own.
-    const Value* machine = format ? &root : Present(root, "machine");
+    const Value* version = Member(root, "version");
+    if (!version || !version->IsInt()) return Fail("version", "expected a number");
+    if (version->GetInt() != kSnapshotVersion) {
+      return Fail("version", std::to_string(version->GetInt()) + " is not the version this tool reads (" +
+                                 std::to_string(kSnapshotVersion) + ")");
+    }
+    return true;
+  }
+
+  // The texts about the machine; a report keeps them apart from its own.
+  bool MachineTexts(const Value& root, bool snapshot, Machine& m) {
+    const Value* machine = snapshot ? &root : Present(root, "machine");
     if (machine && !machine->IsObject()) return Fail("machine", "expected an object");
-    if (!Text(root, "factoryInterface", m.factoryInterface, kMostContextBytes) ||
-        (machine && (!Text(*machine, "capturedAt", m.capturedAt, kMostContextBytes) ||
-                     !Text(*machine, "toolVersion", m.toolVersion, kMostContextBytes) ||
-                     !Text(*machine, "dllFileVersion", m.dllFileVersion, kMostContextBytes) || !Windows(*machine, m.windows)))) {
-      return false;
-    }
+    return Text(root, "factoryInterface", m.factoryInterface, kMostContextBytes) &&
+           (!machine || (Text(*machine, "capturedAt", m.capturedAt, kMostContextBytes) &&
+                         Text(*machine, "toolVersion", m.toolVersion, kMostContextBytes) &&
+                         Text(*machine, "dllFileVersion", m.dllFileVersion, kMostContextBytes) &&
+                         Windows(*machine, m.windows)));
+  }
+
+  // How the enumeration ended: completed, with an exception, or a factory that failed.
+  bool Outcome(const Value& root, Machine& m, bool& exception) {
     m.enumeration.outcome = mirel::EnumerationOutcome::Completed;
-    bool exception = false;
     if (const Value* ex = Present(root, "exception")) {
       if (!ex->IsBool()) return Fail("exception", "expected true or false");
       exception = ex->GetBool();
@@ -265,6 +274,53 @@ struct Reader {
       if (!FailureCode(factory, "factoryError", m.enumeration.factoryResult)) return false;
       m.enumeration.outcome = mirel::EnumerationOutcome::FactoryFailed;
     }
+    return true;
+  }
+
+  bool Adapters(const Value& adapters, Machine& m) {
+    for (rapidjson::SizeType i = 0; i < adapters.Size(); ++i) {
+      const std::string where = "adapters[" + std::to_string(i) + "]";
+      AdapterRecord a;
+      if (!Adapter(adapters[i], where, a) || !Context(adapters[i], where, a.index, m)) return false;
+      if (!m.enumeration.records.empty() && a.index <= m.enumeration.records.back().index) {
+        return Fail(where + ".index", "indexes must rise in enumeration order");
+      }
+      m.enumeration.records.push_back(std::move(a));
+    }
+    return true;
+  }
+
+  bool DescFailures(const Value& failures, Machine& m) {
+    if (!failures.IsArray()) return Fail("descFailures", "expected an array");
+    for (rapidjson::SizeType i = 0; i < failures.Size(); ++i) {
+      const std::string where = "descFailures[" + std::to_string(i) + "]";
+      const Value& f = failures[i];
+      if (!f.IsObject()) return Fail(where, "expected an object");
+      DescFailure d;
+      const Value* index = Member(f, "index");
+      if (!index) return Fail(where + ".index", "missing");
+      if (!Index(*index, where + ".index", d.index) || !FailureCode(Member(f, "hr"), where + ".hr", d.result)) {
+        return false;
+      }
+      for (const auto& a : m.enumeration.records) {
+        if (a.index == d.index) return Fail(where + ".index", "an adapter with this index was described");
+      }
+      for (const auto& other : m.enumeration.descFailures) {
+        if (other.index == d.index) return Fail(where + ".index", "listed twice");
+      }
+      m.enumeration.descFailures.push_back(d);
+    }
+    return true;
+  }
+
+  bool Read(const Value& root, Machine& m) {
+    if (!root.IsObject()) return Fail("root", std::string("expected an object, found ") + JsonTypeName(root.GetType()));
+    const Value* format = Member(root, "format");
+    const Value* tool = Member(root, "tool");
+    const bool report = !format && tool && tool->IsString() && std::string(tool->GetString()) == "mirelprobe";
+    if (!(report ? ReportHeader(root) : SnapshotHeader(root, format))) return false;
+    bool exception = false;
+    if (!MachineTexts(root, !report, m) || !Outcome(root, m, exception)) return false;
 
     const Value* adapters = Member(root, "adapters");
     if (!adapters || !adapters->IsArray()) return Fail("adapters", "expected an array (empty for no adapter)");
@@ -274,38 +330,7 @@ struct Reader {
       return Fail("adapters", std::to_string(described) + " adapters and failed descriptions, more than the " +
                                   std::to_string(kMostAdapters) + " the DLL asks DXGI for");
     }
-    for (rapidjson::SizeType i = 0; i < adapters->Size(); ++i) {
-      const std::string where = "adapters[" + std::to_string(i) + "]";
-      AdapterRecord a;
-      if (!Adapter((*adapters)[i], where, a) || !Context((*adapters)[i], where, a.index, m)) return false;
-      if (!m.enumeration.records.empty() && a.index <= m.enumeration.records.back().index) {
-        return Fail(where + ".index", "indexes must rise in enumeration order");
-      }
-      m.enumeration.records.push_back(std::move(a));
-    }
-
-    if (failures) {
-      if (!failures->IsArray()) return Fail("descFailures", "expected an array");
-      for (rapidjson::SizeType i = 0; i < failures->Size(); ++i) {
-        const std::string where = "descFailures[" + std::to_string(i) + "]";
-        const Value& f = (*failures)[i];
-        if (!f.IsObject()) return Fail(where, "expected an object");
-        DescFailure d;
-        const Value* index = Member(f, "index");
-        if (!index) return Fail(where + ".index", "missing");
-        if (!Index(*index, where + ".index", d.index) || !FailureCode(Member(f, "hr"), where + ".hr", d.result)) {
-          return false;
-        }
-        for (const auto& a : m.enumeration.records) {
-          if (a.index == d.index) return Fail(where + ".index", "an adapter with this index was described");
-        }
-        for (const auto& other : m.enumeration.descFailures) {
-          if (other.index == d.index) return Fail(where + ".index", "listed twice");
-        }
-        m.enumeration.descFailures.push_back(d);
-      }
-    }
-
+    if (!Adapters(*adapters, m) || (failures && !DescFailures(*failures, m))) return false;
     if (!ReadGpuPreference(root, m, error)) return false;
 
     if (m.FactoryFailed() && (!m.enumeration.records.empty() || !m.enumeration.descFailures.empty() || exception)) {
