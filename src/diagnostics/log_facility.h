@@ -81,9 +81,8 @@ class LogFacility {
   char stamp_[kLogStampBytes] = {};
 };
 
-// The facility log statements write to, and the system's calls; one of each per platform.
+// The facility log statements write to, over the system's calls; one per platform.
 LogFacility& ProcessLog();
-const LogPlatform& DefaultLogPlatform();
 
 // Keeps the facilities' state to one thread at a time, and each write to a file
 // whole. ReleaseLogLock gives back what the lock holds, once no line can be

@@ -12,9 +12,7 @@ KeywordList UnsupportedVgaList::Snapshot() const {
   return Read([](const KeywordList& entries) { return entries; });
 }
 
-void UnsupportedVgaList::Update(const char* json) noexcept { Apply(json); }
-
-VgaListUpdate UnsupportedVgaList::Apply(const char* json) noexcept {
+VgaListUpdate UnsupportedVgaList::Update(const char* json) noexcept {
   const SavedLastError callerError;
   KeywordList fresh;
   try {

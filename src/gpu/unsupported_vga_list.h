@@ -7,15 +7,8 @@
 
 namespace mirel {
 
-// What an update made of its text.
-enum class VgaListUpdate {
-  kNullText,
-  kParseError,
-  kNotArray,
-  kEmptyArray,
-  kReplaced,
-  kOutOfMemory,
-};
+// What an update made of its text (gpu/vga_list_json.h, beside the rule that decides it).
+enum class VgaListUpdate;
 
 class UnsupportedVgaList {
  public:
@@ -33,12 +26,9 @@ class UnsupportedVgaList {
   KeywordList Snapshot() const;
 
   // The body of UpdateUnsupportVGA: replaces the entries from a JSON array text,
-  // or leaves them as they are.
-  void Update(const char* json) noexcept;
-
-  // Update, telling what became of the text (for tools and tests). Whatever
+  // or leaves them as they are, and tells which (the export does not). Whatever
   // goes wrong, including running out of memory, the entries stay as they were.
-  VgaListUpdate Apply(const char* json) noexcept;
+  VgaListUpdate Update(const char* json) noexcept;
 
  private:
   mutable RwLock lock_;

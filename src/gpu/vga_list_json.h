@@ -7,9 +7,19 @@
 
 #include <rapidjson/reader.h>
 
-#include "gpu/unsupported_vga_list.h"
+#include "gpu/keyword_list.h"
 
 namespace mirel {
+
+// What an update made of its text. UnsupportedVgaList::Update answers with it too.
+enum class VgaListUpdate {
+  kNullText,
+  kParseError,
+  kNotArray,
+  kEmptyArray,
+  kReplaced,
+  kOutOfMemory,
+};
 
 // The parser's stack (and the tool's documents) take their memory from here.
 // Going through operator new makes an exhausted heap throw std::bad_alloc; the

@@ -17,6 +17,7 @@
 #include "dxgi_standin.h"
 #include "gpu/graphics_probe.h"
 #include "gpu/unsupported_vga_list.h"
+#include "gpu/vga_list_json.h"
 #include "mirel_standin.h"
 #include "player/player_factory.h"
 #include "probe_support.h"
@@ -70,8 +71,8 @@ int Child() {
   Exhaust("UpdateUnsupportVGA", [&] {
     if (first) {
       first = false;
-      return list.Apply(json.c_str()) == mirel::VgaListUpdate::kReplaced &&
-             list.Apply(kBuiltinKeywords) == mirel::VgaListUpdate::kReplaced;
+      return list.Update(json.c_str()) == mirel::VgaListUpdate::kReplaced &&
+             list.Update(kBuiltinKeywords) == mirel::VgaListUpdate::kReplaced;
     }
     list.Update(json.c_str());
     const bool kept = list.Read([&](const mirel::KeywordList& entries) { return entries == old; });

@@ -15,6 +15,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/log_facility.h"
 #include "log_harness.h"
+#include "system_log_platform.h"
 #include "wincheck.h"
 
 namespace {
@@ -43,11 +44,11 @@ LONG g_opens = 0;
 mirel::LogHandle CountedSlowOpen(const char16_t* path) {
   InterlockedIncrement(&g_opens);
   Sleep(20);  // widens the window for a second open
-  return mirel::DefaultLogPlatform().open_append(path);
+  return mirel::kSystemLogPlatform.open_append(path);
 }
 
 // The Windows calls but a fixed local time and, for the threads, counted opens.
-mirel::LogPlatform g_platform = mirel::DefaultLogPlatform();
+mirel::LogPlatform g_platform = mirel::kSystemLogPlatform;
 mirel::LogFacility g_log(g_platform);
 
 void UseFixedClock(bool count_opens) {
@@ -98,7 +99,7 @@ void CheckRealClock() {
   for (int i = 0; i < 2000; ++i) {
     const __time64_t before = _time64(nullptr);
     std::int64_t seconds = -1;
-    const bool read = mirel::DefaultLogPlatform().clock_seconds(&seconds);
+    const bool read = mirel::kSystemLogPlatform.clock_seconds(&seconds);
     const __time64_t after = _time64(nullptr);
     if (!CHECK(read && before <= seconds && seconds <= after)) break;
   }

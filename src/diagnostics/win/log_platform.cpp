@@ -80,15 +80,18 @@ std::size_t AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
   return written;
 }
 
-constexpr LogPlatform kWindows = {&ClockSeconds, &LocalTimeAt, &ExecutablePath, &CurrentDirectory,
-                                  &OpenAppend,   &EndsMidLine, &AppendToFile,   &WriteStandardError};
+}  // namespace
 
-LogFacility g_process_log(kWindows);
+// Linked by name, with no declaration here: tests build facilities of their own
+// over the real calls. The process's facility is the only user in the module.
+extern constexpr LogPlatform kSystemLogPlatform = {&ClockSeconds, &LocalTimeAt, &ExecutablePath, &CurrentDirectory,
+                                                   &OpenAppend,   &EndsMidLine, &AppendToFile,   &WriteStandardError};
 
+namespace {
+LogFacility g_process_log(kSystemLogPlatform);
 }  // namespace
 
 LogFacility& ProcessLog() { return g_process_log; }
-const LogPlatform& DefaultLogPlatform() { return kWindows; }
 
 void LockLog() {
   InitOnceExecuteOnce(&g_lock_made, &MakeLock, nullptr, nullptr);

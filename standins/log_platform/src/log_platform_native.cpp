@@ -108,16 +108,17 @@ std::size_t AppendToFile(LogHandle file, const char* bytes, std::size_t count) {
   return written < 0 ? 0 : static_cast<std::size_t>(written);
 }
 
-constexpr LogPlatform kPosix = {&ClockSeconds, &LocalTimeAt, &ExecutablePath, &CurrentDirectory,
-                                &OpenAppend,   &EndsMidLine, &AppendToFile,   &WriteStandardError};
+}  // namespace
 
-LogFacility g_default_log(kPosix);
+extern constexpr LogPlatform kSystemLogPlatform = {&ClockSeconds, &LocalTimeAt, &ExecutablePath, &CurrentDirectory,
+                                                   &OpenAppend,   &EndsMidLine, &AppendToFile,   &WriteStandardError};
+
+namespace {
+LogFacility g_default_log(kSystemLogPlatform);
 std::atomic<LogFacility*> g_process_log{&g_default_log};
-
 }  // namespace
 
 LogFacility& ProcessLog() { return *g_process_log.load(std::memory_order_acquire); }
-const LogPlatform& DefaultLogPlatform() { return kPosix; }
 
 void SetProcessLogForTest(LogFacility* log) {
   g_process_log.store(log != nullptr ? log : &g_default_log, std::memory_order_release);

@@ -27,6 +27,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/text_convert.h"
 #include "fake_log_platform.h"
+#include "system_log_platform.h"
 
 namespace {
 
@@ -347,7 +348,7 @@ TEST(LogStatement, OutOfMemoryInAnOperandStaysInTheStatement) {
 std::size_t g_written = 0;
 
 TEST(LogStatement, KeepsNoMemoryBetweenLines) {
-  mirel::LogPlatform platform = mirel::DefaultLogPlatform();
+  mirel::LogPlatform platform = mirel::kSystemLogPlatform;
   platform.executable_path = [](char16_t* buffer, std::uint32_t) -> std::uint32_t {
     std::char_traits<char16_t>::copy(buffer, u"C:\\h.exe", 8);
     return 8;
@@ -466,7 +467,7 @@ TEST(NativeFiles, AppendsToAnExistingFile) {
   }
   g_fake_exe = wide_dir + u"\\host.exe";
 
-  mirel::LogPlatform platform = mirel::DefaultLogPlatform();
+  mirel::LogPlatform platform = mirel::kSystemLogPlatform;
   platform.executable_path = &TempExecutable;
   platform.write_stderr = [](const char*, std::size_t) {};
   {

@@ -17,8 +17,10 @@
 #include "log_platform_switch.h"
 #include "gpu/graphics_probe.h"
 #include "gpu/unsupported_vga_list.h"
+#include "gpu/vga_list_json.h"
 #include "mirel_standin.h"
 #include "player/player_factory.h"
+#include "system_log_platform.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ struct Sink {
 
 class ExhaustedHeap : public ::testing::Test {
  protected:
-  ExhaustedHeap() : platform_(mirel::DefaultLogPlatform()) {
+  ExhaustedHeap() : platform_(mirel::kSystemLogPlatform) {
     platform_.open_append = [](const char16_t*) -> mirel::LogHandle { return &Sink::Get(); };
     platform_.ends_mid_line = [](const char16_t*) { return false; };
     platform_.write_file = [](mirel::LogHandle, const char* bytes, std::size_t count) {
@@ -94,7 +96,7 @@ TEST_F(ExhaustedHeap, GetDiscreteGraphicsInfo) {
 
 TEST_F(ExhaustedHeap, UpdateUnsupportVGA) {
   mirel::UnsupportedVgaList& list = mirel::TheUnsupportedVgaList();
-  ASSERT_EQ(list.Apply(kBuiltinKeywords), mirel::VgaListUpdate::kReplaced);
+  ASSERT_EQ(list.Update(kBuiltinKeywords), mirel::VgaListUpdate::kReplaced);
   const mirel::KeywordList old = list.Snapshot();
   const mirel::KeywordList fresh{u"a keyword longer than a small-string buffer", u"\u00e9t\u00e9", u""};
   const std::string json = R"(["a keyword longer than a small-string buffer","\u00e9t\u00e9",{"k":[1]}])";
@@ -102,8 +104,8 @@ TEST_F(ExhaustedHeap, UpdateUnsupportVGA) {
   Exhaust([&] {
     if (first) {
       first = false;  // the warm-up run replaces the list; start from the old one again
-      return list.Apply(json.c_str()) == mirel::VgaListUpdate::kReplaced &&
-             list.Apply(kBuiltinKeywords) == mirel::VgaListUpdate::kReplaced;
+      return list.Update(json.c_str()) == mirel::VgaListUpdate::kReplaced &&
+             list.Update(kBuiltinKeywords) == mirel::VgaListUpdate::kReplaced;
     }
     list.Update(json.c_str());
     const bool kept = list.Read([&](const mirel::KeywordList& entries) { return entries == old; });
@@ -111,7 +113,7 @@ TEST_F(ExhaustedHeap, UpdateUnsupportVGA) {
     return kept || (replaced && !mirel_test::AllocationFailed());
   });
   EXPECT_EQ(list.Snapshot(), fresh);
-  list.Apply(kBuiltinKeywords);
+  list.Update(kBuiltinKeywords);
 }
 
 TEST_F(ExhaustedHeap, CreateAndDestroyMirelPlayer) {

@@ -11,6 +11,7 @@
 #include "alloc_fail.h"
 #include "diagnostics/log_facility.h"
 #include "log_platform_switch.h"
+#include "system_log_platform.h"
 #include "fake_dxgi.h"
 #include "gpu/dxgi_enumeration.h"
 #include "gpu/dxgi_platform.h"
@@ -53,7 +54,7 @@ AdapterSetup Intel() { return Named(u"Intel(R) UHD Graphics 630"); }
 // Collects the lines the log facility would write, as "SEVERITY line text".
 class LogCapture {
  public:
-  LogCapture() : platform_(mirel::DefaultLogPlatform()) {
+  LogCapture() : platform_(mirel::kSystemLogPlatform) {
     Sink().clear();
     platform_.open_append = [](const char16_t*) -> mirel::LogHandle { return &Sink(); };
     platform_.ends_mid_line = [](const char16_t*) { return false; };
@@ -123,14 +124,15 @@ const std::string kEnumError = "ERROR 200 EnumAdapters error";
 std::string NameLine(const std::string& name) { return "INFO 189 EnumAdapters name:" + name; }
 
 std::vector<Scenario> Scenarios() {
-  std::u16string wide127(127, u'\u4E2D');
-  std::string utf8_127;
-  for (int i = 0; i < 127; ++i) utf8_127 += "\xE4\xB8\xAD";
+  // The widest name the field holds: 128 units of three bytes each, no terminator.
+  std::u16string wide128(128, u'\u4E2D');
+  std::string utf8_384;
+  for (int i = 0; i < 128; ++i) utf8_384 += "\xE4\xB8\xAD";
   const std::string nvidia = "NVIDIA GeForce GTX 1650";
   const std::string intel = "Intel(R) UHD Graphics 630";
   // A DXGI that never runs out: the walk stops at its bound, and the names seen decide.
   std::vector<std::string> boundedNames;
-  for (std::uint32_t i = 0; i < mirel::kMostAdapterRequests; ++i) boundedNames.push_back(NameLine(i % 2 ? nvidia : intel));
+  for (std::uint32_t i = 0; i < 64; ++i) boundedNames.push_back(NameLine(i % 2 ? nvidia : intel));
   std::vector<AdapterSetup> thousands;
   for (int i = 0; i < 3000; ++i) thousands.push_back(i % 2 ? Nvidia() : Intel());
   // Junk a proxy may leave in a field that claims success: controls, lone and reversed surrogates, noncharacters.
@@ -173,7 +175,8 @@ std::vector<Scenario> Scenarios() {
        {NameLine("\xC3\x84MD GPU")}},
       {"lone surrogate", {Named(u"GPU \xD800")}, nullptr, false, false, "gpu \xEF\xBF\xBD",
        {NameLine("GPU \xEF\xBF\xBD")}},
-      {"127 three-byte units", {Named(wide127)}, nullptr, false, false, utf8_127, {NameLine(utf8_127)}},
+      {"a full field of three-byte units comes out whole", {Named(wide128)}, nullptr, false, false, utf8_384,
+       {NameLine(utf8_384)}},
       {"description field without a terminator", {Named(std::u16string(200, u'Q'))}, nullptr, false, false,
        std::string(128, 'q'), {NameLine(std::string(128, 'Q'))}},
       {"S_OK without an adapter at 0 ends the walk", {Nvidia()}, [](Dxgi& d) { d.setup(0).nullOnSuccess = true; },

@@ -6,6 +6,7 @@
 
 #include "alloc_fail.h"
 #include "gpu/unsupported_vga_list.h"
+#include "gpu/vga_list_json.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ TEST(UnsupportedVgaListAllocationFailure, EachFailingAllocationKeepsTheOldListAn
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UnsupportedVgaList list;
-    ASSERT_EQ(list.Apply(R"(["old","entries"])"), VgaListUpdate::kReplaced);
+    ASSERT_EQ(list.Update(R"(["old","entries"])"), VgaListUpdate::kReplaced);
     const KeywordList old = list.Snapshot();
 
     std::vector<UpdateRun> runs;
     runs.reserve(100000);  // nothing in the body may allocate but the update
     const std::size_t failing = mirel_test::ForEachAllocationFailure([&](std::size_t) {
       const long live = mirel_test::LiveAllocations();
-      const VgaListUpdate outcome = list.Apply(c.json.c_str());
+      const VgaListUpdate outcome = list.Update(c.json.c_str());
       const bool failed = mirel_test::AllocationFailed();
       const bool kept = list.Read([&](const KeywordList& entries) { return entries == old; });
       runs.push_back({failed, kept, mirel_test::LiveAllocations() - live, outcome});
@@ -84,7 +85,7 @@ TEST(UnsupportedVgaListAllocations, DoNotGrowWithTheKeywords) {
     json += "]";
     UnsupportedVgaList list;
     mirel_test::FailNthAllocation(std::numeric_limits<std::size_t>::max());  // counts only
-    const VgaListUpdate outcome = list.Apply(json.c_str());
+    const VgaListUpdate outcome = list.Update(json.c_str());
     const std::size_t allocations = mirel_test::AllocationsSinceArm();
     mirel_test::FailNthAllocation(0);
     ASSERT_EQ(outcome, VgaListUpdate::kReplaced);

@@ -72,8 +72,8 @@ TEST(JsonTestSuite, UpdateAcceptsWhatTheDefaultParserAcceptsAndReplacesOnlyForAr
     ASSERT_TRUE(readable);
 
     UnsupportedVgaList list;
-    ASSERT_EQ(list.Apply(R"(["before"])"), VgaListUpdate::kReplaced);
-    const VgaListUpdate outcome = list.Apply(text.c_str());
+    ASSERT_EQ(list.Update(R"(["before"])"), VgaListUpdate::kReplaced);
+    const VgaListUpdate outcome = list.Update(text.c_str());
     const KeywordList after = list.Snapshot();
 
     const bool accepted = row.result == "ok";

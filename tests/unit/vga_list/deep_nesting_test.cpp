@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gpu/unsupported_vga_list.h"
+#include "gpu/vga_list_json.h"
 #include "repeat.h"
 
 namespace {
@@ -36,8 +37,8 @@ TEST(UnsupportedVgaListDeepNesting, GivesADefinedResultWithoutRunningOutOfStack)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UnsupportedVgaList list;
-    ASSERT_EQ(list.Apply(R"(["before"])"), VgaListUpdate::kReplaced);
-    EXPECT_EQ(list.Apply(c.json.c_str()), c.outcome);
+    ASSERT_EQ(list.Update(R"(["before"])"), VgaListUpdate::kReplaced);
+    EXPECT_EQ(list.Update(c.json.c_str()), c.outcome);
     EXPECT_EQ(list.Snapshot(), c.want);
   }
 }

@@ -52,7 +52,7 @@ TEST(UnsupportedVgaListUpdate, ArrayReplacesTheListOneEntryPerElement) {
     SCOPED_TRACE(c.name);
     UnsupportedVgaList list;
     const std::string caller_text = c.json;
-    EXPECT_EQ(list.Apply(caller_text.c_str()), VgaListUpdate::kReplaced);
+    EXPECT_EQ(list.Update(caller_text.c_str()), VgaListUpdate::kReplaced);
     EXPECT_EQ(list.Snapshot(), c.want);
     EXPECT_EQ(caller_text, c.json);  // the caller's text is read, never written
   }
@@ -110,9 +110,9 @@ TEST(UnsupportedVgaListUpdate, AnythingButANonEmptyArrayLeavesTheListAsItWas) {
       SCOPED_TRACE(c.name);
       UnsupportedVgaList list;
       if (prior.update) {
-        ASSERT_EQ(list.Apply(prior.update), VgaListUpdate::kReplaced);
+        ASSERT_EQ(list.Update(prior.update), VgaListUpdate::kReplaced);
       }
-      EXPECT_EQ(list.Apply(c.json), c.outcome);
+      EXPECT_EQ(list.Update(c.json), c.outcome);
       EXPECT_EQ(list.Snapshot(), prior.entries);
     }
   }
