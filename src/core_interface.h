@@ -5,8 +5,10 @@
 //   text conversion     ConvertWideToUtf8, ConvertUtf8ToWide
 //   keyword list        KeywordList, UnsupportedVgaList, VgaListUpdate, BuildKeywordList,
 //                       KeywordTextDetails, KeywordElement, JsonHeapAllocator
-//   assessment          AdapterRecord, AssessAdapters, AdapterAssessment, KeywordMatch,
-//                       HasSoftwareAdapterIds
+//   assessment          AdapterRecord, AdapterName, AssessAdapters, AdapterAssessment, KeywordMatch,
+//                       HasSoftwareAdapterIds, kSoftwareAdapterVendorId/DeviceId,
+//                       kSoftwareAdapterPrefix, kDiscreteKeywords, FindDiscreteKeyword,
+//                       FindIn, LowerAsciiInto
 //   the three outputs   GraphicsAnswer, AnswerOf, FailureAnswer, kLongestReportedName
 //   enumeration         EnumerationReport, EnumerationOutcome, DescFailure, EnumerateAdapters,
 //                       EnumerationLog, FactoryInterfaceFor, IID_IDXGIFactory1/2, SameGuid, ComPtr

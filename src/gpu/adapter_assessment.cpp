@@ -6,24 +6,24 @@ namespace mirel {
 
 namespace {
 
-struct DiscreteKeyword {
-  std::u16string_view text;
-  DiscreteFamily family;
-};
+// Sets the first keyword that the lowered name contains, if any.
+bool FindKeyword(std::u16string_view loweredName, std::size_t recordPosition, const KeywordList& keywords,
+                 std::optional<KeywordMatch>& match) {
+  for (std::size_t k = 0; k < keywords.size(); ++k) {
+    const std::size_t at = FindIn(loweredName, std::u16string_view(keywords[k]));
+    if (at != std::u16string_view::npos) {
+      match = KeywordMatch{k, recordPosition, at};
+      return true;
+    }
+  }
+  return false;
+}
 
-// Searched in this order; the first one found is the one reported.
-constexpr DiscreteKeyword kDiscreteKeywords[] = {
-    {u"amd", DiscreteFamily::Amd},
-    {u"radeon", DiscreteFamily::Amd},
-    {u"nvidia", DiscreteFamily::Nvidia},
-    {u"geforce", DiscreteFamily::Nvidia},
-};
+}  // namespace
 
-constexpr std::u16string_view kSoftwareAdapterPrefix = u"microsoft";
-
-// Where `keyword` first occurs in `name`, like u16string_view::find. Most places
-// of a name start no keyword, so each place is tested on the keyword's first two
-// units at once (one 32-bit comparison); only where both match is the rest compared.
+// Most places of a name start no keyword, so each place is tested on the keyword's
+// first two units at once (one 32-bit comparison); only where both match is the
+// rest compared.
 std::size_t FindIn(std::u16string_view name, std::u16string_view keyword) noexcept {
   const std::size_t length = keyword.size();
   if (length == 0) return 0;
@@ -44,20 +44,12 @@ std::size_t FindIn(std::u16string_view name, std::u16string_view keyword) noexce
   return std::u16string_view::npos;
 }
 
-// Sets the first keyword that the lowered name contains, if any.
-bool FindKeyword(std::u16string_view loweredName, std::size_t recordPosition, const KeywordList& keywords,
-                 std::optional<KeywordMatch>& match) {
-  for (std::size_t k = 0; k < keywords.size(); ++k) {
-    const std::size_t at = FindIn(loweredName, std::u16string_view(keywords[k]));
-    if (at != std::u16string_view::npos) {
-      match = KeywordMatch{k, recordPosition, at};
-      return true;
-    }
+const DiscreteKeyword* FindDiscreteKeyword(std::u16string_view loweredName) noexcept {
+  for (const DiscreteKeyword& keyword : kDiscreteKeywords) {
+    if (FindIn(loweredName, keyword.text) != std::u16string_view::npos) return &keyword;
   }
-  return false;
+  return nullptr;
 }
-
-}  // namespace
 
 void LowerAsciiInto(std::u16string_view text, AdapterName& out) noexcept {
   char16_t lowered[AdapterName::kCapacity];
@@ -76,13 +68,10 @@ AdapterAssessment AssessAdapters(const std::vector<AdapterRecord>& records, cons
   }
   const std::u16string_view firstName = a.loweredFirstName.view();
 
-  for (const DiscreteKeyword& keyword : kDiscreteKeywords) {
-    if (firstName.find(keyword.text) != std::u16string_view::npos) {
-      a.discrete = true;
-      a.family = keyword.family;
-      a.discreteKeyword = keyword.text;
-      break;
-    }
+  if (const DiscreteKeyword* keyword = FindDiscreteKeyword(firstName)) {
+    a.discrete = true;
+    a.family = keyword->family;
+    a.discreteKeyword = keyword->text;
   }
 
   a.unsupported = a.softwareAdapterFirst;

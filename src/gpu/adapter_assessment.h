@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "gpu/unsupported_vga_list.h"
+#include "gpu/keyword_list.h"
 
 namespace mirel {
 
@@ -69,6 +69,8 @@ struct AdapterRecord {
 
 inline constexpr std::uint32_t kSoftwareAdapterVendorId = 0x1414;
 inline constexpr std::uint32_t kSoftwareAdapterDeviceId = 0x8C;
+// A lowered first name that starts with this is taken for the software adapter's.
+inline constexpr std::u16string_view kSoftwareAdapterPrefix = u"microsoft";
 
 // The ids of the system's software render adapter (which counts only at index 0).
 inline bool HasSoftwareAdapterIds(const AdapterRecord& record) noexcept {
@@ -83,6 +85,27 @@ inline char16_t LowerAscii(char16_t unit) noexcept {
 void LowerAsciiInto(std::u16string_view text, AdapterName& out) noexcept;
 
 enum class DiscreteFamily { None, Amd, Nvidia };
+
+struct DiscreteKeyword {
+  std::u16string_view text;
+  DiscreteFamily family;
+};
+
+// What makes a lowered first name discrete, searched in this order: the first
+// one found is the one reported.
+inline constexpr DiscreteKeyword kDiscreteKeywords[] = {
+    {u"amd", DiscreteFamily::Amd},
+    {u"radeon", DiscreteFamily::Amd},
+    {u"nvidia", DiscreteFamily::Nvidia},
+    {u"geforce", DiscreteFamily::Nvidia},
+};
+
+// Where `keyword` first occurs in `name`, as u16string_view::find answers (npos
+// when it does not; 0 for an empty keyword): the containment every rule uses.
+std::size_t FindIn(std::u16string_view name, std::u16string_view keyword) noexcept;
+
+// The first discrete keyword that a lowered name contains, or null.
+const DiscreteKeyword* FindDiscreteKeyword(std::u16string_view loweredName) noexcept;
 
 struct KeywordMatch {
   std::size_t keywordIndex = 0;    // place in the keyword list

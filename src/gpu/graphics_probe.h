@@ -8,6 +8,9 @@
 namespace mirel {
 
 inline constexpr std::size_t kLongestReportedName = 500;  // bytes copied out at most
+// A unit converts to at most three bytes (a pair of units to four), so no name the
+// description field can hold is cut: the bound guards the caller's buffer only.
+static_assert(3 * AdapterName::kCapacity <= kLongestReportedName, "a whole description fits the name buffer");
 inline constexpr char kUnknownAdapterName[] = "<unknown>";  // reported, unterminated, after a failure
 
 // The three outputs of GetDiscreteGraphicsInfo.

@@ -321,9 +321,9 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
                                                 R"({"index": 0, "description": "b", "vendorId": 1, "deviceId": 2}]})")},
        kExitSnapshot, "adapters[1].index: indexes must rise"},
       {"description too long",
-       {"--replay", dir.Write("l.json", head + R"("adapters": [{"index": 0, "description": ")" + std::string(128, 'a') +
+       {"--replay", dir.Write("l.json", head + R"("adapters": [{"index": 0, "description": ")" + std::string(129, 'a') +
                                             R"(", "vendorId": 1, "deviceId": 2}]})")},
-       kExitSnapshot, "longer than the 127"},
+       kExitSnapshot, "longer than the 128 UTF-16 units"},
       {"success as a failure code",
        {"--replay", dir.Write("hr.json", head + R"("adapters": [], "descFailures": [{"index": 0, "hr": 0}]})")},
        kExitSnapshot, "descFailures[0].hr: an HRESULT that reports a failure"},
@@ -658,6 +658,42 @@ TEST(MirelprobeLive, KeywordsReachTheDllAndCaptureReplaysToTheSameVerdict) {
     EXPECT_NE(err.find(f.says), std::string::npos) << err;
     EXPECT_EQ(ErrorLines(err), 1u) << err;
   }
+}
+
+// DXGI's field holds 128 units; a driver that fills it leaves no terminator and
+// the module keeps the name whole. Its capture must replay: by UTF-8, and by units
+// where a lone surrogate makes the tool write them.
+TEST(MirelprobeLive, AFullDescriptionFieldCapturesAndReplays) {
+  TempDir dir("test");
+  std::u16string plain = u"NVIDIA GeForce RTX 4090 ";
+  plain.resize(128, u'x');
+  std::u16string surrogate(127, u'y');
+  surrogate += u'\xD800';
+  g_fake = {};
+  g_fake.run.ok = true;
+  g_fake.run.machine = MachineOf("hybrid-intel-nvidia.json");
+  auto& records = g_fake.run.machine.enumeration.records;
+  ASSERT_GE(records.size(), 2u);
+  records[0].description = plain;
+  records[1].description = surrogate;
+  ASSERT_EQ(records[0].description.size(), 128u);
+  ASSERT_EQ(records[1].description.size(), 128u);
+  g_fake.run.verdict = Explain(g_fake.run.machine, mirel::UnsupportedVgaList().Snapshot()).verdict;
+  ASSERT_TRUE(g_fake.run.verdict.discrete);
+
+  const std::string capture = dir.Path("full.json");
+  std::string out, err;
+  ASSERT_EQ(RunWith({"--capture", capture, "--json"}, FakeLive, out, err), kExitOk) << err;
+  EXPECT_EQ(schema_check::Problem("snapshot", ReadAll(capture)), "");
+  const rapidjson::Document live = JsonReportOf({0, out, err});
+
+  std::string replayOut, replayErr;
+  ASSERT_EQ(RunWith({"--replay", capture, "--json"}, FakeLive, replayOut, replayErr), kExitOk) << replayErr;
+  const rapidjson::Document replay = JsonReportOf({0, replayOut, replayErr});
+  EXPECT_TRUE(replay["verdict"] == live["verdict"]);
+  EXPECT_TRUE(replay["adapters"] == live["adapters"]);
+  ASSERT_EQ(replay["adapters"][1]["descriptionUnits"].Size(), 128u);
+  EXPECT_EQ(replay["adapters"][1]["descriptionUnits"][127].GetUint(), 0xD800u);
 }
 
 // A support engineer replays a customer's report: it keeps the customer's list

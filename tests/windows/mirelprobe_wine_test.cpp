@@ -300,6 +300,32 @@ void RunScenarios(DxgiStandinApi& api) {
     CHECK(again["adapters"] == doc["adapters"]);
     CHECK(again["descFailures"] == doc["descFailures"]);
   }
+  {
+    // A driver that fills all 128 units of the name leaves no terminator: the DLL
+    // takes the whole field, and the capture of such a machine replays.
+    probe::ScopedCase scope("a description that fills its field");
+    api.Reset();
+    api.AddAdapter(L"NVIDIA GeForce GTX 1650", 0x10DE, 0x1F82, S_OK);
+    api.Misbehave(DXGI_STANDIN_FULL_DESC, 0, 0);
+    const Output json = RunTool({"--json", "--force", "--capture", capture});
+    CHECK(json.status == mirelprobe::kExitOk);
+    CHECK(Valid("snapshot", ReadText(probe::ExeDir() + L"capture.json")));
+    rapidjson::Document doc;
+    doc.Parse(json.out.c_str());
+    if (CHECK(!doc.HasParseError() && doc.HasMember("adapters") && doc["adapters"].Size() == 1)) {
+      CHECK(doc["adapters"][0]["description"].GetStringLength() == 128);
+      CHECK(doc["agree"].GetBool());
+      api.Reset();
+      const Output replay = RunTool({"--replay", capture, "--json"});
+      CHECK(replay.status == mirelprobe::kExitOk);
+      rapidjson::Document again;
+      again.Parse(replay.out.c_str());
+      if (CHECK(!again.HasParseError() && again.IsObject() && again.HasMember("verdict"))) {
+        CHECK(again["verdict"] == doc["verdict"]);
+        CHECK(again["adapters"] == doc["adapters"]);
+      }
+    }
+  }
 }
 
 // Per-customer folders of snapshots, each named m.json, replayed against an

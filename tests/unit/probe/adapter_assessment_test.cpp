@@ -137,6 +137,37 @@ TEST(AdapterAssessment, Verdicts) {
   }
 }
 
+// The one containment search, which the tool uses too: the first place, as find gives it.
+TEST(AdapterAssessment, FindInGivesTheFirstPlace) {
+  constexpr std::size_t npos = std::u16string_view::npos;
+  struct Case {
+    const char* name;
+    std::u16string_view text;
+    std::u16string_view keyword;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {"empty keyword in an empty name", u"", u"", 0},
+      {"empty keyword", u"abc", u"", 0},
+      {"keyword longer than the name", u"ab", u"abc", npos},
+      {"the whole name", u"abc", u"abc", 0},
+      {"one unit, last", u"abc", u"c", 2},
+      {"one unit, absent", u"abc", u"d", npos},
+      {"two units, last", u"abcd", u"cd", 2},
+      {"last unit differs", u"abcd", u"abce", npos},
+      {"head repeats before the hit", u"aaab", u"aab", 1},
+      {"head matches, tail does not, then a hit", u"abxabc", u"abc", 3},
+      {"odd place", u"xabc", u"abc", 1},
+      {"first of two hits", u"r5 r5", u"r5", 0},
+      {"units beyond ASCII", u"\u00e4\u4e2d\u00e4\u4e2dx", u"\u4e2dx", 3},
+      {"a pair of units", u"gpu \xD83D\xDE00", u"\xDE00", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(mirel::FindIn(c.text, c.keyword), c.at);
+  }
+}
+
 TEST(AdapterAssessment, LowersOnlyAsciiCapitals) {
   for (char32_t u = 0; u <= 0xFFFF; ++u) {
     const auto unit = static_cast<char16_t>(u);

@@ -55,7 +55,7 @@ TEST(DxgiEnumeration, Reports) {
   const std::string eFailAt0 = "0:" + std::to_string(E_FAIL);
   std::vector<std::string> bounded;
   std::vector<UINT> boundedRequests;
-  for (UINT i = 0; i < mirel::kMostAdapterRequests; ++i) {
+  for (UINT i = 0; i < 64; ++i) {  // the bound, written out: a changed constant must fail here
     bounded.push_back(std::to_string(i) + (i % 2 ? ":B" : ":A"));
     boundedRequests.push_back(i);
   }

@@ -24,6 +24,18 @@ Reason AtAdapter(Reason r, std::uint32_t index) {
   return r;
 }
 
+// "\"amd\", \"radeon\", ...", in the module's order.
+std::string DiscreteKeywordsText() {
+  std::string text;
+  for (const mirel::DiscreteKeyword& k : mirel::kDiscreteKeywords) text += (text.empty() ? "" : ", ") + Quote(k.text);
+  return text;
+}
+
+const std::string& SoftwarePrefixText() {
+  static const std::string text = Quote(mirel::kSoftwareAdapterPrefix);
+  return text;
+}
+
 std::string NoAdapterText(const Machine& m) {
   return m.enumeration.descFailures.empty() ? "there is no adapter" : "no adapter could be described";
 }
@@ -60,25 +72,27 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
   if (!first) {
     e.discrete = MakeReason("no-adapter", "no: " + NoAdapterText(m) + ", so there is no first name");
   } else if (a.discrete) {
-    e.discrete = AtAdapter(MakeReason("keyword", "yes: the first name contains \"" +
-                                                     mirel::ConvertWideToUtf8(std::u16string(a.discreteKeyword)) +
-                                                     "\" (" + AdapterText(*first) + ")"),
+    e.discrete = AtAdapter(MakeReason("keyword", "yes: the first name contains " + Quote(a.discreteKeyword) + " (" +
+                                                     AdapterText(*first) + ")"),
                            first->index);
     e.discrete.keyword = std::u16string(a.discreteKeyword);
   } else {
     e.discrete = AtAdapter(MakeReason("no-keyword", "no: the first name (" + AdapterText(*first) +
-                                                        ") contains none of \"amd\", \"radeon\", \"nvidia\", \"geforce\""),
+                                                        ") contains none of " + DiscreteKeywordsText()),
                            first->index);
   }
 
   if (a.softwareAdapterFirst) {
     e.unsupported.push_back(AtAdapter(
-        MakeReason("software-adapter", "yes: adapter 0 has the software render adapter's ids (vendor 0x1414, device 0x008C)"),
+        MakeReason("software-adapter", "yes: adapter 0 has the software render adapter's ids (vendor " +
+                                           HexText(mirel::kSoftwareAdapterVendorId) + ", device " +
+                                           HexText(mirel::kSoftwareAdapterDeviceId) + ")"),
         0));
   }
   if (a.microsoftPrefix) {
     e.unsupported.push_back(
-        AtAdapter(MakeReason("microsoft-prefix", "yes: the first name starts with \"microsoft\" (" + AdapterText(*first) + ")"),
+        AtAdapter(MakeReason("microsoft-prefix", "yes: the first name starts with " + SoftwarePrefixText() + " (" +
+                                                     AdapterText(*first) + ")"),
                   first->index));
   }
   if (a.emptyFirstName) {
@@ -116,8 +130,9 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
   // What would surprise a reader of the verdict.
   if (first && !a.discrete) {
     for (std::size_t i = 1; i < m.enumeration.records.size(); ++i) {
-      // The discrete test reads no keyword: an empty list spares a search per adapter.
-      if (!mirel::AssessAdapters({m.enumeration.records[i]}, mirel::KeywordList()).discrete) continue;
+      mirel::AdapterName lowered;
+      mirel::LowerAsciiInto(m.enumeration.records[i].description.view(), lowered);
+      if (!mirel::FindDiscreteKeyword(lowered.view())) continue;
       e.notes.push_back({"discrete-not-first", AdapterText(m.enumeration.records[i]) +
                                                    " has a discrete name, but only the first adapter decides (hybrid "
                                                    "laptops often list the integrated adapter first)"});
@@ -130,16 +145,17 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
       e.notes.push_back({"keyword-marks-first", "only the keyword list marks the first adapter (keyword " +
                                                     Quote(keywords[k.keywordIndex]) +
                                                     " is the first found in its name): it is not the software render "
-                                                    "adapter and its name does not start with \"microsoft\""});
+                                                    "adapter and its name does not start with " +
+                                                    SoftwarePrefixText()});
     } else {
       e.notes.push_back({"keyword-other-adapter", "the unsupported flag comes from " +
                                                       AdapterText(m.enumeration.records[k.recordPosition]) +
                                                       ", not from the first adapter: every adapter's name is searched"});
     }
   }
-  if (a.loweredFirstName.view().find(u"microsoft") != std::u16string_view::npos && !a.microsoftPrefix) {
-    e.notes.push_back({"microsoft-not-prefix",
-                       "the first name has \"microsoft\" in it but does not start with it, so that rule does not apply"});
+  if (!a.microsoftPrefix && mirel::FindIn(a.loweredFirstName.view(), mirel::kSoftwareAdapterPrefix) != std::u16string_view::npos) {
+    e.notes.push_back({"microsoft-not-prefix", "the first name has " + SoftwarePrefixText() +
+                                                   " in it but does not start with it, so that rule does not apply"});
   }
   for (std::size_t i = 0; i < m.enumeration.records.size(); ++i) {
     const AdapterRecord& r = m.enumeration.records[i];

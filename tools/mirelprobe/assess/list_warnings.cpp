@@ -26,6 +26,12 @@ std::string Element(std::size_t i, std::u16string_view k) {
   return "element " + std::to_string(i + 1) + " " + shown;
 }
 
+// The hit of `keyword` after the one at `at`, by the module's search.
+std::size_t NextHit(std::u16string_view name, std::u16string_view keyword, std::size_t at) {
+  const std::size_t next = mirel::FindIn(name.substr(at + 1), keyword);
+  return next == std::u16string_view::npos ? next : at + 1 + next;
+}
+
 std::u16string Lowered(const AdapterRecord& a) {
   mirel::AdapterName lowered;
   mirel::LowerAsciiInto(a.description.view(), lowered);
@@ -83,13 +89,13 @@ std::vector<std::size_t> FirstOccurrences(const mirel::KeywordList& list) {
 bool Hits(std::u16string_view keyword, const AdapterRecord& adapter) {
   mirel::AdapterName lowered;
   mirel::LowerAsciiInto(adapter.description.view(), lowered);
-  return lowered.view().find(keyword) != std::u16string_view::npos;
+  return mirel::FindIn(lowered.view(), keyword) != std::u16string_view::npos;
 }
 
 bool InsideWord(std::u16string_view keyword, std::u16string_view name, std::u16string* word) {
   if (keyword.empty()) return false;
   bool first = true;
-  for (std::size_t at = name.find(keyword); at != std::u16string_view::npos; at = name.find(keyword, at + 1)) {
+  for (std::size_t at = mirel::FindIn(name, keyword); at != std::u16string_view::npos; at = NextHit(name, keyword, at)) {
     const std::size_t end = at + keyword.size();
     const bool before = at > 0 && IsWordUnit(name[at - 1]) && IsWordUnit(keyword.front());
     const bool after = end < name.size() && IsWordUnit(name[end]) && IsWordUnit(keyword.back());
@@ -135,7 +141,7 @@ std::vector<KeywordUse> UseOfKeywords(const std::vector<const Machine*>& machine
       bool hit = false;
       KeywordUse& use = uses[k];
       for (std::size_t a = 0; a < lowered.size(); ++a) {
-        if (lowered[a].find(list[k]) == std::u16string::npos) continue;
+        if (mirel::FindIn(lowered[a], list[k]) == std::u16string_view::npos) continue;
         hit = true;
         if (!seen[k].insert(ids[a]).second) continue;
         use.names.emplace_back(machine.enumeration.records[a].description.view());

@@ -83,7 +83,6 @@ struct Machine {
   bool fromLog = false;
 };
 
-constexpr std::size_t kMaxDescriptionUnits = 127;
 constexpr std::int32_t kDxgiErrorNotFound = static_cast<std::int32_t>(0x887A0002u);
 
 inline bool HasSoftwareIds(const AdapterRecord& a) { return mirel::HasSoftwareAdapterIds(a); }

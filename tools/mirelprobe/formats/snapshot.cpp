@@ -69,8 +69,10 @@ struct Reader {
         out.push_back(static_cast<char16_t>(u.GetUint()));
       }
     }
-    if (out.size() > kMaxDescriptionUnits) {
-      return Fail(where + ".description", "longer than the 127 UTF-16 units DXGI can report");
+    // The module's bound: a full field without a terminator is kept whole.
+    if (out.size() > mirel::AdapterName::kCapacity) {
+      return Fail(where + ".description",
+                  "longer than the " + std::to_string(mirel::AdapterName::kCapacity) + " UTF-16 units DXGI can report");
     }
     if (out.find(u'\0') != std::u16string::npos) {
       return Fail(where + ".description", "holds a NUL, which DXGI's name cannot contain");
