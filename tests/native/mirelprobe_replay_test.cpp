@@ -229,8 +229,8 @@ TEST(DebugLogReplay, TellsContinuationsFromOtherWriters) {
        Start() + "[2024/01/05 09:03:07:ERROR:mirelplayer_wrapper.cpp(189)] EnumAdapters name:AMD\n", {}, 1},
       {"a start line with more after it", Start() + Name("Intel") + L(mirel::kProbeStartSite, " again"), {"Intel"}, 1},
       {"a line without a prefix before any name", Start() + "plain text\n" + Name("Intel"), {"Intel"}, 1},
-      {"a continuation that would pass DXGI's 127 units", Start() + Name(longer) + "0123456789\n", {longer}, 1},
-      {"a continuation that fits", Start() + Name(longer) + "012345\n", {longer + "\n012345"}, 0},
+      {"a continuation that would pass the field's 128 units", Start() + Name(longer) + "01234567\n", {longer}, 1},
+      {"a continuation that fills the field", Start() + Name(longer) + "0123456\n", {longer + "\n0123456"}, 0},
       {"an HRESULT that is no number", Start() + L(mirel::kDescErrorSite, "E_FAIL") + Name("Intel"), {"Intel"}, 1},
   };
   for (const Case& c : cases) {

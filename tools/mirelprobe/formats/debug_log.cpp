@@ -107,7 +107,7 @@ class Reader {
     if (!ParsePrefix(s, p)) {
       // No prefix: the rest of a name the DLL wrote with a CR or LF in it, while
       // the name stays within what DXGI can report; else another writer's.
-      if (name_ && Units(*name_) + 1 + Units(s) <= kMaxDescriptionUnits) {
+      if (name_ && Units(*name_) + 1 + Units(s) <= mirel::AdapterName::kCapacity) {
         name_->append("\n").append(s);
         ++out_.continuationLines;
         if (lastUnterminated) Current().cutAtEnd = true;
