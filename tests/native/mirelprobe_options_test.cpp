@@ -111,7 +111,7 @@ TEST(MirelprobeOptions, ABadLineSaysWhatIsWrong) {
        "--keyword-report cannot be combined with --summary"},
       {"--summary with --json", {"--replay", "a", "--summary", "--json"}, "--summary and --json cannot be combined"},
       {"--force with nothing to replace", {"--replay", "a", "--force"},
-       "--force needs --capture, --write-expect or --html: there is no file for it to replace"},
+       "--force needs --capture, --write-expect, --html or --output: there is no file for it to replace"},
       {"an output to standard output", {"--replay", "a", "--html", "-"},
        "only --keywords, --replay and --check-sdk read standard input (-); other options need a FILE"},
       {"standard input twice", {"--replay", "-", "--keywords", "-"},

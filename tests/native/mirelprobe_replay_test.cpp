@@ -349,4 +349,74 @@ TEST(SavedEvidence, ReadsUtf8AndUtf16WithTheirMarks) {
   }
 }
 
+// --output puts the report in a file under the rules of every file the tool
+// writes; when it cannot, nothing is lost.
+TEST(SavedEvidence, OutputWritesTheReportToAFile) {
+  TempDir dir("output");
+  const std::string snapshot = MIRELPROBE_SNAPSHOTS "/hybrid-intel-nvidia.json";
+  const std::string log = dir.Write("debug.log", Start() + Name("Intel(R) UHD Graphics 630"));
+  struct Form {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Form forms[] = {
+      {"text", {"--replay", snapshot}},
+      {"--json", {"--replay", snapshot, "--json"}},
+      {"--summary", {"--replay", snapshot, "--summary"}},
+      {"a debug.log", {"--replay", log}},
+      {"a batch", {"--replay", snapshot, snapshot}},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.name);
+    const auto plain = RunTool(f.args);
+    std::vector<std::string> args = f.args;
+    const std::string file = dir.Path(std::string("out-") + std::to_string(&f - forms));
+    args.insert(args.end(), {"--output", file});
+    const auto r = RunTool(args);
+    EXPECT_EQ(r.status, plain.status) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(mirel_test::ReadAll(file), plain.out);
+    EXPECT_NE(r.err.find("wrote the report to " + file), std::string::npos) << r.err;
+  }
+
+  // A file is replaced only with --force, and never one the run reads or writes otherwise.
+  const std::string kept = dir.Write("kept.txt", "old");
+  const std::string report = dir.Write("report.json", RunTool({"--replay", snapshot, "--json"}).out);
+  const std::string keywords = dir.Write("k.json", R"(["g41"])");
+  struct Refused {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+    bool textOnStdout;
+  };
+  const Refused refused[] = {
+      {"an existing file", {"--replay", snapshot, "--output", kept}, kExitCapture, "exists; add --force", true},
+      {"an existing file, --json", {"--replay", snapshot, "--json", "--output", kept}, kExitCapture, "exists", false},
+      {"the file it replays", {"--replay", report, "--output", report, "--force"}, kExitCapture, "this run reads", true},
+      {"the keyword file", {"--replay", snapshot, "--keywords", keywords, "--output", keywords, "--force"}, kExitCapture,
+       "this run reads", true},
+      {"the page's file", {"--replay", snapshot, "--html", kept, "--output", kept, "--force"}, kExitUsage,
+       "another option writes too", false},
+      {"standard output as a file", {"--replay", snapshot, "--output", "-"}, kExitUsage, "need a FILE", false},
+  };
+  const std::string reportBytes = mirel_test::ReadAll(report);
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunTool(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(mirel_test::ReadAll(kept), "old");
+    EXPECT_EQ(mirel_test::ReadAll(report), reportBytes);
+    EXPECT_EQ(mirel_test::ReadAll(keywords), R"(["g41"])");
+    EXPECT_EQ(r.out.find("Assessment of the ") == 0, c.textOnStdout) << r.out;
+  }
+  const auto json = RunTool({"--replay", snapshot, "--json", "--output", kept});
+  EXPECT_STREQ(Validated("error", json.out)["error"]["kind"].GetString(), "output-file");
+
+  const auto forced = RunTool({"--replay", snapshot, "--summary", "--output", kept, "--force"});
+  EXPECT_EQ(forced.status, kExitOk) << forced.err;
+  EXPECT_EQ(mirel_test::ReadAll(kept), RunTool({"--replay", snapshot, "--summary"}).out);
+}
+
 }  // namespace

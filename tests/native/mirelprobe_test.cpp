@@ -351,7 +351,7 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
       {"capture and replay", {"--replay", good, "--capture", dir.Path("c.json")}, kExitUsage, "cannot be combined"},
       {"two inputs from standard input", {"--replay", "-", "--keywords", "-"}, kExitUsage,
        "standard input (-) can give one input only, but --keywords and --replay both name it"},
-      {"force without a target", {"--replay", good, "--force"}, kExitUsage, "--force needs --capture, --write-expect or --html"},
+      {"force without a target", {"--replay", good, "--force"}, kExitUsage, "--force needs --capture, --write-expect, --html or --output"},
       {"check-sdk and replay", {"--replay", good, "--check-sdk"}, kExitUsage, "--check-sdk cannot be combined with --replay"},
       {"an optional FILE is no option", {"--check-sdk", "--keywords", good}, kExitUsage,
        "--check-sdk cannot be combined with --keywords"},

@@ -20,6 +20,7 @@ const ValueOption kValueOptions[] = {
     {"--expect", &Options::expectFile},
     {"--write-expect", &Options::writeExpectFile},
     {"--html", &Options::htmlFile},
+    {"--output", &Options::outputFile},
 };
 
 struct FlagOption {
@@ -184,15 +185,20 @@ void CheckCombinations(Parse& p) {
     }
   }
   if (o.summary && o.json) p.Fail("--summary and --json cannot be combined");
-  if (o.force && o.captureFile.empty() && o.writeExpectFile.empty() && o.htmlFile.empty()) {
-    p.Fail("--force needs --capture, --write-expect or --html: there is no file for it to replace");
+  if (o.force && o.captureFile.empty() && o.writeExpectFile.empty() && o.htmlFile.empty() && o.outputFile.empty()) {
+    p.Fail("--force needs --capture, --write-expect, --html or --output: there is no file for it to replace");
+  }
+  for (const std::string* other : {&o.captureFile, &o.writeExpectFile, &o.htmlFile}) {
+    if (!o.outputFile.empty() && *other == o.outputFile) {
+      p.Fail("--output names a file another option writes too: " + o.outputFile);
+    }
   }
 }
 
 // Standard input is for one input only, and never an output.
 void CheckStandardInput(Parse& p) {
   const Options& o = p.parsed.options;
-  for (const std::string* file : {&o.captureFile, &o.writeExpectFile, &o.expectFile, &o.htmlFile}) {
+  for (const std::string* file : {&o.captureFile, &o.writeExpectFile, &o.expectFile, &o.htmlFile, &o.outputFile}) {
     if (*file == "-") p.Fail("only --keywords, --replay and --check-sdk read standard input (-); other options need a FILE");
   }
   std::vector<const char*> fromStdin;
@@ -231,9 +237,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 std::string HelpText(bool liveSupported) {
   std::string text =
       "Usage: mirelprobe [--keywords FILE] [--json | --summary] [--capture FILE]\n"
-      "                  [--html FILE] [--force]\n"
+      "                  [--html FILE] [--output FILE] [--force]\n"
       "       mirelprobe --replay FILE|FOLDER... [--keywords FILE] [--json | --summary]\n"
-      "                  [--expect FILE] [--write-expect FILE] [--html FILE] [--force]\n"
+      "                  [--expect FILE] [--write-expect FILE] [--html FILE]\n"
+      "                  [--output FILE] [--force]\n"
       "       mirelprobe --replay FOLDER... --keyword-report [--keywords FILE] [--json]\n"
       "       mirelprobe --check-sdk [FILE] [--json]\n"
       "\n"
@@ -241,6 +248,10 @@ std::string HelpText(bool liveSupported) {
       "unsupported. Without --replay it loads mirelplayer_wrapper.dll from its own\n"
       "folder, prints the DLL's verdict, every adapter DXGI enumerated and the reason\n"
       "for each answer. Options may come in any order.\n"
+      "\n"
+      "The DLL's two rules: \"discrete\" looks only at the first adapter's name (an\n"
+      "AMD, Radeon, NVIDIA or GeForce in it); \"unsupported\" fires on a keyword of\n"
+      "the list in any adapter's name, the first or not.\n"
       "\n"
       "Options:\n"
       "  --keywords FILE     a JSON array of strings: passed to UpdateUnsupportVGA\n"
@@ -251,8 +262,13 @@ std::string HelpText(bool liveSupported) {
       "  --capture FILE      also write the enumerated adapters as a snapshot\n"
       "  --html FILE         also write the report (or the batch) as one page that\n"
       "                      fetches nothing: tables to sort, print or read anywhere\n"
-      "  --force             let --capture, --write-expect or --html replace a file,\n"
-      "                      which keeps its mode (never a file this run reads)\n"
+      "  --output FILE       write the report (text, --json or --summary) to FILE as\n"
+      "                      UTF-8 instead of standard output, not wrapped unless\n"
+      "                      --width is given; if it cannot, the text report stays\n"
+      "                      on standard output\n"
+      "  --force             let --capture, --write-expect, --html or --output\n"
+      "                      replace a file, which keeps its mode (never a file this\n"
+      "                      run reads or writes otherwise)\n"
       "  --replay FILE...    assess the adapters of snapshots or --json reports, no\n"
       "                      DLL needed; a report replays with the keyword list it\n"
       "                      recorded, unless --keywords is given, and beside the\n"

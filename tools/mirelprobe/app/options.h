@@ -28,6 +28,7 @@ struct Options {
   std::string expectFile;
   std::string writeExpectFile;
   std::string htmlFile;  // --html: a page beside the other output
+  std::string outputFile;  // --output: the report written here instead of standard output
   bool widthGiven = false;
   unsigned width = 0;  // with widthGiven: columns to wrap text at, 0 for none
 };

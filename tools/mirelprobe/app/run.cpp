@@ -316,6 +316,26 @@ int LiveCommand(const Options& o, LiveProbe live, ListChoice& list, std::vector<
   return ReportOn(o, dll.machine, list, report, keep, width, io);
 }
 
+// --output: the report goes to the file, under the rules of every file the tool
+// writes; one that cannot be written leaves a text report on standard output.
+int WriteOutput(const Options& o, int status, std::vector<std::string> keep, Streams& io) {
+  if (io.out.empty()) return status;
+  for (const std::string* other : {&o.captureFile, &o.htmlFile, &o.writeExpectFile}) {
+    if (!other->empty()) keep.push_back(*other);
+  }
+  const std::string text = o.json ? io.out : Escape(io.out, false, true);
+  const WriteOutcome wrote = WriteFileSafely(o.outputFile, text, o.force, keep);
+  if (!wrote.ok) {
+    const std::string failure = o.outputFile + ": " + wrote.error;
+    if (o.json) return io.Fail(kExitCapture, failure);
+    io.err += ToolLine(failure);
+    return kExitCapture;
+  }
+  io.err += ToolLine("wrote the report to " + o.outputFile + " (" + std::to_string(text.size()) + " bytes)");
+  io.out.clear();
+  return status;
+}
+
 // What every run but --check-sdk, --help and --version does.
 int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
   if (!live) {
@@ -331,9 +351,11 @@ int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
   if (!o.keywordsFile.empty()) {
     if (const int status = ReadKeywordFile(o, list, keep, io)) return status;
   }
-  const unsigned width = o.widthGiven ? o.width : TerminalWidth();
-  if (!o.replayFiles.empty()) return ReplayCommand(o, list, keep, width, io);
-  return LiveCommand(o, live, list, keep, width, io);
+  // A file is no terminal: it gets the lines unwrapped, as a pipe does.
+  const unsigned width = o.widthGiven ? o.width : o.outputFile.empty() ? TerminalWidth() : 0;
+  const int status =
+      !o.replayFiles.empty() ? ReplayCommand(o, list, keep, width, io) : LiveCommand(o, live, list, keep, width, io);
+  return o.outputFile.empty() ? status : WriteOutput(o, status, std::move(keep), io);
 }
 
 int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
@@ -349,7 +371,10 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     out = "mirelprobe " MIRELPROBE_VERSION "\n";
     return kExitOk;
   }
-  if (o.checkSdk) return CheckSdkCommand(o, io);
+  if (o.checkSdk) {
+    const int status = CheckSdkCommand(o, io);
+    return o.outputFile.empty() ? status : WriteOutput(o, status, {o.checkSdkFile}, io);
+  }
   return AssessCommand(o, live, io);
 }
 
