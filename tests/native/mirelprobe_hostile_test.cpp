@@ -10,38 +10,18 @@
 #include "exit_status.h"
 #include "hostile_files.h"
 #include "reader_limits.h"
+#include "terminal_text.h"
 #include "text_format.h"
 #include "tool_run.h"
 #include "tool_test.h"
 
 using namespace mirelprobe;
+using mirel_test::RawControl;
 using mirel_test::RunTool;
 using mirel_test::TempDir;
 using mirel_test::ToolRun;
 
 namespace {
-
-// What a terminal would act on: C0 but the line feed, DEL, C1, the bidirectional
-// controls and the line and paragraph separators. Empty when the text has none,
-// else the first one as U+XXXX and the text around it.
-std::string RawControl(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (i + length > text.size()) length = text.size() - i;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    const bool bad = (c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E ||
-                     c == 0x200F || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    if (bad) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
-      return std::string(buf) + " in: " + text.substr(i < 40 ? 0 : i - 40, 80);
-    }
-    i += length;
-  }
-  return "";
-}
 
 bool ParsesAsUtf8(const std::string& json) {
   rapidjson::Document doc;
@@ -280,14 +260,7 @@ TEST(MirelprobeLimits, EachLimitHoldsAtItsBoundAndRefusesPastIt) {
 TEST(MirelprobeLimits, TheLargestReportTheToolWritesReadsBack) {
   TempDir dir("largest");
   const std::string snapshot = dir.Write("s.json", mirel_test::SnapshotNearTheLimit());
-  // As many keywords as read, as many bytes as read, each byte one that is
-  // written back as three (U+FFFD); the first name holds the first keyword, so
-  // that the search ends there as it does in the DLL.
-  const std::size_t entries = kMostKeywordValues - 1;
-  const std::size_t each = kMaxKeywordBytes / entries - 3;
-  std::string keywords = "[";
-  for (std::size_t i = 0; i < entries; ++i) keywords += (i ? ",\"" : "\"") + std::string(each, '\xff') + "\"";
-  keywords += "]";
+  const std::string keywords = mirel_test::LargestKeywordFile();
   ASSERT_LE(keywords.size(), kMaxKeywordBytes);
   const std::string keywordFile = dir.Write("k.json", keywords);
 

@@ -61,6 +61,19 @@ inline std::string SnapshotNearTheLimit() {
   return s + std::string(mirelprobe::kMaxSnapshotBytes - 1 - s.size(), ' ') + "\n";
 }
 
+// As many keywords as read and as many bytes, each byte one that is written back
+// as three (U+FFFD): with SnapshotNearTheLimit, the largest report the tool
+// writes. The first name holds the first keyword, so that the search ends there
+// as it does in the DLL.
+inline std::string LargestKeywordFile() {
+  const std::size_t entries = mirelprobe::kMostKeywordValues - 1;
+  const std::size_t each = mirelprobe::kMaxKeywordBytes / entries - 3;
+  std::string s = "[";
+  s.reserve(mirelprobe::kMaxKeywordBytes);
+  for (std::size_t i = 0; i < entries; ++i) s += (i ? ",\"" : "\"") + std::string(each, '\xff') + "\"";
+  return s + "]";
+}
+
 inline std::string DistinctKeywords(std::size_t count) {
   std::string s = "[";
   for (std::size_t i = 0; i < count; ++i) s += (i ? ",\"k" : "\"k") + std::to_string(i) + "\"";

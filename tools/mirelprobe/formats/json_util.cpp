@@ -101,6 +101,12 @@ void WriteString(JsonWriter& w, const std::string& utf8) {
   w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
 }
 
+void WriteString(JsonWriter& w, std::u16string_view text) {
+  // The conversion's output is valid UTF-8 already.
+  const std::string utf8 = mirel::ConvertWideToUtf8(text);
+  w.String(utf8.data(), static_cast<rapidjson::SizeType>(utf8.size()));
+}
+
 void WriteHresult(JsonWriter& w, std::int32_t hr) { WriteString(w, HexText(static_cast<std::uint32_t>(hr))); }
 
 void WriteMachineContext(JsonWriter& w, const Machine& m) {
@@ -132,7 +138,7 @@ void WriteAdapterFields(JsonWriter& w, const AdapterRecord& a) {
   w.Key("index");
   w.Uint(a.index);
   w.Key("description");
-  WriteString(w, mirel::ConvertWideToUtf8(a.description.view()));
+  WriteString(w, a.description.view());
   if (!RoundTripsAsUtf8(a.description.view())) {
     // Lone surrogates have no UTF-8 form: keep the exact units beside the readable text.
     w.Key("descriptionUnits");
@@ -205,7 +211,7 @@ void WriteKeywords(JsonWriter& w, const std::string& source, const std::string* 
   }
   w.Key("entries");
   w.StartArray();
-  for (std::u16string_view k : keywords) WriteString(w, mirel::ConvertWideToUtf8(k));
+  for (std::u16string_view k : keywords) WriteString(w, k);
   w.EndArray();
   w.EndObject();
 }

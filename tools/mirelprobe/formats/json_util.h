@@ -55,6 +55,8 @@ bool ReadHresult(const JsonValue& v, std::int32_t& out);
 // Every text of a --json document that is not the tool's own goes out through
 // here, made valid UTF-8 (each bad piece U+FFFD): the output always parses as UTF-8.
 void WriteString(JsonWriter& w, const std::string& utf8);
+// UTF-16 text (DXGI's names, keywords) as UTF-8: a lone surrogate becomes U+FFFD.
+void WriteString(JsonWriter& w, std::u16string_view text);
 void WriteHresult(JsonWriter& w, std::int32_t hr);
 
 // capturedAt, toolVersion, dllFileVersion, windows: those that are known.

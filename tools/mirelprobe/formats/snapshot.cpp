@@ -207,7 +207,7 @@ struct Reader {
     }
     for (const Value& e : entries->GetArray()) {
       if (!e.IsString()) return Fail("keywords.entries", "expected strings");
-      r.keywords.push_back(mirel::ConvertUtf8ToWide(e.GetString(), e.GetStringLength()));
+      r.keywords.push_back_utf8(e.GetString(), e.GetStringLength());
     }
     r.hasKeywords = true;
     std::string source, file;

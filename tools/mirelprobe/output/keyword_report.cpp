@@ -71,7 +71,7 @@ std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUs
     w.Key("place");
     w.Uint64(i + 1);
     w.Key("keyword");
-    WriteString(w, mirel::ConvertWideToUtf8(k[i]));
+    WriteString(w, k[i]);
     w.Key("machines");
     w.Uint64(u.machines);
     w.Key("names");
@@ -79,10 +79,10 @@ std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUs
     for (std::size_t n = 0; n < u.names.size(); ++n) {
       w.StartObject();
       w.Key("name");
-      WriteString(w, mirel::ConvertWideToUtf8(u.names[n]));
+      WriteString(w, u.names[n]);
       if (u.inside[n]) {
         w.Key("insideWord");
-        WriteString(w, mirel::ConvertWideToUtf8(WordAround(k[i], u.names[n])));
+        WriteString(w, WordAround(k[i], u.names[n]));
       }
       w.EndObject();
     }

@@ -185,7 +185,7 @@ std::string LogJsonReport(const LogReplayInput& in, const std::vector<Explanatio
       w.Key("index");
       w.Uint(r.index);
       w.Key("description");
-      WriteString(w, mirel::ConvertWideToUtf8(r.description.view()));
+      WriteString(w, r.description.view());
       w.EndObject();
     }
     w.EndArray();

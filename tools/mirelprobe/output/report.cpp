@@ -95,7 +95,7 @@ void WriteReason(JsonWriter& w, const Reason& r) {
   WriteString(w, r.rule);
   if (!r.keyword.empty() || r.rule == "keyword") {
     w.Key("keyword");
-    WriteString(w, mirel::ConvertWideToUtf8(r.keyword));
+    WriteString(w, r.keyword);
   }
   if (r.place) {
     w.Key("place");
