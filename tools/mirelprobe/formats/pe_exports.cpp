@@ -41,10 +41,14 @@ PeExports Fail(PeStatus status, std::string problem) {
   return result;
 }
 
-}  // namespace
+// What the headers say: the sections, and the export directory's address (0: none).
+struct Layout {
+  std::vector<Section> sections;
+  std::uint32_t exportRva = 0;
+};
 
-PeExports ReadPeExports(const std::string& bytes) {
-  const Reader r(bytes);
+// The headers of a 32-bit x86 PE file, or why the bytes are not one (status kOk).
+PeExports ReadHeaders(const Reader& r, const std::string& bytes, Layout& layout) {
   if (!r.Has(0, 64) || bytes[0] != 'M' || bytes[1] != 'Z') return Fail(PeStatus::kNotPe, "not a PE file (no MZ header)");
   const std::uint32_t pe = r.U32(0x3C);
   if (!r.Has(pe, 4)) return Fail(PeStatus::kTruncated, "truncated: the PE header lies beyond the end of the file");
@@ -67,34 +71,35 @@ PeExports ReadPeExports(const std::string& bytes) {
   if (!r.Has(sections_at, std::uint64_t{section_count} * 40)) {
     return Fail(PeStatus::kTruncated, "truncated: the section table is cut off");
   }
-  std::vector<Section> sections;
   for (std::uint32_t i = 0; i < section_count; ++i) {
     const std::size_t s = sections_at + i * 40u;
-    sections.push_back(Section{r.U32(s + 12), r.U32(s + 8), r.U32(s + 20), r.U32(s + 16)});
+    layout.sections.push_back(Section{r.U32(s + 12), r.U32(s + 8), r.U32(s + 20), r.U32(s + 16)});
   }
-  PeExports result;
-  result.status = PeStatus::kOk;
-  if (directory_count < 1 || optional_size < 96 + 8) return result;  // no export directory
-  const std::uint32_t export_rva = r.U32(optional + 96);
-  if (export_rva == 0) return result;
+  if (directory_count >= 1 && optional_size >= 96 + 8) layout.exportRva = r.U32(optional + 96);
+  PeExports ok;
+  ok.status = PeStatus::kOk;
+  return ok;
+}
 
-  // The file offset of size bytes at rva, when one section holds them in the file.
-  auto offset_of = [&](std::uint32_t rva, std::uint32_t size, std::size_t* at) {
-    for (const Section& s : sections) {
-      const std::uint64_t span = s.virtual_size > s.raw_size ? s.virtual_size : s.raw_size;
-      if (rva < s.address || rva - s.address >= span) continue;
-      const std::uint64_t inside = rva - s.address;
-      if (inside + size > s.raw_size) return false;
-      const std::uint64_t offset = s.raw_offset + inside;
-      if (!r.Has(offset, size)) return false;
-      *at = static_cast<std::size_t>(offset);
-      return true;
-    }
-    return false;
-  };
+// The file offset of size bytes at rva, when one section holds them in the file.
+bool OffsetOf(const Reader& r, const Layout& layout, std::uint32_t rva, std::uint32_t size, std::size_t* at) {
+  for (const Section& s : layout.sections) {
+    const std::uint64_t span = s.virtual_size > s.raw_size ? s.virtual_size : s.raw_size;
+    if (rva < s.address || rva - s.address >= span) continue;
+    const std::uint64_t inside = rva - s.address;
+    if (inside + size > s.raw_size) return false;
+    const std::uint64_t offset = s.raw_offset + inside;
+    if (!r.Has(offset, size)) return false;
+    *at = static_cast<std::size_t>(offset);
+    return true;
+  }
+  return false;
+}
 
+// The names of the export directory, each a NUL-terminated text in the file.
+PeExports ReadNames(const Reader& r, const std::string& bytes, const Layout& layout) {
   std::size_t directory = 0;
-  if (!offset_of(export_rva, 40, &directory)) {
+  if (!OffsetOf(r, layout, layout.exportRva, 40, &directory)) {
     return Fail(PeStatus::kTruncated, "truncated or damaged: the export directory is not in the file");
   }
   const std::uint32_t name_count = r.U32(directory + 24);
@@ -102,12 +107,14 @@ PeExports ReadPeExports(const std::string& bytes) {
   if (name_count > kMaxNames) return Fail(PeStatus::kTruncated, "damaged: the export table claims " +
                                                                     std::to_string(name_count) + " names");
   std::size_t names = 0;
-  if (name_count != 0 && !offset_of(names_rva, name_count * 4u, &names)) {
+  if (name_count != 0 && !OffsetOf(r, layout, names_rva, name_count * 4u, &names)) {
     return Fail(PeStatus::kTruncated, "truncated or damaged: the export name table is not in the file");
   }
+  PeExports result;
+  result.status = PeStatus::kOk;
   for (std::uint32_t i = 0; i < name_count; ++i) {
     std::size_t name = 0;
-    if (!offset_of(r.U32(names + i * 4u), 1, &name)) {
+    if (!OffsetOf(r, layout, r.U32(names + i * 4u), 1, &name)) {
       return Fail(PeStatus::kTruncated, "truncated or damaged: export name " + std::to_string(i + 1) +
                                             " is not in the file");
     }
@@ -117,6 +124,16 @@ PeExports ReadPeExports(const std::string& bytes) {
     result.names.emplace_back(r.At(name), end - name);
   }
   return result;
+}
+
+}  // namespace
+
+PeExports ReadPeExports(const std::string& bytes) {
+  const Reader r(bytes);
+  Layout layout;
+  PeExports headers = ReadHeaders(r, bytes, layout);
+  if (headers.status != PeStatus::kOk || layout.exportRva == 0) return headers;  // a failure, or no export directory
+  return ReadNames(r, bytes, layout);
 }
 
 }  // namespace mirelprobe
