@@ -200,9 +200,8 @@ std::string AnswersTable(const ReportInput& in) {
                       rec ? YesNo(rec->verdict.unsupported) : "")) +
          Cell(E(e.unsupported[i].text)) + "</tr>\n";
   }
-  const bool nameDiffers = rec && (rec->verdict.nameWritten != in.verdict.nameWritten ||
-                                   (in.verdict.nameWritten && rec->verdict.name != in.verdict.name));
-  b += "<tr><th>name</th>" + Cell(NameText(in.verdict)) + was(nameDiffers, rec ? NameText(rec->verdict) : "") +
+  b += "<tr><th>name</th>" + Cell(NameText(in.verdict)) +
+       was(RecordedNameDiffers(in), rec ? NameText(rec->verdict) : "") +
        Cell(E(e.name.text)) + "</tr>\n";
   if (in.opinion) {
     const bool differs = Disagrees(in.opinion->opinion);

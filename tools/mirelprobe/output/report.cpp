@@ -154,6 +154,12 @@ bool Agree(const ReportInput& in) { return in.verdict == in.explanation->verdict
 
 bool HasRecordedVerdict(const ReportInput& in) { return in.recorded && in.recorded->hasVerdict; }
 
+bool RecordedNameDiffers(const ReportInput& in) {
+  if (!HasRecordedVerdict(in)) return false;
+  const Verdict& was = in.recorded->verdict;
+  return was.nameWritten != in.verdict.nameWritten || (was.nameWritten && was.name != in.verdict.name);
+}
+
 ReplayOutcome OutcomeOf(const ReportInput& in) {
   const Verdict& own = in.ownList ? in.ownList->verdict : in.verdict;
   return JudgeReplay(in.recorded->verdict, own, in.verdict);
@@ -216,9 +222,8 @@ std::string AnswerLines(const ReportInput& in) {
   out += "  unsupported   " + YesNo(in.verdict.unsupported) +
          recorded(rec && rec->verdict.unsupported != in.verdict.unsupported, rec ? YesNo(rec->verdict.unsupported) : "") +
          "\n";
-  const bool nameDiffers = rec && (rec->verdict.nameWritten != in.verdict.nameWritten ||
-                                   (rec->verdict.nameWritten && rec->verdict.name != in.verdict.name));
-  out += "  name          " + NameText(in.verdict) + recorded(nameDiffers, rec ? NameText(rec->verdict) : "") + "\n";
+  out += "  name          " + NameText(in.verdict) +
+         recorded(RecordedNameDiffers(in), rec ? NameText(rec->verdict) : "") + "\n";
   if (rec) {
     out += "  " + OutcomeText(in) + "\n";
     if (in.ownList) out += ListChangeLines(in);

@@ -41,6 +41,8 @@ struct ReportInput {
 bool Agree(const ReportInput& in);
 // A replayed report with a recorded verdict.
 bool HasRecordedVerdict(const ReportInput& in);
+// Of such a report: whether the name alone differs (written or not, or the text).
+bool RecordedNameDiffers(const ReportInput& in);
 // Of a replayed report with a recorded verdict: whether its own list gives it,
 // and whether the list in use does.
 ReplayOutcome OutcomeOf(const ReportInput& in);
