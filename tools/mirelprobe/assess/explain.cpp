@@ -56,7 +56,7 @@ void ExplainException(Explanation& e) {
   e.verdict.nameWritten = !e.verdict.name.empty();
   e.discrete = MakeReason("exception", "no: the enumeration ended with an exception, no name was judged");
   e.unsupported.push_back(MakeReason("exception", "yes: the enumeration ended with an exception"));
-  e.name = MakeReason("unknown", "\"<unknown>\": the enumeration ended with an exception");
+  e.name = MakeReason("unknown", Quote(e.verdict.name) + ": the enumeration ended with an exception");
 }
 
 void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Explanation& e) {

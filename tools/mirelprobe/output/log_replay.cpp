@@ -48,8 +48,8 @@ std::vector<std::string> NotInLog(const LogReplayInput& in) {
   return {
       "the keyword list the host set with UpdateUnsupportVGA: each call is judged with " + ListOrigin(in) +
           ", which is the DLL's at load",
-      "the adapters' vendor and device ids: the software render adapter is told by its name, which starts with "
-      "\"microsoft\" and decides the same way",
+      "the adapters' vendor and device ids: the software render adapter is told by its name, which starts with " +
+          Quote(mirel::kSoftwareAdapterPrefix) + " and decides the same way",
       "the Windows version, and so the DXGI factory interface asked for",
   };
 }

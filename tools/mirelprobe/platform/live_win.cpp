@@ -266,8 +266,8 @@ LiveRun RunLive(const std::string* keywordText) {
   }
   if (keywordText) update(keywordText->c_str());
 
-  // Zero-filled and longer than the 500 bytes the DLL may write: the name ends at the first NUL.
-  char name[512] = {};
+  // Zero-filled and longer than the most the DLL may write: the name ends at the first NUL.
+  char name[mirel::kLongestReportedName + 1] = {};
   bool unsupported = false;
   run.verdict.discrete = probe(name, &unsupported);
   run.verdict.unsupported = unsupported;
