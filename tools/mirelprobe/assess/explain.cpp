@@ -59,16 +59,18 @@ void ExplainException(Explanation& e) {
   e.name = MakeReason("unknown", Quote(e.verdict.name) + ": the enumeration ended with an exception");
 }
 
-void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Explanation& e) {
-  const mirel::AdapterAssessment a = mirel::AssessAdapters(m.enumeration.records, keywords);
-  const AdapterRecord* first = m.enumeration.records.empty() ? nullptr : &m.enumeration.records.front();
-  const std::string lowered = mirel::ConvertWideToUtf8(a.loweredFirstName.view());
-  const mirel::GraphicsAnswer answer = mirel::AnswerOf(a, lowered);
-  e.verdict.discrete = answer.discrete;
-  e.verdict.unsupported = answer.unsupported;
-  e.verdict.name = std::string(answer.name);
-  e.verdict.nameWritten = !e.verdict.name.empty();
+// The steps below share what the module's assessment found.
+struct Assessed {
+  const Machine& m;
+  const mirel::KeywordList& keywords;
+  const mirel::AdapterAssessment& a;
+  const AdapterRecord* first;  // null: no adapter was described
+};
 
+void ExplainDiscrete(const Assessed& s, Explanation& e) {
+  const Machine& m = s.m;
+  const mirel::AdapterAssessment& a = s.a;
+  const AdapterRecord* first = s.first;
   if (!first) {
     e.discrete = MakeReason("no-adapter", "no: " + NoAdapterText(m) + ", so there is no first name");
   } else if (a.discrete) {
@@ -81,7 +83,14 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
                                                         ") contains none of " + DiscreteKeywordsText()),
                            first->index);
   }
+}
 
+// Every rule that marks the machine unsupported, or why none does.
+void ExplainUnsupported(const Assessed& s, Explanation& e) {
+  const Machine& m = s.m;
+  const mirel::KeywordList& keywords = s.keywords;
+  const mirel::AdapterAssessment& a = s.a;
+  const AdapterRecord* first = s.first;
   if (a.softwareAdapterFirst) {
     e.unsupported.push_back(AtAdapter(
         MakeReason("software-adapter", "yes: adapter 0 has the software render adapter's ids (vendor " +
@@ -118,7 +127,11 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
     e.unsupported.push_back(MakeReason("none", "no: no keyword of the list (" + Count(keywords.size(), "entry", "entries") +
                                                    ") occurs in any adapter name"));
   }
+}
 
+void ExplainName(const Assessed& s, const std::string& lowered, Explanation& e) {
+  const Machine& m = s.m;
+  const AdapterRecord* first = s.first;
   if (!e.verdict.nameWritten) {
     e.name = MakeReason("not-written", first ? "not written: the first name is empty" : "not written: " + NoAdapterText(m));
   } else {
@@ -126,8 +139,14 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
     if (lowered.size() > mirel::kLongestReportedName) text += ", cut from " + std::to_string(lowered.size());
     e.name = AtAdapter(MakeReason("first-name", text + ")"), first->index);
   }
+}
 
-  // What would surprise a reader of the verdict.
+// What would surprise a reader of the verdict.
+void NoteSurprises(const Assessed& s, Explanation& e) {
+  const Machine& m = s.m;
+  const mirel::KeywordList& keywords = s.keywords;
+  const mirel::AdapterAssessment& a = s.a;
+  const AdapterRecord* first = s.first;
   if (first && !a.discrete) {
     for (std::size_t i = 1; i < m.enumeration.records.size(); ++i) {
       mirel::AdapterName lowered;
@@ -172,7 +191,23 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
   }
 }
 
-// The factory interface comes from the Windows version class, by the module's own rule.
+void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Explanation& e) {
+  const mirel::AdapterAssessment a = mirel::AssessAdapters(m.enumeration.records, keywords);
+  const AdapterRecord* first = m.enumeration.records.empty() ? nullptr : &m.enumeration.records.front();
+  const std::string lowered = mirel::ConvertWideToUtf8(a.loweredFirstName.view());
+  const mirel::GraphicsAnswer answer = mirel::AnswerOf(a, lowered);
+  e.verdict.discrete = answer.discrete;
+  e.verdict.unsupported = answer.unsupported;
+  e.verdict.name = std::string(answer.name);
+  e.verdict.nameWritten = !e.verdict.name.empty();
+
+  const Assessed s{m, keywords, a, first};
+  ExplainDiscrete(s, e);
+  ExplainUnsupported(s, e);
+  ExplainName(s, lowered, e);
+  NoteSurprises(s, e);
+}
+
 void ExplainFactoryInterface(const Machine& m, Explanation& e) {
   if (m.fromLog) {
     e.factory = MakeReason("not-recorded", "not known: a debug.log does not record the Windows version that chooses it");
