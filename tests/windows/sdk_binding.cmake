@@ -105,6 +105,8 @@ function(mirel_sdk_variant name)
   add_test(NAME sdk_${name}_check_sdk
     COMMAND ${CMAKE_COMMAND} -DWINE_RUN=${MIREL_WINE_RUN} -DPROBE=$<TARGET_FILE:mirelprobe>
             -DSDK=${_dir}/MirelPlayer.dll -DEXPECT_STATUS=${_status} "-DEXPECT_OUTPUT=${_wanted}"
+            -DSCHEMA=${PROJECT_SOURCE_DIR}/tools/mirelprobe/mirelprobe.schema.json
+            -DDOCS=${CMAKE_BINARY_DIR}/sdk-${name}-check-sdk
             -P ${CMAKE_CURRENT_LIST_DIR}/scripts/check_sdk_verdict.cmake)
   set_tests_properties(sdk_${name}_check_sdk PROPERTIES
     FIXTURES_REQUIRED wine TIMEOUT 120 LABELS wine ENVIRONMENT "WINEPREFIX=${MIREL_WINEPREFIX}")
@@ -143,6 +145,29 @@ if(TARGET mirelplayer_sdk_extra_virtual)
     CHECK runs 0 "QRTUrlSource: 428 bytes aligned to 4" "position 40: MirelPlayer::op40\n"
       "the header's operations are at the positions the wrapper calls"
     PROBE 0 "touched 428 of the ${MIREL_URL_SOURCE_ROOM_DEFAULT} bytes" ${_unseen})
+  mirel_sdk_variant(library-members
+    CONFIGURE refuses "QRTUrlSource holds members of C\\+\\+ standard library types"
+      "configure with the figures it prints: -DMIREL_PLAYER_SDK_URL_SOURCE_LAYOUT=SIZE:ALIGN"
+    CHECK runs 0 "QRTUrlSource: 452 bytes aligned to 4" "MIREL_PLAYER_SDK_URL_SOURCE_LAYOUT=452:4"
+    PROBE 0 "touched 428 of the ${MIREL_URL_SOURCE_ROOM_DEFAULT} bytes" ${_unseen})
+  # With the figures MSVC's build of the check printed: configure takes them, and
+  # refuses a source they say does not fit.
+  set(_dir ${MIREL_STANDIN_VARIANT_DIR}/library-members)
+  foreach(layout "460:4" "4100:4")
+    if(layout STREQUAL "460:4")
+      set(_expect -DCONFIGURE_ONLY=ON
+          "-DEXPECT_OUTPUT=QRTUrlSource is 460 bytes aligned to 4, within the ${MIREL_URL_SOURCE_ROOM_DEFAULT} bytes")
+    else()
+      set(_expect "-DEXPECT_FAILURE=QRTUrlSource is 4100 bytes aligned to 4 \\(as the compiled check reported it")
+    endif()
+    string(REPLACE ":" "-" _name "${layout}")
+    add_test(NAME sdk_library-members_layout_${_name}_configure
+      COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
+              -DBINARY_DIR=${CMAKE_BINARY_DIR}/sdk-library-members-${_name}-configure
+              -DSDK_DLL=${_dir}/MirelPlayer.dll -DSDK_INCLUDE_DIR=${_dir}/include -DSDK_URL_SOURCE_LAYOUT=${layout}
+              ${_expect} -P ${CMAKE_CURRENT_LIST_DIR}/scripts/sdk_variant_build.cmake)
+    set_tests_properties(sdk_library-members_layout_${_name}_configure PROPERTIES TIMEOUT 120 LABELS binary)
+  endforeach()
 endif()
 
 # The READMEs and the public header state the room this build's default reserves.

@@ -1,6 +1,6 @@
 # Builds the module against another MirelPlayer.dll in a build folder of its own.
 # cmake -DSOURCE_DIR= -DBINARY_DIR= -DTOOLCHAIN= -DSDK_DLL= [-DSDK_IMPORT_LIB=] [-DSDK_INCLUDE_DIR=]
-#       [-DROOM=bytes] [-DEXPECT_OUTPUT=regex&&regex...] [-DEXPECT_FAILURE=regex&&regex...]
+#       [-DROOM=bytes] [-DSDK_URL_SOURCE_LAYOUT=SIZE:ALIGN] [-DEXPECT_OUTPUT=regex&&regex...] [-DEXPECT_FAILURE=regex&&regex...]
 #       [-DCONFIGURE_ONLY=ON] -P this
 # Without EXPECT_FAILURE: configure (its output matching every EXPECT_OUTPUT regex),
 # then (unless CONFIGURE_ONLY) build the module and the MSVC-layout host, and run
@@ -16,6 +16,9 @@ if(SDK_INCLUDE_DIR)
 endif()
 if(ROOM)
   list(APPEND _args -DMIREL_URL_SOURCE_ROOM=${ROOM})
+endif()
+if(SDK_URL_SOURCE_LAYOUT)
+  list(APPEND _args -DMIREL_PLAYER_SDK_URL_SOURCE_LAYOUT=${SDK_URL_SOURCE_LAYOUT})
 endif()
 file(REMOVE_RECURSE ${BINARY_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} ${_args} OUTPUT_VARIABLE _out ERROR_VARIABLE _out RESULT_VARIABLE _result)
