@@ -6,7 +6,13 @@ find_program(MIREL_LLVM_OBJDUMP llvm-objdump-19 REQUIRED)
 add_test(NAME package_hardening_check
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_package_hardening.sh ${CMAKE_BINARY_DIR}/package-test/root
           ${PROJECT_SOURCE_DIR}/tools/check-hardening ${MIREL_LLVM_OBJDUMP} $<TARGET_FILE:version_resource_test>)
-set_tests_properties(package_hardening_check PROPERTIES FIXTURES_REQUIRED package LABELS package)
+# check-hardening itself: copies of the installed DLL with one fault each.
+add_test(NAME package_hardening_faults
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/check_hardening_faults.py ${PROJECT_SOURCE_DIR}/tools/check-hardening
+          ${MIREL_LLVM_OBJDUMP} ${CMAKE_BINARY_DIR}/package-test/root/bin/mirelplayer_wrapper.dll
+          ${CMAKE_BINARY_DIR}/package-test/hardening-faults)
+set_tests_properties(package_hardening_check package_hardening_faults PROPERTIES FIXTURES_REQUIRED package
+  LABELS package)
 
 # An overrun ends the process through int 0x29 with the stack cookie's code.
 add_test(NAME package_fail_fast_check
