@@ -3,10 +3,11 @@
 # make it (CPack with the MIREL_SIGN_* variables set), by throwaway certificates
 # made here, one packaging per way of giving the identity: a plain PEM key, a PEM
 # key protected by a passphrase read from a file, a PKCS#12 file whose passphrase
-# is in the environment. Beside them an unsigned packaging of the same build.
+# is in the environment, a plain key with a time stamp from a time-stamp authority
+# run here on the loopback. Beside them an unsigned packaging of the same build.
 # Each signed archive is named apart from the unsigned one and carries the
 # header's and the changelog's version; every PE file in it verifies against its
-# certificate (SHA-256, no time stamp) and not against another one; SHA256SUMS
+# certificate (SHA-256, time-stamped only when asked) and not against another one; SHA256SUMS
 # holds the signed bytes; every other file is the unsigned package's own. No
 # passphrase ever reaches osslsigncode's command line (a wrapper records it). A
 # protected key without its passphrase or with a wrong one, and a time-stamp
@@ -30,6 +31,10 @@ certificate() {
 }
 certificate plain && certificate protected 'pem passphrase' && certificate bundled 'p12 passphrase' &&
   certificate stranger || { echo "FAILED: openssl made no certificate"; exit 1; }
+"$openssl" req -x509 -newkey rsa:2048 -nodes -days 1 -subj "/CN=mirelplayer_wrapper test time stamps" \
+  -addext "extendedKeyUsage=critical,timeStamping" -addext "keyUsage=critical,digitalSignature" \
+  -keyout "$work/tsa.key.pem" -out "$work/tsa.cert.pem" >/dev/null 2>&1 ||
+  { echo "FAILED: openssl made no time-stamp certificate"; exit 1; }
 # OpenSSL reads a second line for -passout when both name one file: a copy.
 cp "$work/bundled.pass" "$work/bundled.export.pass"
 "$openssl" pkcs12 -export -in "$work/bundled.cert.pem" -inkey "$work/bundled.key.pem" \
@@ -89,8 +94,8 @@ check_version() {
   [ "$release" = "$version" ] || bad "the changelog's newest release is '$release', the header's version $version"
 }
 
-check_signed() {  # check_signed CASE SIGNER
-  local case=$1 signer=$2 zip top signed=0 f rel
+check_signed() {  # check_signed CASE SIGNER [stamped]
+  local case=$1 signer=$2 stamped=${3:-} zip top signed=0 f rel
   unpack "$case" || return
   check_version "$zip" "$top"
   (cd "$top" && sha256sum --quiet -c SHA256SUMS) || bad "$case: SHA256SUMS does not hold the signed files' hashes"
@@ -98,10 +103,16 @@ check_signed() {  # check_signed CASE SIGNER
     rel=${f#"$top"/}
     if [ "$(head -c 2 "$f")" = MZ ]; then
       signed=$((signed + 1))
-      "$osslsigncode" verify -CAfile "$work/$signer.cert.pem" -in "$f" >"$work/verify.log" 2>&1 ||
+      "$osslsigncode" verify -CAfile "$work/$signer.cert.pem" -TSA-CAfile "$work/tsa.cert.pem" -in "$f" \
+        >"$work/verify.log" 2>&1 ||
         { cat "$work/verify.log"; bad "$case: $rel does not verify against the signing certificate"; }
       grep -q '^Message digest algorithm *: SHA256' "$work/verify.log" || bad "$case: $rel is not signed with SHA-256"
-      grep -q '^Timestamp is not available' "$work/verify.log" || bad "$case: $rel carries a time stamp"
+      if [ -n "$stamped" ]; then
+        grep -q '^Timestamp Server Signature verification: ok' "$work/verify.log" ||
+          { cat "$work/verify.log"; bad "$case: $rel carries no time stamp that verifies"; }
+      else
+        grep -q '^Timestamp is not available' "$work/verify.log" || bad "$case: $rel carries a time stamp"
+      fi
       if "$osslsigncode" verify -CAfile "$work/stranger.cert.pem" -in "$f" >/dev/null 2>&1; then
         bad "$case: $rel verifies against a certificate that did not sign it"
       fi
@@ -125,6 +136,22 @@ check_signed protected protected
 TEST_P12_PASSPHRASE=$(head -n 1 "$work/bundled.pass") package pkcs12 MIREL_SIGN_PKCS12="$work/bundled.p12" \
   MIREL_SIGN_PASSPHRASE_ENV=TEST_P12_PASSPHRASE || { cat "$work/pkcs12.log"; bad "pkcs12: cpack"; }
 check_signed pkcs12 bundled
+
+# Two requests, one per PE file, then the authority ends by itself.
+/usr/bin/python3 "$(dirname "$0")/timestamp_server.py" "$openssl" "$work/tsa.cert.pem" "$work/tsa.key.pem" \
+  "$work" "$work/tsa.port" 2 >"$work/tsa.log" 2>&1 &
+tsa=$!
+for _ in $(seq 100); do [ -s "$work/tsa.port" ] && break; sleep 0.1; done
+if [ -s "$work/tsa.port" ]; then
+  package stamped MIREL_SIGN_CERT="$work/plain.cert.pem" MIREL_SIGN_KEY="$work/plain.key.pem" \
+    MIREL_SIGN_TIMESTAMP_URL="http://127.0.0.1:$(cat "$work/tsa.port")/" || { cat "$work/stamped.log"; bad "stamped: cpack"; }
+  check_signed stamped plain stamped
+else
+  cat "$work/tsa.log"
+  bad "the time-stamp authority did not start"
+fi
+kill "$tsa" 2>/dev/null
+wait "$tsa" 2>/dev/null
 
 # refused CASE WHY VAR=VALUE...: cpack fails, says WHY, and leaves no archive
 refused() {
