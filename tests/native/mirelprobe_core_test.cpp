@@ -1,6 +1,7 @@
-// mirelprobe's exit statuses, one table for the --json kind, the help and the
+// mirelprobe's exit statuses, one table for the --json kind, the help, the schema and the
 // README; and the one text each memory size, LUID and HRESULT is written as.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <cstdint>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "exit_status.h"
 #include "hresult_names.h"
+#include "mirelprobe_schema_text.h"
 #include "options.h"
 #include "text_format.h"
 
@@ -53,6 +55,24 @@ TEST(MirelprobeExitStatus, TheTableGivesTheKindTheHelpAndTheReadme) {
     EXPECT_EQ(readme[i], "| " + number + " | `" + row.name + "` | " + row.help + " |");
     const std::string helpLine = "\n" + std::string(4 - number.size(), ' ') + number + " " + row.help + "\n";
     EXPECT_NE(help.find(helpLine), std::string::npos) << help;
+  }
+}
+
+// The schema names each error's kind with its status ("4: ..."): the table's.
+TEST(MirelprobeExitStatus, TheSchemasKindsAreTheTables) {
+  rapidjson::Document schema;
+  schema.Parse(kMirelprobeSchema);
+  ASSERT_FALSE(schema.HasParseError());
+  const auto& kinds = schema["definitions"]["error"]["properties"]["error"]["properties"]["kind"]["oneOf"];
+  ASSERT_TRUE(kinds.IsArray());
+  ASSERT_FALSE(kinds.Empty());
+  for (const auto& kind : kinds.GetArray()) {
+    const std::string name = kind["enum"][0].GetString();
+    SCOPED_TRACE(name);
+    const std::string description = kind["description"].GetString();
+    const int status = std::stoi(description);
+    EXPECT_EQ(description.rfind(std::to_string(status) + ": ", 0), 0u) << description;
+    EXPECT_EQ(name, ExitStatusName(status));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "exit_status.h"
 #include "html.h"
+#include "mirelprobe_schema_text.h"
 #include "second_opinion.h"
 #include "snapshot.h"
 #include "tool_run.h"
@@ -407,4 +408,20 @@ TEST(MirelprobeHtml, ReplayedReportShowsTheRecordedVerdict) {
       << html;
   EXPECT_TRUE(Has(html, "<tr><th>unsupported</th><td>no</td><td>as recorded</td>")) << html;
   EXPECT_TRUE(Has(html, "<p>As the report recorded it, 6 entries:")) << html;
+}
+
+// The schema lists each outcome's code once; the outcomes' table gives the same codes.
+TEST(MirelprobeSecondOpinion, TheSchemasOutcomesAreTheTables) {
+  rapidjson::Document schema;
+  schema.Parse(kMirelprobeSchema);
+  ASSERT_FALSE(schema.HasParseError());
+  std::vector<std::string> listed;
+  for (const auto& o : schema["definitions"]["secondOpinionOutcome"]["oneOf"].GetArray()) {
+    listed.push_back(o["enum"][0].GetString());
+  }
+  std::vector<std::string> codes;
+  for (int i = 0; i < kOpinionCount; ++i) codes.push_back(OpinionCode(static_cast<Opinion>(i)));
+  std::sort(listed.begin(), listed.end());
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(listed, codes);
 }
