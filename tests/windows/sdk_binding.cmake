@@ -170,6 +170,13 @@ if(TARGET mirelplayer_sdk_extra_virtual)
   endforeach()
 endif()
 
+# The compiled check's rules, one declaration at a time.
+add_test(NAME sdk_compiled_check_cases
+  COMMAND ${CMAKE_COMMAND} -DCLANG=${MIREL_CLANG} "-DFLAGS=${MIREL_SDK_HEADER_FLAGS}" -DSOURCE=${MIREL_SDK_CHECK_SOURCE}
+          -DGENERATED=${MIREL_SDK_GENERATED_DIR} -DWORK=${CMAKE_BINARY_DIR}/sdk-compiled-check-cases
+          -P ${CMAKE_CURRENT_LIST_DIR}/scripts/sdk_check_cases.cmake)
+set_tests_properties(sdk_compiled_check_cases PROPERTIES TIMEOUT 120 LABELS binary)
+
 # The READMEs and the public header state the room this build's default reserves.
 add_test(NAME url_source_room_stated
   COMMAND ${CMAKE_COMMAND} -DROOM=${MIREL_URL_SOURCE_ROOM_DEFAULT} -DALIGNMENT=${MIREL_URL_SOURCE_ALIGNMENT}
