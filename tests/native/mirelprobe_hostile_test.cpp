@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_fail.h"
 #include "exit_status.h"
 #include "hostile_files.h"
 #include "reader_limits.h"
@@ -240,6 +241,9 @@ TEST(MirelprobeLimits, EachLimitHoldsAtItsBoundAndRefusesPastIt) {
        "nested deeper than 32 arrays and objects"},
       {"an expect file as deep as read",
        R"({"format": "mirelprobe-expect", "version": 2, "extra": )" + Nested(31) + R"(, "verdicts": []})", "--expect", kExitOk, ""},
+      {"an expect file of more values than read",
+       R"({"format": "mirelprobe-expect", "version": 2, "extra": )" + mirel_test::Zeros(kMostExpectValues) + "}", "--expect",
+       kExitExpectFile, "more than 8388608 values"},
       {"an expect file one level deeper", R"({"format": "mirelprobe-expect", "version": 2, "extra": )" + Nested(32) + "}",
        "--expect", kExitExpectFile, "nested deeper than 32 arrays and objects"},
   };
@@ -273,4 +277,27 @@ TEST(MirelprobeLimits, TheLargestReportTheToolWritesReadsBack) {
   EXPECT_EQ(again.status, kExitOk) << again.err;  // 16 if the verdict it recorded were not the one it gives
   // Its own report adds no more than the verdict it recorded, so it reads back too.
   EXPECT_LE(again.out.size(), made.out.size() + 1024);
+}
+
+TEST(MirelprobeLimits, MemoryRunningOutWhileAFileIsReadIsThatFilesStatus) {
+  TempDir dir("exhausted");
+  const std::string folder = dir.Path("corpus");
+  dir.Write("corpus/m.json", mirel_test::HostileBaseSnapshot());
+  const std::string expect = dir.Write("e.json", R"({"format": "mirelprobe-expect", "version": 2, "verdicts": []})");
+  const std::vector<std::string> args = {"--replay", folder, "--expect", expect};
+  ASSERT_EQ(RunTool(args).status, kExitOk);
+  std::size_t expectFailures = 0;
+  const std::size_t failures = mirel_test::ForEachAllocationFailure([&](std::size_t n) {
+    std::string out, err;
+    const int status = mirelprobe::Run(args, out, err);
+    if (!mirel_test::AllocationFailed()) return;
+    // The tool's own failure, the snapshot's (in a batch, an unreadable one) or the expect file's.
+    EXPECT_TRUE(status == kExitInternal || status == kExitSnapshot || status == kExitExpectFile) << "allocation " << n;
+    if (status == kExitExpectFile) {
+      ++expectFailures;
+      EXPECT_NE(err.find(expect + ": too large for the memory left"), std::string::npos) << err;
+    }
+  });
+  EXPECT_GT(failures, 0u);
+  EXPECT_GT(expectFailures, 0u);
 }

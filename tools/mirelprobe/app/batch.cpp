@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <set>
 
 #include "core_interface.h"
@@ -175,7 +176,7 @@ bool ReadExpect(const std::string& path, std::vector<Expected>& list, std::strin
     return false;
   }
   JsonDocument doc;
-  if (!ParseJsonWithin(file.bytes, JsonBounds{kMostJsonDepth, file.bytes.size()}, doc, error)) return false;
+  if (!ParseJsonWithin(file.bytes, JsonBounds{kMostJsonDepth, kMostExpectValues}, doc, error)) return false;
   auto fail = [&](const std::string& where, const std::string& what) {
     error = where + ": " + what;
     return false;
@@ -343,7 +344,15 @@ BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, con
   std::vector<Expected> expected;
   if (!o.expectFile.empty()) {
     std::string why;
-    if (!ReadExpect(o.expectFile, expected, why)) {
+    bool read = false;
+    try {
+      read = ReadExpect(o.expectFile, expected, why);
+    } catch (const std::bad_alloc&) {
+      // The file's fault, not the tool's: it needs more memory than is left.
+      expected.clear();
+      why = "too large for the memory left";
+    }
+    if (!read) {
       result.fatal = o.expectFile + ": " + why;
       result.status = kExitExpectFile;
       return result;

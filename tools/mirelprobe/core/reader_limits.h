@@ -32,8 +32,11 @@ constexpr std::size_t kMaxReportBytes =
     3 * kMaxKeywordBytes + 16 * kMostKeywordValues + (std::size_t{4} << 20);  // 56 MiB
 constexpr std::size_t kMostReportValues = kMostKeywordValues + kMostMachineValues;
 
-// An expect file.
+// An expect file. Each value the tool writes there takes at least 9 bytes (its
+// member's line: indent, quoted name, value), so a file of the byte limit holds
+// fewer values than these.
 constexpr std::size_t kMaxExpectBytes = std::size_t{64} << 20;
+constexpr std::size_t kMostExpectValues = std::size_t{1} << 23;
 
 static_assert(kMaxReportBytes == std::size_t{56} << 20, "the README and the schema say 56 MiB");
 

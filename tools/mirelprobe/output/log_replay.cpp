@@ -64,7 +64,7 @@ std::string CallTitle(const LoggedCall& call, std::size_t number) {
 
 std::string LogHumanReport(const LogReplayInput& in, const std::vector<Explanation>& calls) {
   const DebugLogRead& log = *in.log;
-  std::string out = "Replay of the debug.log " + in.source + " (no DLL involved): " +
+  std::string out = "Replay of the debug.log " + Shown(in.source) + " (no DLL involved): " +
                     Count(log.calls.size(), "call", "calls") + " of GetDiscreteGraphicsInfo in " +
                     Count(log.lines, "line", "lines");
   if (log.otherLines) out += ", " + Count(log.otherLines, "line", "lines") + " of other writers skipped";
@@ -110,7 +110,7 @@ std::string LogHumanReport(const LogReplayInput& in, const std::vector<Explanati
   }
 
   const mirel::KeywordList& k = *in.keywords;
-  out += "\nKeyword list (" + std::string(in.keywordSource == "file" ? "from " + in.keywordFile : "built-in") + ", " +
+  out += "\nKeyword list (" + std::string(in.keywordSource == "file" ? "from " + Shown(in.keywordFile) : "built-in") + ", " +
          Count(k.size(), "entry", "entries") + "):";
   for (std::size_t i = 0; i < k.size() && i < 12; ++i) out += (i ? ", " : " ") + Quote(k[i]);
   if (k.size() > 12) out += ", ... (" + std::to_string(k.size() - 12) + " more)";

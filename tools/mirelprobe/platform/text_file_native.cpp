@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "text_file.h"
 
@@ -50,16 +51,16 @@ void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
 bool ListFolder(const std::string& path, std::vector<std::string>& names, std::string& error) {
-  DIR* dir = opendir(path.c_str());
+  // Closed on every way out, memory running out while the names are kept among them.
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
   if (!dir) {
     error = std::string("cannot list the folder: ") + std::strerror(errno);
     return false;
   }
-  while (const dirent* entry = readdir(dir)) {
+  while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  closedir(dir);
   return true;
 }
 
