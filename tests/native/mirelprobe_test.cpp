@@ -639,6 +639,29 @@ TEST(MirelprobeLive, KeywordsReachTheDllAndCaptureReplaysToTheSameVerdict) {
   EXPECT_TRUE(replay["adapters"] == live["adapters"]);
   EXPECT_TRUE(replay["reasons"] == live["reasons"]);
 
+  // The snapshot records the list the DLL judged with: the one passed to it, or its own at load.
+  const std::string plain = dir.Path("plain.json");
+  ASSERT_EQ(RunWith({"--capture", plain}, FakeLive, out, err), kExitDisagreement) << err;
+  const struct {
+    const char* name;
+    std::string file;
+    const char* source;
+    std::vector<std::string> entries;
+  } lists[] = {
+      {"given with --keywords", capture, "file", {"gtx"}},
+      {"the DLL's own at load", plain, "built-in", {"g31", "g41", "q35", "express", "r5", "m430"}},
+  };
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.name);
+    const rapidjson::Document snap = Validated("snapshot", ReadAll(l.file));
+    const rapidjson::Value& k = snap["keywords"];
+    EXPECT_STREQ(k["source"].GetString(), l.source);
+    std::vector<std::string> entries;
+    for (const auto& e : k["entries"].GetArray()) entries.emplace_back(e.GetString());
+    EXPECT_EQ(entries, l.entries);
+    EXPECT_NE(std::string(k["note"].GetString()).find("a host may set another"), std::string::npos);
+  }
+
   const struct {
     const char* name;
     std::vector<std::string> args;

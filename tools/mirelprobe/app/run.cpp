@@ -184,7 +184,11 @@ int WriteFiles(const Options& o, const Machine& machine, ReportInput& report, st
                std::string& err, std::string& failure) {
   int status = kExitOk;
   if (!o.captureFile.empty()) {
-    const std::string snapshot = WriteSnapshot(machine);
+    CapturedList list;
+    list.keywords = report.keywords;
+    list.source = report.keywordSource;
+    list.file = report.keywordFile;
+    const std::string snapshot = WriteSnapshot(machine, &list);
     const WriteOutcome wrote = WriteFileSafely(o.captureFile, snapshot, o.force, keep);
     report.captureFile = o.captureFile;
     report.captureWritten = wrote.ok;

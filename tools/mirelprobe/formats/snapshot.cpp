@@ -394,7 +394,7 @@ SnapshotRead ReadSnapshotFile(const std::string& path) {
   return ParseSnapshot(file.bytes);
 }
 
-std::string WriteSnapshot(const Machine& m) {
+std::string WriteSnapshot(const Machine& m, const CapturedList* list) {
   rapidjson::StringBuffer buffer;
   JsonWriter w(buffer);
   w.SetIndent(' ', 2);
@@ -426,6 +426,23 @@ std::string WriteSnapshot(const Machine& m) {
     WriteDescFailures(w, m.enumeration.descFailures);
   }
   WriteGpuPreference(w, m);
+  if (list) {
+    w.Key("keywords");
+    w.StartObject();
+    w.Key("source");
+    WriteString(w, list->source);
+    if (list->source == "file") {
+      w.Key("file");
+      WriteString(w, list->file);
+    }
+    w.Key("entries");
+    w.StartArray();
+    for (std::u16string_view k : *list->keywords) WriteString(w, mirel::ConvertWideToUtf8(k));
+    w.EndArray();
+    w.Key("note");
+    w.String(kCapturedListNote);
+    w.EndObject();
+  }
   w.EndObject();
   return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }

@@ -31,10 +31,22 @@ struct SnapshotRead {
   std::string error;  // one line: what is wrong and where
 };
 
+// The list a captured machine was judged with: the DLL's own at load, or the one
+// the tool passed to UpdateUnsupportVGA. The host the DLL serves may set another.
+struct CapturedList {
+  const mirel::KeywordList* keywords = nullptr;
+  std::string source = "built-in";  // or "file"
+  std::string file;                 // with "file"
+};
+constexpr const char* kCapturedListNote =
+    "the list the DLL judged this machine with when it was captured: with source built-in its own at load; a host "
+    "may set another with UpdateUnsupportVGA, which a snapshot cannot see";
+
 // A snapshot, or a --json report of one run, within the readers' limits.
 SnapshotRead ParseSnapshot(const std::string& bytes);
 // The file read and parsed; a file the memory left cannot hold is refused as well.
 SnapshotRead ReadSnapshotFile(const std::string& path);
-std::string WriteSnapshot(const Machine& machine);
+// list: null writes none.
+std::string WriteSnapshot(const Machine& machine, const CapturedList* list = nullptr);
 
 }  // namespace mirelprobe
