@@ -37,57 +37,46 @@ std::string EncodingProblem(const std::string& b) {
   return std::string("the file is ") + utf16 + ", but UpdateUnsupportVGA takes UTF-8 text; save it as UTF-8";
 }
 
-}  // namespace
+// A pass that keeps nothing refuses a text past the limits before the list grows with it.
+bool PastLimits(const std::string& text, KeywordCheck& check) {
+  const JsonBounds bounds{kMostJsonDepth, kMostKeywordValues};
+  NoJsonHandler none;
+  BoundedJsonHandler<NoJsonHandler> bounded(none, bounds);
+  mirel::JsonHeapAllocator stackAllocator;
+  rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, mirel::JsonHeapAllocator> reader(&stackAllocator);
+  rapidjson::StringStream in(text.c_str());
+  reader.Parse<mirel::kUpdateParseFlags>(in, bounded);
+  if (bounded.Excess() == JsonExcess::kNone) return false;
+  check.withinLimits = false;
+  check.reason = JsonExcessText(bounded.Excess(), bounds) + " (at " + LineAndColumn(text, reader.GetErrorOffset()) +
+                 "), past mirelprobe's own limit for a keyword file (the DLL sets no such limit)";
+  return true;
+}
 
-KeywordCheck CheckKeywordText(const std::string& fileBytes) {
-  KeywordCheck check;
-  const std::size_t nul = fileBytes.find('\0');
-  const std::string text = fileBytes.substr(0, nul);
-  const std::string nulNote =
-      nul == std::string::npos ? std::string()
-                               : " (the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul) + ")";
-
-  // A pass that keeps nothing refuses a text past the limits before the list grows with it.
-  {
-    const JsonBounds bounds{kMostJsonDepth, kMostKeywordValues};
-    NoJsonHandler none;
-    BoundedJsonHandler<NoJsonHandler> bounded(none, bounds);
-    mirel::JsonHeapAllocator stackAllocator;
-    rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, mirel::JsonHeapAllocator> reader(&stackAllocator);
-    rapidjson::StringStream in(text.c_str());
-    reader.Parse<mirel::kUpdateParseFlags>(in, bounded);
-    if (bounded.Excess() != JsonExcess::kNone) {
-      check.withinLimits = false;
-      check.reason = JsonExcessText(bounded.Excess(), bounds) + " (at " + LineAndColumn(text, reader.GetErrorOffset()) +
-                     "), past mirelprobe's own limit for a keyword file (the DLL sets no such limit)";
-      return check;
-    }
-  }
-  // The verdict and the entries are the list code's own, and so are the details.
-  mirel::KeywordTextDetails details;
-  const mirel::VgaListUpdate outcome = mirel::BuildKeywordList(text.c_str(), check.entries, &details);
+// Why the list code would not take the text; empty when it would.
+std::string Refusal(mirel::VgaListUpdate outcome, const mirel::KeywordTextDetails& details, const std::string& fileBytes,
+                    const std::string& text, const std::string& nulNote) {
   switch (outcome) {
     case mirel::VgaListUpdate::kReplaced:
-      break;
+      return {};
     case mirel::VgaListUpdate::kParseError: {
       const std::string encoding = EncodingProblem(fileBytes);
-      check.reason = (encoding.empty() ? std::string() : encoding + ": ") + "not valid JSON: " +
-                     rapidjson::GetParseError_En(details.error) + " (at " + LineAndColumn(text, details.error_offset) +
-                     ", offset " + std::to_string(details.error_offset) + ")" + nulNote;
-      return check;
+      return (encoding.empty() ? std::string() : encoding + ": ") + "not valid JSON: " +
+             rapidjson::GetParseError_En(details.error) + " (at " + LineAndColumn(text, details.error_offset) +
+             ", offset " + std::to_string(details.error_offset) + ")" + nulNote;
     }
     case mirel::VgaListUpdate::kNotArray:
-      check.reason = std::string("root is not an array (it is ") + JsonTypeName(details.root_type) + ")" + nulNote;
-      return check;
+      return std::string("root is not an array (it is ") + JsonTypeName(details.root_type) + ")" + nulNote;
     case mirel::VgaListUpdate::kEmptyArray:
-      check.reason = "empty array" + nulNote;
-      return check;
+      return "empty array" + nulNote;
     default:
-      check.reason = "the list code did not take it" + nulNote;
-      return check;
+      return "the list code did not take it" + nulNote;
   }
+}
 
-  check.usable = true;
+// What the DLL does with the text that a reader would not expect: a NUL, elements
+// that are no string, escaped NULs, bytes that are not UTF-8; then the entries' own.
+void ElementNotes(const mirel::KeywordTextDetails& details, std::size_t nul, KeywordCheck& check) {
   NoteList notes;
   if (nul != std::string::npos) {
     notes.Add("keyword-text-nul", [&] { return "the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul); });
@@ -113,6 +102,25 @@ KeywordCheck CheckKeywordText(const std::string& fileBytes) {
   }
   check.notes = notes.Take();
   for (Note& n : EntryWarnings(check.entries, explained)) check.notes.push_back(std::move(n));
+}
+
+}  // namespace
+
+KeywordCheck CheckKeywordText(const std::string& fileBytes) {
+  KeywordCheck check;
+  const std::size_t nul = fileBytes.find('\0');
+  const std::string text = fileBytes.substr(0, nul);
+  const std::string nulNote =
+      nul == std::string::npos ? std::string()
+                               : " (the DLL reads the text only up to the NUL byte at offset " + std::to_string(nul) + ")";
+  if (PastLimits(text, check)) return check;
+  // The verdict and the entries are the list code's own, and so are the details.
+  mirel::KeywordTextDetails details;
+  const mirel::VgaListUpdate outcome = mirel::BuildKeywordList(text.c_str(), check.entries, &details);
+  check.reason = Refusal(outcome, details, fileBytes, text, nulNote);
+  if (!check.reason.empty()) return check;
+  check.usable = true;
+  ElementNotes(details, nul, check);
   return check;
 }
 
