@@ -2,9 +2,10 @@
 # reads its export table and chooses, for each of the six entries, the spelling it
 # exports among the plausible declarations (src/player/sdk_variants.txt), or fails
 # naming each entry without a match and the closest exports, demangled. It prints
-# the spelling chosen for each. From the SDK's header (MIREL_PLAYER_SDK_INCLUDE_DIR)
-# clang in MSVC mode lays out QRTUrlSource, and configure fails when the source
-# does not fit the room SetUrl reserves (MIREL_URL_SOURCE_ROOM). Included by
+# the spelling chosen for each. The SDK's header (MIREL_PLAYER_SDK_INCLUDE_DIR) is
+# then held against what the wrapper calls (MirelSdkHeader.cmake): the player's
+# table, the static entries, and a QRTUrlSource that fits the room SetUrl reserves
+# (MIREL_URL_SOURCE_ROOM). Included by
 # MirelPlayerSdk.cmake with the default spellings and the room set; overrides the
 # spellings.
 set(MIREL_PLAYER_SDK_DLL "" CACHE FILEPATH "A real MirelPlayer.dll to build against (empty: the stand-in)")

@@ -16,6 +16,7 @@ set(MIREL_PLAYER_SDK_URL_SOURCE_LAYOUT "" CACHE STRING
     "SIZE:ALIGN of the SDK's QRTUrlSource as the host's compiled check prints it, for a source holding C++ library members")
 
 set(MIREL_SDK_CHECK_SOURCE ${PROJECT_SOURCE_DIR}/tools/sdk-check/mirel_sdk_check.cpp)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MIREL_SDK_CHECK_SOURCE})
 
 # The header search of mingw-w64's g++ (its C++ library, clang's builtin headers,
 # the Windows headers), for clang in MSVC mode.
