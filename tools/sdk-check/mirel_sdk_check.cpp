@@ -17,9 +17,11 @@
 #  error "build the check for 32-bit x86: mirelplayer_wrapper.dll is a 32-bit DLL"
 #endif
 
+// The SDK's header first, as it comes: it may include <windows.h> its own way.
+#include "MirelPlayer.h"
+
 #include <windows.h>
 
-#include "MirelPlayer.h"
 #include "mirel_sdk_operations.h"
 #include "mirel_sdk_room.h"
 
@@ -129,19 +131,16 @@ MIREL_CHECK_FUNCTION_OF(__fastcall, kFastcall)
 
 // What the wrapper passes at a position: 0 nothing, 1 one 32-bit value, 2 the
 // address of a QRTUrlSource; -1 a position the wrapper does not call.
-#define none 0
-#define value 1
-#define source 2
-#define MIREL_CHECK_TAKES(slot, position, takes) (at == position ? takes :
+#define MIREL_CHECK_TAKES_none 0
+#define MIREL_CHECK_TAKES_value 1
+#define MIREL_CHECK_TAKES_source 2
+#define MIREL_CHECK_TAKES(slot, position, takes) (at == position ? MIREL_CHECK_TAKES_##takes :
 #define MIREL_CHECK_CLOSE(slot, position, takes) )
 constexpr int TakesAt(int at) {
   return MIREL_SDK_OPERATIONS(MIREL_CHECK_TAKES) - 1 MIREL_SDK_OPERATIONS(MIREL_CHECK_CLOSE);
 }
 #undef MIREL_CHECK_TAKES
 #undef MIREL_CHECK_CLOSE
-#undef none
-#undef value
-#undef source
 
 // A pointer to a virtual member is, in MSVC's single-inheritance form, the address
 // of a thunk that jumps through the object's table: read the entry's offset.
