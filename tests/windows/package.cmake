@@ -7,7 +7,6 @@ find_program(MIREL_SYMBOLIZER llvm-symbolizer-19 REQUIRED)
 find_program(MIREL_CLANG clang-19 REQUIRED)
 find_program(MIREL_LLD_LINK lld-link-19 REQUIRED)
 find_program(MIREL_OPENSSL openssl REQUIRED)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(_pkg ${CMAKE_BINARY_DIR}/package-test)
 add_test(NAME package_install
@@ -27,7 +26,7 @@ add_test(NAME package_pdb_check
           ${CMAKE_OBJDUMP} ${MIREL_PDBUTIL} ${MIREL_SYMBOLIZER}
           gpu:ProbeDiscreteGraphics player:CreatePlayerWrapper diagnostics:ConvertWideToUtf8)
 add_test(NAME package_import_lib_check
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_import_lib.py
+  COMMAND ${MIREL_SYSTEM_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/check_import_lib.py
           ${_pkg}/root/lib/mirelplayer_wrapper.lib ${PROJECT_SOURCE_DIR}/src/module/mirelplayer_wrapper.def)
 # The package names its commit (BUILD-INFO.txt, each image's version resource) and
 # lists every file's hash.
@@ -50,6 +49,12 @@ mirel_add_wine_test(package_sample_host NO_EXECUTABLE
           ${CMAKE_FIND_ROOT_PATH}/lib/libmsvcrt.a ${MIREL_STANDIN_SDK_DLL} ${MIREL_WINE_RUN}
           ${CMAKE_CURRENT_LIST_DIR}/package_sample ${CMAKE_TOOLCHAIN_FILE} ${PROJECT_VERSION} ${CMAKE_COMMAND})
 set_tests_properties(package_sample_host PROPERTIES FIXTURES_REQUIRED "wine;package" LABELS "wine;package")
+
+# tools/make-package refuses what it cannot follow before building anything.
+add_test(NAME package_make_usage
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/make_package_usage.sh ${PROJECT_SOURCE_DIR}/tools/make-package
+          ${_pkg}/make-usage)
+set_tests_properties(package_make_usage PROPERTIES LABELS package)
 
 # A package signed by a throwaway certificate, checked file by file against it.
 if(NOT MIREL_OSSLSIGNCODE)
