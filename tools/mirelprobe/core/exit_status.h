@@ -45,7 +45,7 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitCapture, "output-file", "an output file cannot be written (or exists without --force)"},
     {kExitExpectDiffers, "expect-differs", "a verdict flipped against --expect (new or removed machines: 0)"},
     {kExitExpectFile, "expect-file", "the --expect file cannot be read"},
-    {kExitSdkMismatch, "sdk-mismatch", "--check-sdk: an entry missing or spelt otherwise, or no room"},
+    {kExitSdkMismatch, "sdk-mismatch", "--check-sdk: an entry missing or spelt otherwise, no room, or an SDK fault"},
     {kExitSdkUnreadable, "sdk-unreadable", "--check-sdk: the file cannot be read"},
     {kExitSdkNotPe, "sdk-not-pe", "--check-sdk: not a 32-bit x86 PE file"},
     {kExitSdkPe64, "sdk-pe64", "--check-sdk: a 64-bit PE file"},
