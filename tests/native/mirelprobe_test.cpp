@@ -683,6 +683,35 @@ TEST(MirelprobeLive, KeywordsReachTheDllAndCaptureReplaysToTheSameVerdict) {
   }
 }
 
+// A customer sends the report: it names the DLL without the folders above it, unless asked.
+TEST(MirelprobeLive, AReportNamesTheDllByItsFileName) {
+  g_fake = {};
+  g_fake.run.ok = true;
+  g_fake.run.dllPath = "C:\\Users\\Jane Doe\\App\\mirelplayer_wrapper.dll";
+  g_fake.run.machine = MachineOf("nvidia-first.json");
+  g_fake.run.verdict = Explain(g_fake.run.machine, mirel::UnsupportedVgaList().Snapshot()).verdict;
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* source;
+  } cases[] = {
+      {"by default", {}, "mirelplayer_wrapper.dll"},
+      {"--full-path", {"--full-path"}, "C:\\Users\\Jane Doe\\App\\mirelplayer_wrapper.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> json = c.args;
+    json.push_back("--json");
+    std::string out, err;
+    ASSERT_EQ(RunWith(json, FakeLive, out, err), kExitOk) << err;
+    EXPECT_STREQ(JsonReportOf({0, out, err})["source"].GetString(), c.source);
+    ASSERT_EQ(RunWith(c.args, FakeLive, out, err), kExitOk) << err;
+    EXPECT_EQ(out.find(std::string("GetDiscreteGraphicsInfo of ") + c.source + ":"), 0u) << out;
+    EXPECT_EQ(out.find("Jane Doe") != std::string::npos, std::string(c.name) == "--full-path") << out;
+  }
+  EXPECT_EQ(RunTool({"--replay", MIRELPROBE_SNAPSHOTS "/nvidia-first.json", "--full-path"}).status, kExitUsage);
+}
+
 // DXGI's field holds 128 units; a driver that fills it leaves no terminator and
 // the module keeps the name whole. Its capture must replay: by UTF-8, and by units
 // where a lone surrogate makes the tool write them.
@@ -846,6 +875,10 @@ TEST(MirelprobeReplay, MachineContextAndTheFactoryInterfaceReason) {
        "version-class", "IDXGIFactory2: Windows 6.2 build 9200 is class Win8 (5), not below Win8 (5)", false},
       {"Windows 10", head + R"("windows": {"major": 10, "minor": 0, "build": 19045, "class": "Win7"}, )" + adapters,
        "version-class", "IDXGIFactory2: Windows 10.0 build 19045 is class Win10Build10586 (8)", false},
+      {"Windows 11", head + R"("windows": {"major": 10, "minor": 0, "build": 22000}, )" + adapters, "version-class",
+       "IDXGIFactory2: Windows 10.0 build 22000 (Windows 11) is class Win10Build10586 (8)", false},
+      {"the last Windows 10 build", head + R"("windows": {"major": 10, "minor": 0, "build": 21999}, )" + adapters,
+       "version-class", "IDXGIFactory2: Windows 10.0 build 21999 is class Win10Build10586 (8)", false},
       {"interface the version does not give",
        head + R"("windows": {"major": 6, "minor": 1, "build": 7601}, "factoryInterface": "IDXGIFactory2", )" + adapters,
        "version-class", "IDXGIFactory1: Windows 6.1", true},
@@ -870,6 +903,9 @@ TEST(MirelprobeReplay, MachineContextAndTheFactoryInterfaceReason) {
     ExpectFitsColumns(human.out, 120);
     if (std::string(c.rule) == "version-class") {
       EXPECT_NE(human.out.find("\nMachine: Windows "), std::string::npos) << human.out;
+      EXPECT_EQ(human.out.find("(Windows 11; the module's class for it is Win10Build10586") != std::string::npos,
+                std::string(c.name) == "Windows 11")
+          << human.out;
       EXPECT_NE(human.out.find("), DLL FileVersion 1.0.0.0\nCaptured: 2026-12-23T12:00:00Z by mirelprobe 1.0.0\n"),
                 std::string::npos)
           << human.out;

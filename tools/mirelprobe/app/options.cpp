@@ -31,6 +31,7 @@ struct FlagOption {
 const FlagOption kFlagOptions[] = {
     {"--help", &Options::help},       {"--version", &Options::version}, {"--json", &Options::json},
     {"--summary", &Options::summary}, {"--force", &Options::force},     {"--keyword-report", &Options::keywordReport},
+    {"--full-path", &Options::fullPath},
 };
 
 // "-" alone is a value (standard input); "--x" is the next option.
@@ -166,12 +167,13 @@ void CheckCombinations(Parse& p) {
   const Options& o = p.parsed.options;
   if (o.checkSdk) {
     for (const char* other : {"--replay", "--keywords", "--capture", "--expect", "--write-expect", "--summary", "--html",
-                              "--keyword-report", "--force"}) {
+                              "--keyword-report", "--force", "--full-path"}) {
       if (p.Given(other) || (std::string(other) == "--replay" && p.replay)) {
         p.Fail(std::string("--check-sdk cannot be combined with ") + other);
       }
     }
   }
+  if (o.fullPath && p.replay) p.Fail("--full-path names the DLL of a live run; a replay loads none");
   if (!o.captureFile.empty() && p.replay) {
     p.Fail("--capture and --replay cannot be combined: a replay enumerates no adapters");
   }
@@ -237,7 +239,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 std::string HelpText(bool liveSupported) {
   std::string text =
       "Usage: mirelprobe [--keywords FILE] [--json | --summary] [--capture FILE]\n"
-      "                  [--html FILE] [--output FILE] [--force]\n"
+      "                  [--html FILE] [--output FILE] [--force] [--full-path]\n"
       "       mirelprobe --replay FILE|FOLDER... [--keywords FILE] [--json | --summary]\n"
       "                  [--expect FILE] [--write-expect FILE] [--html FILE]\n"
       "                  [--output FILE] [--force]\n"
@@ -269,6 +271,9 @@ std::string HelpText(bool liveSupported) {
       "  --force             let --capture, --write-expect, --html or --output\n"
       "                      replace a file, which keeps its mode (never a file this\n"
       "                      run reads or writes otherwise)\n"
+      "  --full-path         name the DLL by its whole path; by default a report\n"
+      "                      gives its file name only, which carries no user's\n"
+      "                      folder names\n"
       "  --replay FILE...    assess the adapters of snapshots or --json reports, no\n"
       "                      DLL needed; a report replays with the keyword list it\n"
       "                      recorded, unless --keywords is given, and beside the\n"

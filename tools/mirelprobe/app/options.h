@@ -20,6 +20,7 @@ struct Options {
   bool summary = false;
   bool force = false;
   bool keywordReport = false;
+  bool fullPath = false;  // --full-path: a live report names the DLL by its whole path
   bool checkSdk = false;
   std::string checkSdkFile;  // empty: the MirelPlayer.dll beside the program
   std::string keywordsFile;  // empty: the built-in list (or a report's own); "-": standard input

@@ -314,7 +314,8 @@ int LiveCommand(const Options& o, LiveProbe live, ListChoice& list, std::vector<
   LiveRun dll = live(o.keywordsFile.empty() ? nullptr : &list.text);
   if (!dll.ok) return io.Fail(kExitDll, dll.error);
   ReportInput report;
-  report.source = dll.dllPath;
+  // A customer sends the report: the folders above the DLL are theirs.
+  report.source = o.fullPath ? dll.dllPath : FileNameOf(dll.dllPath);
   report.verdict = dll.verdict;
   keep.push_back(dll.dllPath);
   return ReportOn(o, dll.machine, list, report, keep, width, io);

@@ -222,8 +222,8 @@ void ExplainFactoryInterface(const Machine& m, Explanation& e) {
   const mirel::WindowsVersion cls = mirel::ClassifyWindowsVersion(m.windows.major, m.windows.minor, m.windows.build);
   const bool older = mirel::SameGuid(mirel::FactoryInterfaceFor(cls), mirel::IID_IDXGIFactory1);
   const std::string chosen = older ? "IDXGIFactory1" : "IDXGIFactory2";
-  const std::string numbers = std::to_string(m.windows.major) + "." + std::to_string(m.windows.minor) + " build " +
-                              std::to_string(m.windows.build);
+  const std::string product = WindowsProductName(m.windows);
+  const std::string numbers = WindowsNumbers(m.windows) + (product.empty() ? "" : " (" + product + ")");
   const std::string classText =
       std::string(WindowsVersionName(cls)) + " (" + std::to_string(static_cast<std::int32_t>(cls)) + ")";
   e.factory = MakeReason("version-class", chosen + ": Windows " + numbers + " is class " + classText + ", " +

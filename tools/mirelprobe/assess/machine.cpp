@@ -37,9 +37,22 @@ const char* WindowsVersionName(mirel::WindowsVersion version) {
   return "?";
 }
 
+std::string WindowsNumbers(const WindowsInfo& w) {
+  return std::to_string(w.major) + "." + std::to_string(w.minor) + " build " + std::to_string(w.build);
+}
+
+const char* WindowsProductName(const WindowsInfo& w) {
+  // Windows 11 still reports 10.0; its builds start at 22000.
+  constexpr std::int32_t kFirstWindows11Build = 22000;
+  return w.major == 10 && w.build >= kFirstWindows11Build ? "Windows 11" : "";
+}
+
 std::string WindowsText(const WindowsInfo& w) {
-  return std::to_string(w.major) + "." + std::to_string(w.minor) + " build " + std::to_string(w.build) + " (class " +
-         WindowsVersionName(mirel::ClassifyWindowsVersion(w.major, w.minor, w.build)) + ")";
+  const std::string cls = WindowsVersionName(mirel::ClassifyWindowsVersion(w.major, w.minor, w.build));
+  const std::string product = WindowsProductName(w);
+  if (product.empty()) return WindowsNumbers(w) + " (class " + cls + ")";
+  return WindowsNumbers(w) + " (" + product + "; the module's class for it is " + cls +
+         ", which covers every 10.x build from 10586 on)";
 }
 
 }  // namespace mirelprobe

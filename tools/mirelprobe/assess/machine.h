@@ -98,7 +98,15 @@ std::string DriverVersionText(std::uint64_t version);
 // "Win10Build10586"
 const char* WindowsVersionName(mirel::WindowsVersion version);
 
-// "10.0 build 19045 (class Win10Build10586)": the version and the module's class of it.
+// "10.0 build 19045": the version's numbers.
+std::string WindowsNumbers(const WindowsInfo& w);
+
+// "Windows 11" for a 10.x build from 22000 on, which the module's class
+// Win10Build10586 covers and whose name would read like a misdetection; else "".
+const char* WindowsProductName(const WindowsInfo& w);
+
+// "10.0 build 19045 (class Win10Build10586)": the version and the module's class
+// of it, with the product's name where the class alone would mislead.
 std::string WindowsText(const WindowsInfo& w);
 
 }  // namespace mirelprobe

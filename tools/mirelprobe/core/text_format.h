@@ -37,6 +37,9 @@ std::string MemoryText(std::uint64_t bytes);
 // "0x00000000:0x0000D2E5", the high part first.
 std::string LuidText(std::int32_t high, std::uint32_t low);
 
+// The last part of a path, after its last slash or backslash.
+std::string FileNameOf(const std::string& path);
+
 // "1 entry", "2 entries".
 std::string Count(std::size_t n, const char* one, const char* many);
 
