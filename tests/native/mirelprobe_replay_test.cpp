@@ -419,4 +419,29 @@ TEST(SavedEvidence, OutputWritesTheReportToAFile) {
   EXPECT_EQ(mirel_test::ReadAll(kept), RunTool({"--replay", snapshot, "--summary"}).out);
 }
 
+// The "Why" line itself says when a keyword hits only inside a longer word, so a
+// pasted or saved report keeps it.
+TEST(ReportWording, TheWhyLineSaysAHitIsInsideAWord) {
+  TempDir dir("why");
+  const struct {
+    const char* name;
+    const char* list;
+    const char* why;
+  } cases[] = {
+      {"inside a word", R"(["hd"])",
+       "unsupported: yes: keyword \"hd\" (place 1 of 1 in the list) occurs in the name of adapter 0 \"Intel(R) UHD "
+       "Graphics 630\", only inside the word \"uhd\"\n"},
+      {"a whole word", R"(["uhd"])",
+       "unsupported: yes: keyword \"uhd\" (place 1 of 1 in the list) occurs in the name of adapter 0 \"Intel(R) UHD "
+       "Graphics 630\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunTool({"--replay", MIRELPROBE_SNAPSHOTS "/hybrid-intel-nvidia.json", "--keywords",
+                            dir.Write("k.json", c.list), "--width", "0"});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_NE(r.out.find(std::string("\n  ") + c.why), std::string::npos) << r.out;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core_interface.h"
 #include "hresult_names.h"
+#include "list_warnings.h"
 #include "text_format.h"
 
 namespace mirelprobe {
@@ -10,6 +11,16 @@ namespace {
 
 std::string AdapterText(const AdapterRecord& r) { return "adapter " + std::to_string(r.index) + " " + Quote(r.description.view()); }
 
+
+// ", only inside the word "r5000"" when every hit of the keyword is inside a
+// longer word: the reader sees it where the keyword is named, pasted or not.
+std::string InsideWordText(std::u16string_view keyword, const AdapterRecord& hit) {
+  mirel::AdapterName lowered;
+  mirel::LowerAsciiInto(hit.description.view(), lowered);
+  std::u16string word;
+  if (!InsideWord(keyword, lowered.view(), &word)) return {};
+  return ", only inside the word " + Quote(word);
+}
 
 Reason MakeReason(const char* rule, std::string text) {
   Reason r;
@@ -117,7 +128,7 @@ void ExplainUnsupported(const Assessed& s, Explanation& e) {
     Reason r = AtAdapter(MakeReason("keyword", "yes: keyword " + Quote(keywords[k.keywordIndex]) + " (place " +
                                                    std::to_string(k.keywordIndex + 1) + " of " +
                                                    std::to_string(keywords.size()) + " in the list) occurs in the name of " +
-                                                   AdapterText(hit)),
+                                                   AdapterText(hit) + InsideWordText(keywords[k.keywordIndex], hit)),
                          hit.index);
     r.keyword = keywords[k.keywordIndex];
     r.place = k.keywordIndex + 1;
