@@ -72,6 +72,14 @@ target_compile_definitions(version_resource_test PRIVATE "MIREL_DLL_DESCRIPTION=
   "MIREL_LEGAL_COPYRIGHT=\"${MIREL_LEGAL_COPYRIGHT}\"")
 add_dependencies(version_resource_test mirelplayer_wrapper mirelprobe mirel_build_info)
 
+# Packaging the same build again gives the same archives.
+if(MIREL_TESTKIT)
+  add_test(NAME package_zip_twice
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/package_zip_twice.sh ${CMAKE_BINARY_DIR} ${_pkg}/zip-twice
+            ${CMAKE_CPACK_COMMAND} ${MIREL_SYSTEM_PYTHON})
+  set_tests_properties(package_zip_twice PROPERTIES LABELS package TIMEOUT 180)
+endif()
+
 # The host test kit, made by CPack beside the package, used as a host team uses it.
 if(MIREL_TESTKIT)
   mirel_add_wine_test(package_testkit NO_EXECUTABLE
