@@ -7,11 +7,11 @@
 #include <ostream>
 #include <streambuf>
 
+#include "diagnostics/severity.h"
+
 namespace mirel {
 
 class LogFacility;
-
-enum class Severity : std::int32_t { Info = 0, Warning = 1, Error = 2, Fatal = 3 };
 
 inline bool ShouldLog(Severity severity) { return static_cast<std::int32_t>(severity) >= 0; }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "diagnostics/log.h"
+#include "diagnostics/severity.h"
 
 namespace mirel {
 
