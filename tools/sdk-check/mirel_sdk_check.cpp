@@ -146,9 +146,10 @@ constexpr int TakesAt(int at) {
 // of a thunk that jumps through the object's table: read the entry's offset.
 int PositionOf(const unsigned char* code) {
   for (int hops = 0; hops < 4 && code[0] == 0xE9; ++hops) {  // an incremental-link jump
-    int rel = 0;
+    // rel32 from the next instruction, in the 32-bit address arithmetic that wraps
+    unsigned long rel = 0;
     for (int i = 4; i >= 1; --i) rel = rel * 256 + code[i];
-    code += 5 + rel;
+    code = reinterpret_cast<const unsigned char*>(reinterpret_cast<unsigned long>(code) + 5 + rel);
   }
   // mov eax, [ecx]: at once in an optimised thunk, after a frame in an unoptimised one
   int at = 0;
