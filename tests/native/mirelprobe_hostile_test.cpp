@@ -80,6 +80,10 @@ TEST(MirelprobeEscape, ControlsAndBidiBecomeEscapesInOneNotation) {
   EXPECT_EQ(Escape("one\r\ntwo\n\x1b", false, true), "one\\x0D\ntwo\n\\x1B");
   // UTF-16 text takes the same road.
   EXPECT_EQ(Quote(std::u16string(u"a\u202Eb\u001B")), "\"a\\u202Eb\\x1B\"");
+  // A keyword named in a line: whole up to 64 units, else its start and length.
+  EXPECT_EQ(QuoteStart(std::u16string(64, u'k')), "\"" + std::string(64, 'k') + "\"");
+  EXPECT_EQ(QuoteStart(std::u16string(65, u'k')), "\"" + std::string(64, 'k') + "\"... (65 units)");
+  EXPECT_EQ(QuoteStart(u"\u001Bxy", 2), "\"\\x1Bx\"... (3 units)");
 }
 
 TEST(MirelprobeEscape, NothingFromAFileReachesTheTerminalRaw) {
@@ -300,4 +304,18 @@ TEST(MirelprobeLimits, MemoryRunningOutWhileAFileIsReadIsThatFilesStatus) {
   });
   EXPECT_GT(failures, 0u);
   EXPECT_GT(expectFailures, 0u);
+}
+
+TEST(MirelprobeLimits, AHugeKeywordIsNamedByItsStart) {
+  TempDir dir("huge_keyword");
+  const std::string huge(100000, 'K');
+  const std::string keywords = dir.Write("k.json", "[\"" + huge + "\", \"" + huge + "\"]");
+  const ToolRun r = RunTool({"--replay", dir.Write("s.json", mirel_test::HostileBaseSnapshot()), "--keywords", keywords});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const std::string named = "\"" + std::string(64, 'K') + "\"... (100000 units)";
+  // The capitals and the repeat on standard error, the list in the report: each names it by its start.
+  EXPECT_NE(r.err.find("element 1 " + named + " has capital letters"), std::string::npos) << r.err.substr(0, 400);
+  EXPECT_NE(r.err.find("element 2 " + named + " repeats element 1"), std::string::npos) << r.err.substr(0, 400);
+  EXPECT_NE(r.out.find(named), std::string::npos);
+  EXPECT_LT(r.out.size() + r.err.size(), std::size_t{8192});
 }

@@ -17,14 +17,7 @@ bool IsWordUnit(char16_t u) {
   return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u >= 0x80;
 }
 
-// An entry as a warning names it: a long one by its start, so that a warning
-// stays a line however long the keyword.
-std::string Element(std::size_t i, std::u16string_view k) {
-  constexpr std::size_t kShown = 64;
-  const std::string shown = k.size() <= kShown ? Quote(k)
-                                               : Quote(k.substr(0, kShown)) + "... (" + std::to_string(k.size()) + " units)";
-  return "element " + std::to_string(i + 1) + " " + shown;
-}
+std::string Element(std::size_t i, std::u16string_view k) { return "element " + std::to_string(i + 1) + " " + QuoteStart(k); }
 
 // The hit of `keyword` after the one at `at`, by the module's search.
 std::size_t NextHit(std::u16string_view name, std::u16string_view keyword, std::size_t at) {

@@ -157,6 +157,11 @@ std::string Shown(std::string_view utf8) { return Escape(utf8, false); }
 
 std::string Quote(const std::string& utf8) { return Escape(utf8, true); }
 
+std::string QuoteStart(std::u16string_view text, std::size_t most) {
+  if (text.size() <= most) return Quote(text);
+  return Quote(text.substr(0, most)) + "... (" + std::to_string(text.size()) + " units)";
+}
+
 std::string Quote(std::u16string_view text) { return Quote(mirel::ConvertWideToUtf8(text.data(), text.size())); }
 
 std::string FitToColumns(const std::string& text, std::size_t width) {

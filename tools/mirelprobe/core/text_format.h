@@ -55,6 +55,9 @@ std::string Shown(std::string_view utf8);
 // A text in double quotes, for one-line output.
 std::string Quote(const std::string& utf8);
 std::string Quote(std::u16string_view text);
+// A keyword as a line names it: quoted whole up to most units, else its start
+// and its length ("abc..." (70 units)), so that a huge one costs a line, not megabytes.
+std::string QuoteStart(std::u16string_view text, std::size_t most = 64);
 
 // Breaks every line longer than width characters at spaces (or, in a word too
 // long for a line, anywhere), continuing with a deeper indent; width 0 keeps the

@@ -112,7 +112,7 @@ std::string LogHumanReport(const LogReplayInput& in, const std::vector<Explanati
   const mirel::KeywordList& k = *in.keywords;
   out += "\nKeyword list (" + std::string(in.keywordSource == "file" ? "from " + Shown(in.keywordFile) : "built-in") + ", " +
          Count(k.size(), "entry", "entries") + "):";
-  for (std::size_t i = 0; i < k.size() && i < 12; ++i) out += (i ? ", " : " ") + Quote(k[i]);
+  for (std::size_t i = 0; i < k.size() && i < 12; ++i) out += (i ? ", " : " ") + QuoteStart(k[i]);
   if (k.size() > 12) out += ", ... (" + std::to_string(k.size() - 12) + " more)";
   out += "\n";
   return FitToColumns(out, in.width);

@@ -37,7 +37,7 @@ std::string ListName(const ReportInput& in) {
 std::string KeywordsText(const std::vector<std::u16string>& words) {
   if (words.empty()) return "none";
   std::string out;
-  for (std::size_t i = 0; i < words.size() && i < kKeywordsShown; ++i) out += (i ? ", " : "") + Quote(words[i]);
+  for (std::size_t i = 0; i < words.size() && i < kKeywordsShown; ++i) out += (i ? ", " : "") + QuoteStart(words[i]);
   if (words.size() > kKeywordsShown) out += ", ... (" + std::to_string(words.size() - kKeywordsShown) + " more)";
   return out;
 }
@@ -295,7 +295,7 @@ std::string KeywordListLine(const ReportInput& in) {
     origin = in.replay ? "built-in" : "built-in, the DLL's at load; a host may set another with UpdateUnsupportVGA";
   }
   std::string out = "\nKeyword list (" + origin + ", " + Count(k.size(), "entry", "entries") + "):";
-  for (std::size_t i = 0; i < k.size() && i < kKeywordsShown; ++i) out += (i ? ", " : " ") + Quote(k[i]);
+  for (std::size_t i = 0; i < k.size() && i < kKeywordsShown; ++i) out += (i ? ", " : " ") + QuoteStart(k[i]);
   if (k.size() > kKeywordsShown) out += ", ... (" + std::to_string(k.size() - kKeywordsShown) + " more)";
   out += "\n";
   if (in.ownList) {
