@@ -170,6 +170,21 @@ if(TARGET mirelplayer_sdk_extra_virtual)
   endforeach()
 endif()
 
+# The compiled check without the header's names: the source and the static entries
+# checked, the positions not, and it says so and exits 1.
+if(TARGET mirelplayer_sdk_windows_headers)
+  add_test(NAME sdk_compiled_check_unnamed
+    COMMAND ${CMAKE_COMMAND} -DCLANG=${MIREL_CLANG} -DLLD_LINK=${MIREL_LLD_LINK}
+            -DKERNEL32=${CMAKE_FIND_ROOT_PATH}/lib/libkernel32.a -DWINE_RUN=${MIREL_WINE_RUN}
+            -DSOURCE=${MIREL_SDK_CHECK_SOURCE} "-DFLAGS=${MIREL_SDK_HEADER_FLAGS}"
+            "-DINCLUDES=${MIREL_STANDIN_VARIANT_DIR}/windows-headers/include;${MIREL_SDK_GENERATED_DIR}"
+            -DWORK=${CMAKE_BINARY_DIR}/sdk-compiled-check-unnamed -DEXPECT_STATUS=1
+            "-DEXPECT_OUTPUT=QRTUrlSource: 428 bytes aligned to 4&&table positions not checked: name the header's operation"
+            -P ${CMAKE_CURRENT_LIST_DIR}/scripts/sdk_check_build.cmake)
+  set_tests_properties(sdk_compiled_check_unnamed PROPERTIES
+    FIXTURES_REQUIRED wine TIMEOUT 120 LABELS "wine;binary" ENVIRONMENT "WINEPREFIX=${MIREL_WINEPREFIX}")
+endif()
+
 # The compiled check's rules, one declaration at a time.
 add_test(NAME sdk_compiled_check_cases
   COMMAND ${CMAKE_COMMAND} -DCLANG=${MIREL_CLANG} "-DFLAGS=${MIREL_SDK_HEADER_FLAGS}" -DSOURCE=${MIREL_SDK_CHECK_SOURCE}
