@@ -174,11 +174,12 @@ check(column(rows, "Snapshot") == sorted(machines), "files: %s" % rows)
 check(column(rows, "First adapter") == [APU[0], EVIL, INTEL[0], INTEL[0]], "first adapters: %s" % rows)
 check(column(rows, "Discrete") == ["yes", "yes", "no", "no"], "discrete: %s" % rows)
 check(column(rows, "Second opinion") == ["discrete by keywords, not the system's choice", "agree, discrete",
-                                         "agree, integrated", "no second opinion recorded"], "opinions: %s" % rows)
+                                         "a later discrete adapter the verdict ignores", "no second opinion recorded"],
+      "opinions: %s" % rows)
 check(rows and text.count("<button") == len(rows[0]) + len(dom.tables.get("keywords", [[]])[0]),
       "the sort script made a button per heading")
 opinion = dom.tables.get("second-opinion", [])
-check(opinion[1:] == [["discrete", "1 agree", "1 disagree"], ["not discrete", "0 disagree", "1 agree"]],
+check(opinion[1:] == [["discrete", "1 agree", "1 disagree"], ["not discrete", "0 disagree", "1 ignore a later discrete adapter"]],
       "second-opinion table: %s" % opinion)
 summary = {row[0]: row[1] for row in dom.tables.get("summary", []) if len(row) == 2}
 check(summary.get("discrete yes") == "2" and summary.get("unsupported no") == "4", "summary: %s" % summary)

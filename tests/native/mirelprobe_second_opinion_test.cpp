@@ -97,10 +97,16 @@ const std::vector<OpinionCase>& OpinionCases() {
        "system disagrees (not discrete by keywords, yet the high-performance choice)", {kIntelArc.name, kIntelUhd.name}},
       {"NVIDIA first and preferred", {kNvidia, kIntelUhd}, Preference({0, 1}, {1, 0}), "agree-discrete",
        "system agrees (discrete)", {}},
+      // A hybrid laptop: the NVIDIA GPU the verdict looks past is never called agreement.
       {"Intel first, NVIDIA preferred", {kIntelUhd, kNvidia, kSoftware}, Preference({1, 0, 2}, {0, 1, 2}),
-       "agree-integrated", "system agrees (integrated)", {}},
+       "discrete-ignored", "system disagrees (a discrete adapter the verdict ignores, high-performance choice adapter 1)",
+       {kIntelUhd.name, kNvidia.name}},
       {"software adapter first in the order is passed over", {kIntelUhd, kNvidia, kSoftware},
-       Preference({2, 1, 0}, {2, 0, 1}), "agree-integrated", "system agrees (integrated)", {}},
+       Preference({2, 1, 0}, {2, 0, 1}), "discrete-ignored",
+       "system disagrees (a discrete adapter the verdict ignores, high-performance choice adapter 1)",
+       {kIntelUhd.name, kNvidia.name}},
+      {"Intel first, a GPU without a discrete name preferred", {kIntelUhd, kIntelArc}, Preference({1, 0}, {0, 1}),
+       "agree-integrated", "system agrees (integrated)", {}},
       {"one GPU beside the software adapter", {kNvidia, kSoftware}, Preference({0, 1}, {0, 1}), "too-few-adapters",
        "no second opinion (fewer than two adapters)", {}},
       {"choice not enumerated", {kIntelUhd, kNvidia}, Preference({-1, 1, 0}, {0, 1}), "unmatched",
@@ -145,6 +151,14 @@ TEST(MirelprobeSecondOpinion, EachOutcomeInReportSummaryAndJson) {
     const std::string text = Squeezed(human.out);
     EXPECT_TRUE(Has(text, "System GPU preference (IDXGIFactory6):")) << human.out;
     for (const auto& n : doc["notes"].GetArray()) EXPECT_TRUE(Has(text, Squeezed(n["text"].GetString()))) << human.out;
+    // The notes that answer "but I have a discrete GPU" come right after the answers.
+    const std::size_t answersEnd = human.out.find("\n\n");
+    for (const auto& n : doc["notes"].GetArray()) {
+      const std::string code = n["code"].GetString();
+      if (code != "discrete-ignored" && code != "discrete-not-first") continue;
+      const std::size_t at = text.find(Squeezed(std::string("note: ") + n["text"].GetString()));
+      EXPECT_LT(at, Squeezed(human.out.substr(0, answersEnd)).size()) << code << "\n" << human.out;
+    }
     if (c.preference.empty()) {
       EXPECT_TRUE(Has(text, "no second opinion recorded"));
     } else if (c.preference == "lacking") {
@@ -248,6 +262,7 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
       {"nvidia-3.json", {kNvidia, kAmdApu}, Preference({0, 1}, {1, 0})},
       {"intel-1.json", {kIntelUhd, kNvidia, kSoftware}, Preference({1, 0, 2}, {0, 1, 2})},
       {"intel-2.json", {kIntelUhd, kNvidia}, Preference({1, 0}, {0, 1})},
+      {"intel-arc.json", {kIntelUhd, kIntelArc}, Preference({1, 0}, {0, 1})},
       {"old.json", {kIntelUhd, kNvidia}, ""},
       {"win7.json", {kIntelUhd, kNvidia}, "lacking"},
       {"single.json", {kNvidia}, Preference({0}, {0})},
@@ -260,7 +275,8 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
   ASSERT_NE(table, std::string::npos) << text.out;
   const std::string rest = text.out.substr(table);
   for (const char* row : {"  agree, discrete ", "  agree, integrated ", "  discrete by keywords, not the system's choice ",
-                          "  the system's choice, not discrete by keywords "}) {
+                          "  the system's choice, not discrete by keywords ",
+                          "  a later discrete adapter the verdict ignores "}) {
     EXPECT_TRUE(Has(rest, row)) << row;
   }
   auto count = [&](const std::string& label) {
@@ -269,7 +285,8 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
     return std::stoi(rest.substr(rest.find_first_not_of(' ', at + label.size() + 2)));
   };
   EXPECT_EQ(count("agree, discrete"), 3);
-  EXPECT_EQ(count("agree, integrated"), 2);
+  EXPECT_EQ(count("agree, integrated"), 1);
+  EXPECT_EQ(count("a later discrete adapter the verdict ignores"), 2);
   EXPECT_EQ(count("discrete by keywords, not the system's choice"), 2);
   EXPECT_EQ(count("the system's choice, not discrete by keywords"), 1);
   EXPECT_TRUE(Has(rest, "  without a second opinion: no second opinion recorded 1, no IDXGIFactory6 1, fewer than two "
@@ -284,6 +301,9 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
   for (const char* file : {"apu-1.json: ", "apu-2.json: "}) EXPECT_TRUE(Has(firstList, file)) << firstList;
   EXPECT_TRUE(Has(firstList, kNvidia.name) && Has(firstList, kAmdApu.name));
   EXPECT_TRUE(Has(rest.substr(second), "arc.json: the first adapter, adapter 0 \"Intel(R) Arc(TM) A770 Graphics\""));
+  const std::size_t third = rest.find("\nA later discrete adapter the verdict ignores (2):\n");
+  ASSERT_NE(third, std::string::npos) << rest;
+  for (const char* file : {"intel-1.json: ", "intel-2.json: "}) EXPECT_TRUE(Has(rest.substr(third), file)) << rest;
 
   const RunResult json = RunTool({"--replay", dir.Path(), "--json"});
   ASSERT_EQ(json.status, kExitOk);
@@ -292,9 +312,9 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
   std::size_t disagreeing = 0;
   for (const auto& e : batch["snapshots"].GetArray()) {
     const std::string code = e["secondOpinion"].GetString();
-    disagreeing += code == "discrete-not-preferred" || code == "preferred-not-discrete";
+    disagreeing += code == "discrete-not-preferred" || code == "preferred-not-discrete" || code == "discrete-ignored";
   }
-  EXPECT_EQ(disagreeing, 3u);
+  EXPECT_EQ(disagreeing, 5u);
 
   // A corpus of older snapshots only has no table to show.
   TempDir old("opinion_old");

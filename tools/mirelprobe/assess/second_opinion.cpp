@@ -44,6 +44,11 @@ constexpr OpinionRow kOpinions[] = {
     {Opinion::PreferredNotDiscrete, "preferred-not-discrete", "the system's choice, not discrete by keywords",
      Stance::Disagrees, ", but the first adapter is the system's high-performance choice", false,
      "system disagrees (not discrete by keywords, yet the high-performance choice)", false},
+    // Never an agreement: the customer's discrete GPU is there, and the verdict looks past it.
+    {Opinion::DiscreteIgnored, "discrete-ignored", "a later discrete adapter the verdict ignores", Stance::Disagrees,
+     ", but the system's high-performance choice is a later adapter with a discrete name, which the verdict ignores "
+     "because only the first adapter's name counts: ",
+     true, "system disagrees (a discrete adapter the verdict ignores, high-performance choice adapter ", true},
 };
 static_assert(sizeof kOpinions / sizeof kOpinions[0] == kOpinionCount, "a row for each outcome");
 
@@ -82,6 +87,15 @@ std::string OrderText(const Machine& m, const PreferenceOrder& order) {
 
 namespace {
 
+// Whether the adapter's name, lowered as the module lowers it, holds a discrete keyword.
+bool HasDiscreteName(const Machine& m, std::uint32_t index) {
+  const AdapterRecord* r = RecordOf(m, index);
+  if (!r) return false;
+  mirel::AdapterName lowered;
+  mirel::LowerAsciiInto(r->description.view(), lowered);
+  return mirel::FindDiscreteKeyword(lowered.view()) != nullptr;
+}
+
 // PreferredNotDiscrete: what the first adapter was preferred to, the next hardware
 // adapter in the order, else any other hardware adapter.
 void FindOther(const Machine& m, const std::vector<PreferenceEntry>& order, std::size_t at, SecondOpinion& s) {
@@ -106,6 +120,12 @@ void Compare(const Machine& m, const std::vector<PreferenceEntry>& order, std::s
   const std::string first = AdapterNamed(m, s.firstIndex);
   if (s.keywordsDiscrete && preferred) {
     s.opinion = Opinion::AgreeDiscrete;
+  } else if (!s.keywordsDiscrete && !preferred && HasDiscreteName(m, s.preferredIndex)) {
+    s.opinion = Opinion::DiscreteIgnored;
+    s.notes.push_back({OpinionCode(s.opinion),
+                       "the system's high-performance choice, " + AdapterNamed(m, s.preferredIndex) +
+                           ", has a discrete name, but the DLL judges only the first adapter, " + first +
+                           ", so it answers not discrete"});
   } else if (!s.keywordsDiscrete && !preferred) {
     s.opinion = Opinion::AgreeIntegrated;
   } else if (s.keywordsDiscrete) {
@@ -229,6 +249,7 @@ void OpinionTally::Add(const std::string& file, const SecondOpinion& s) {
   const std::string note = s.notes.empty() ? std::string() : s.notes.front().text;
   if (s.opinion == Opinion::DiscreteNotPreferred) discreteNotPreferred.push_back({file, note});
   if (s.opinion == Opinion::PreferredNotDiscrete) preferredNotDiscrete.push_back({file, note});
+  if (s.opinion == Opinion::DiscreteIgnored) discreteIgnored.push_back({file, note});
 }
 
 std::string OpinionTally::WithoutText() const {
@@ -256,7 +277,9 @@ std::string OpinionTally::Text() const {
   const std::string none = WithoutText();
   if (!none.empty()) out += "  without a second opinion: " + none + "\n";
   const std::pair<Opinion, const std::vector<Listed>*> lists[] = {
-      {Opinion::DiscreteNotPreferred, &discreteNotPreferred}, {Opinion::PreferredNotDiscrete, &preferredNotDiscrete}};
+      {Opinion::DiscreteNotPreferred, &discreteNotPreferred},
+      {Opinion::PreferredNotDiscrete, &preferredNotDiscrete},
+      {Opinion::DiscreteIgnored, &discreteIgnored}};
   for (const auto& list : lists) {
     if (list.second->empty()) continue;
     std::string title = OpinionLabel(list.first);

@@ -21,12 +21,13 @@ enum class Opinion {
   TooFewAdapters,    // fewer than two adapters besides the software render adapter
   Unmatched,         // the high-performance choice is no adapter the enumeration described
   AgreeDiscrete,     // discrete by keywords, and the system's high-performance choice
-  AgreeIntegrated,   // neither
+  AgreeIntegrated,   // neither, and the system's choice has no discrete name either
   DiscreteNotPreferred,  // discrete by keywords, but the system prefers another adapter
   PreferredNotDiscrete,  // the system's high-performance choice, but no discrete keyword
+  DiscreteIgnored,       // not discrete by keywords; the system prefers a later adapter with a discrete name
 };
 
-constexpr int kOpinionCount = static_cast<int>(Opinion::PreferredNotDiscrete) + 1;
+constexpr int kOpinionCount = static_cast<int>(Opinion::DiscreteIgnored) + 1;
 
 struct SecondOpinion {
   Opinion opinion = Opinion::NotRecorded;
@@ -75,6 +76,7 @@ struct OpinionTally {
   std::size_t counts[kOpinionCount] = {};
   std::vector<Listed> discreteNotPreferred;
   std::vector<Listed> preferredNotDiscrete;
+  std::vector<Listed> discreteIgnored;
 
   void Add(const std::string& file, const SecondOpinion& s);
   std::size_t Count(Opinion o) const { return counts[static_cast<int>(o)]; }

@@ -323,6 +323,19 @@ std::string HtmlMachinePage(const ReportInput& in) {
   return Page("mirelprobe: " + first, body, true);
 }
 
+namespace {
+
+// Not discrete, and the system prefers another adapter: an agreement only when
+// that adapter has no discrete name either.
+std::string IgnoredCell(std::size_t agree, std::size_t ignored) {
+  if (!ignored) return Cell(std::to_string(agree) + " agree", "n");
+  return Cell((agree ? std::to_string(agree) + " agree, " : std::string()) + std::to_string(ignored) +
+                  " ignore a later discrete adapter",
+              "n disagree");
+}
+
+}  // namespace
+
 std::string HtmlBatchPage(const HtmlBatch& batch) {
   std::size_t read = 0, discrete = 0, unsupported = 0, flipped = 0;
   for (const HtmlBatchRow& r : batch.rows) {
@@ -377,11 +390,14 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
          "<tr><th>discrete</th>" + Cell(std::to_string(t.Count(Opinion::AgreeDiscrete)) + " agree", "n") +
          Cell(std::to_string(t.Count(Opinion::DiscreteNotPreferred)) + " disagree", "n disagree") + "</tr>\n"
          "<tr><th>not discrete</th>" + Cell(std::to_string(t.Count(Opinion::PreferredNotDiscrete)) + " disagree", "n disagree") +
-         Cell(std::to_string(t.Count(Opinion::AgreeIntegrated)) + " agree", "n") + "</tr>\n</tbody>\n</table></div>\n";
+         IgnoredCell(t.Count(Opinion::AgreeIntegrated), t.Count(Opinion::DiscreteIgnored)) +
+         "</tr>\n</tbody>\n</table></div>\n";
     const std::string none = t.WithoutText();
     if (!none.empty()) b += "<p>Without a second opinion: " + E(none) + ".</p>\n";
     const std::pair<Opinion, const std::vector<OpinionTally::Listed>*> lists[] = {
-        {Opinion::DiscreteNotPreferred, &t.discreteNotPreferred}, {Opinion::PreferredNotDiscrete, &t.preferredNotDiscrete}};
+        {Opinion::DiscreteNotPreferred, &t.discreteNotPreferred},
+        {Opinion::PreferredNotDiscrete, &t.preferredNotDiscrete},
+        {Opinion::DiscreteIgnored, &t.discreteIgnored}};
     for (const auto& list : lists) {
       if (list.second->empty()) continue;
       std::string title = OpinionLabel(list.first);

@@ -211,6 +211,16 @@ std::string Heading(const ReportInput& in) {
 }
 
 // The three answers; beside each, what a replayed report recorded when that differs.
+// The notes that answer "but I have an NVIDIA GPU": right under the answers, not
+// at the end of the report.
+bool LeadingNote(const Note& n) { return n.code == "discrete-not-first" || n.code == "discrete-ignored"; }
+
+std::vector<Note> AllNotes(const Explanation& e, const SecondOpinion* opinion) {
+  std::vector<Note> notes = e.notes;
+  if (opinion) notes.insert(notes.end(), opinion->notes.begin(), opinion->notes.end());
+  return notes;
+}
+
 std::string AnswerLines(const ReportInput& in) {
   const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
   auto recorded = [&](bool differs, const std::string& was) {
@@ -227,6 +237,9 @@ std::string AnswerLines(const ReportInput& in) {
   if (rec) {
     out += "  " + OutcomeText(in) + "\n";
     if (in.ownList) out += ListChangeLines(in);
+  }
+  for (const Note& n : AllNotes(*in.explanation, in.opinion)) {
+    if (LeadingNote(n)) out += "  note: " + n.text + "\n";
   }
   return out;
 }
@@ -273,8 +286,10 @@ std::string WhyLines(const Explanation& e) {
 
 // The machine's notes; the list's warnings go to standard error.
 std::string NoteLines(const Explanation& e, const SecondOpinion* opinion) {
-  std::vector<Note> notes = e.notes;
-  if (opinion) notes.insert(notes.end(), opinion->notes.begin(), opinion->notes.end());
+  std::vector<Note> notes;
+  for (Note& n : AllNotes(e, opinion)) {
+    if (!LeadingNote(n)) notes.push_back(std::move(n));
+  }
   if (notes.empty()) return {};
   std::string out = "\nNotes:\n";
   for (std::size_t i = 0; i < notes.size() && i < kNotesShown; ++i) out += "  - " + notes[i].text + "\n";
