@@ -51,7 +51,7 @@ inline std::string SnapshotNearTheLimit() {
     // Lone surrogates: written again as UTF-16 units beside the text. The first
     // name is all U+FFFD instead, which a keyword of bad bytes finds at once.
     std::string units;
-    for (std::size_t u = 0; u < 127; ++u) units += (u ? "," : "") + std::to_string(i == 0 ? 0xFFFD : 0xD800 + u);
+    for (std::size_t u = 0; u < 128; ++u) units += (u ? "," : "") + std::to_string(i == 0 ? 0xFFFD : 0xD800 + u);
     s += (i ? ",\n" : "\n") + std::string(R"({"index": )") + std::to_string(i) +
          R"(, "description": "x", "descriptionUnits": [)" + units +
          R"(], "vendorId": "0x1414", "deviceId": "0x008C", "dedicatedVideoMemory": 4294967295,)"
