@@ -12,7 +12,7 @@ set(_docs ${CMAKE_BINARY_DIR}/mirelprobe-schema-docs)
 gtest_discover_tests(mirelprobe_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit
   ENVIRONMENT MIRELPROBE_SCHEMA_DOCS=${_docs} FIXTURES_SETUP mirelprobe_docs FIXTURES_REQUIRED mirelprobe_docs_folder)
 mirel_schema_docs_check(mirelprobe_schema_independent mirelprobe_docs ${_docs} snapshot report error batch expect checkSdk keywordReport
-                        log)
+                        log expectLine tallyLine)
 
 # The tool reaches mirel_core through src/core_interface.h only.
 add_test(NAME mirelprobe_includes_only_the_core_interface

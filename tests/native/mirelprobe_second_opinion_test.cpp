@@ -321,7 +321,7 @@ TEST(MirelprobeSecondOpinion, CorpusTableCountsEachOutcomeAndListsItsDisagreemen
   old.Write("a.json", SnapshotText({kIntelUhd, kNvidia}, ""));
   old.Write("b.json", SnapshotText({kNvidia}, ""));
   const RunResult quiet = RunTool({"--replay", old.Path()});
-  EXPECT_EQ(std::count(quiet.out.begin(), quiet.out.end(), '\n'), 2) << quiet.out;
+  EXPECT_EQ(quiet.out.find("Second opinion"), std::string::npos) << quiet.out;
 }
 
 TEST(MirelprobeHtml, EscapesEveryTextItCarries) {
@@ -401,11 +401,13 @@ TEST(MirelprobeHtml, BatchPageShowsTheFlips) {
   EXPECT_EQ(r.status, kExitExpectDiffers) << r.err;
   const std::string html = ReadAll(page);
   EXPECT_TRUE(Has(html, "<tr><th>verdicts that differ from the expect file</th><td class=\"n\">1</td></tr>")) << html;
-  EXPECT_TRUE(Has(html, "intel.json: unsupported yes, expected no</li>")) << html;
+  EXPECT_TRUE(Has(html, "<tr class=\"bad\"><td class=\"n\">1</td><td>unsupported yes, expected no; before: rule none; "
+                        "now: keyword &quot;uhd&quot; in &quot;Intel(R) UHD Graphics 630&quot;</td><td>intel.json</td>"))
+      << html;
   EXPECT_TRUE(Has(html, "Keyword list: " + list + ", 1 entry")) << html;
   // The keyword report's row: one machine hit, the name, and the verdict it decides.
   EXPECT_TRUE(Has(html, "<td><code>uhd</code></td><td class=\"n\">1</td><td>Intel(R) UHD Graphics 630</td>"
-                        "<td data-key=\"1\">1: intel.json</td>"))
+                        "<td data-key=\"1\">1</td>"))
       << html;
 }
 

@@ -351,7 +351,7 @@ TEST(MirelprobeReplay, BadFilesGetOneLineAndTheirOwnStatus) {
       {"capture and replay", {"--replay", good, "--capture", dir.Path("c.json")}, kExitUsage, "cannot be combined"},
       {"two inputs from standard input", {"--replay", "-", "--keywords", "-"}, kExitUsage,
        "standard input (-) can give one input only, but --keywords and --replay both name it"},
-      {"force without a target", {"--replay", good, "--force"}, kExitUsage, "--force needs --capture, --write-expect, --html or --output"},
+      {"force without a target", {"--replay", good, "--force"}, kExitUsage, "--force needs --capture, --write-expect, --tally, --html or --output"},
       {"check-sdk and replay", {"--replay", good, "--check-sdk"}, kExitUsage, "--check-sdk cannot be combined with --replay"},
       {"an optional FILE is no option", {"--check-sdk", "--keywords", good}, kExitUsage,
        "--check-sdk cannot be combined with --keywords"},
@@ -1108,6 +1108,21 @@ std::set<std::string> DifferingSnapshots(const rapidjson::Document& batch) {
   return names;
 }
 
+// The lines of a batch's table: those before the first blank line.
+std::size_t TableLines(const std::string& out) { return Lines(out.substr(0, out.find("\n\n") + 1)); }
+
+// An expect file of lines, each checked against the schema; the header first.
+std::vector<rapidjson::Document> ExpectLines(const std::string& text) {
+  std::vector<rapidjson::Document> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(Validated("expectLine", text.substr(at, end - at)));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 std::size_t TempFilesIn(const std::string& folder) {
   std::size_t n = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
@@ -1127,30 +1142,34 @@ TEST(MirelprobeBatch, ExpectFileCatchesAListThatFlipsVerdicts) {
 
   const RunResult wrote = RunTool({"--replay", folder, "--write-expect", expect});
   ASSERT_EQ(wrote.status, kExitOk) << wrote.err;
-  EXPECT_EQ(Lines(wrote.out), count);
+  EXPECT_EQ(TableLines(wrote.out), count);
   EXPECT_NE(wrote.out.find("\ng41-express.json:            discrete no,  unsupported yes, keyword \"g41\" (place 2) "
                            "in #0 \"Intel(R) G41 Express Chipset\"\n"),
             std::string::npos)
       << wrote.out;
   EXPECT_EQ(wrote.err, "mirelprobe: wrote the verdicts of " + std::to_string(count) + " snapshots to " + expect + " (" +
                            std::to_string(fs::file_size(expect)) + " bytes)\n");
-  Validated("expect", ReadAll(expect));
+  const std::vector<rapidjson::Document> lines = ExpectLines(ReadAll(expect));
+  ASSERT_EQ(lines.size(), count + 2);
+  EXPECT_EQ(lines[0]["keywords"]["entries"].Size(), 6u);
+  EXPECT_EQ(lines.back()["verdicts"].GetUint(), count);
 
   const RunResult same = RunTool({"--replay", folder, "--expect", expect});
   EXPECT_EQ(same.status, kExitOk) << same.err;
   EXPECT_NE(same.out.find("\nAll " + std::to_string(count) + " verdicts match " + expect + ".\n"), std::string::npos);
 
-  // "gtx" instead of the built-ins: two machines lose their flag, two gain one.
+  // "gtx" instead of the built-ins: two machines lose their flag, two gain one,
+  // the same way on the same adapter name: one group of two, biggest first.
   const std::string gtx = dir.Write("gtx.json", R"(["gtx"])");
   const RunResult changed = RunTool({"--replay", folder, "--expect", expect, "--keywords", gtx});
   EXPECT_EQ(changed.status, kExitExpectDiffers);
-  for (const char* d : {"  g41-express.json: unsupported no, expected yes; before: keyword \"g41\" (place 2) in #0 "
-                        "\"Intel(R) G41 Express Chipset\"; now: rule none\n",
-                        "  keyword-second-adapter.json: unsupported no, expected yes; before: keyword ",
-                        "  hybrid-intel-nvidia.json: unsupported yes, expected no; before: rule none; now: keyword "
-                        "\"gtx\" (place 1) in #1 \"NVIDIA GeForce GTX 1650\"\n",
-                        "  nvidia-first.json: unsupported yes, expected no; before: rule none; now: keyword \"gtx\"",
-                        "Flips against " }) {
+  for (const char* d : {"Flips against ", " (4 machines, 3 groups):\n"
+                        "  2 machines: unsupported yes, expected no; before: rule none; now: keyword \"gtx\" in "
+                        "\"NVIDIA GeForce GTX 1650\"\n      hybrid-intel-nvidia.json, nvidia-first.json\n",
+                        "  1 machine: unsupported no, expected yes; before: keyword \"g41\" in \"Intel(R) G41 Express "
+                        "Chipset\"; now: rule none\n      g41-express.json\n",
+                        "  1 machine: unsupported no, expected yes; before: keyword \"r5\" in \"AMD Radeon R5 "
+                        "Graphics\"; now: rule none\n      keyword-second-adapter.json\n"}) {
     EXPECT_NE(changed.out.find(d), std::string::npos) << d << "\n" << changed.out;
   }
   EXPECT_EQ(changed.err, "mirelprobe: 4 verdicts flipped against " + expect + "\n");
@@ -1163,6 +1182,14 @@ TEST(MirelprobeBatch, ExpectFileCatchesAListThatFlipsVerdicts) {
   EXPECT_EQ(batch["counts"]["flips"].GetUint(), 4u);
   EXPECT_EQ(DifferingSnapshots(batch), (std::set<std::string>{"g41-express.json", "keyword-second-adapter.json",
                                                               "hybrid-intel-nvidia.json", "nvidia-first.json"}));
+  const auto& groups = batch["groups"];
+  ASSERT_EQ(groups.Size(), 3u);
+  EXPECT_EQ(groups[0]["count"].GetUint(), 2u);
+  EXPECT_STREQ(groups[0]["after"]["adapterName"].GetString(), "NVIDIA GeForce GTX 1650");
+  EXPECT_FALSE(groups[0]["after"].HasMember("discrete")) << "the two differ in it";
+  EXPECT_EQ(groups[0]["machines"].Size(), 2u);
+  EXPECT_EQ(batch["statuses"].Size(), 1u);
+  EXPECT_EQ(batch["statuses"][0]["status"].GetInt(), kExitExpectDiffers);
 
   // Named files, one unreadable and expected ones left out: each said, the unreadable one decides the status.
   const RunResult some = RunTool({"--replay", Snapshot("g41-express.json"), dir.Write("bad.json", "{"),
@@ -1338,21 +1365,22 @@ TEST(MirelprobeBatch, FoldersAreWalkedAndFlipsSayWhy) {
   ASSERT_EQ(wrote.status, kExitOk) << wrote.err;
   EXPECT_EQ(wrote.out.rfind("a/m.json:     discrete no,  unsupported no,  rule none\n", 0), 0u) << wrote.out;
   EXPECT_NE(wrote.out.find("\nc/old/m.json: discrete no,  unsupported yes, keyword \"g41\""), std::string::npos);
-  const rapidjson::Document kept = Validated("expect", ReadAll(expect));
-  EXPECT_STREQ(kept["verdicts"][1]["snapshot"].GetString(), "b/m.json");
-  EXPECT_STREQ(kept["verdicts"][2]["adapterName"].GetString(), "Intel(R) G41 Express Chipset");
+  const std::vector<rapidjson::Document> kept = ExpectLines(ReadAll(expect));
+  ASSERT_EQ(kept.size(), 5u);
+  EXPECT_STREQ(kept[2]["snapshot"].GetString(), "b/m.json");
+  EXPECT_STREQ(kept[3]["adapterName"].GetString(), "Intel(R) G41 Express Chipset");
   EXPECT_EQ(RunTool({"--replay", corpus.root, "--expect", expect}).status, kExitOk);
 
   // "hd" flips two machines: one inside the word "uhd", one a whole word.
   const std::string hd = corpus.dir.Write("hd.json", R"(["g41", "hd"])");
   const RunResult flips = RunTool({"--replay", corpus.root, "--expect", expect, "--keywords", hd});
   EXPECT_EQ(flips.status, kExitExpectDiffers);
-  EXPECT_NE(flips.out.find("  a/m.json: unsupported yes, expected no; before: rule none; now: keyword \"hd\" (place 2) "
-                           "in #0 \"Intel(R) UHD Graphics 630\", inside the word \"uhd\"\n"),
+  EXPECT_NE(flips.out.find("  1 machine: unsupported yes, expected no; before: rule none; now: keyword \"hd\" in "
+                           "\"Intel(R) UHD Graphics 630\", inside the word \"uhd\"\n      a/m.json\n"),
             std::string::npos)
       << flips.out;
-  EXPECT_NE(flips.out.find("  b/m.json: unsupported yes, expected no; before: rule none; now: keyword \"hd\" (place 2) "
-                           "in #0 \"AMD Radeon HD 7850\"\n"),
+  EXPECT_NE(flips.out.find("  1 machine: unsupported yes, expected no; before: rule none; now: keyword \"hd\" in "
+                           "\"AMD Radeon HD 7850\"\n      b/m.json\n"),
             std::string::npos)
       << flips.out;
   EXPECT_NE(flips.err.find("warning: element 2 \"hd\" hits \"Intel(R) UHD Graphics 630\" only inside the word \"uhd\""),
@@ -1379,10 +1407,12 @@ TEST(MirelprobeBatch, FoldersAreWalkedAndFlipsSayWhy) {
   fs::remove(corpus.dir.Path("corpus/b/m.json"));
   const RunResult moved = RunTool({"--replay", corpus.root, "--expect", expect});
   EXPECT_EQ(moved.status, kExitOk) << moved.err;
-  EXPECT_NE(moved.out.find("\nNew machines, not in " + expect + " (1):\n  d/m.json: discrete yes, unsupported no"),
+  EXPECT_NE(moved.out.find("\nNew machines, not in " + expect + " (1 machine, 1 group):\n  1 machine: discrete yes, "
+                           "unsupported no, rule none\n      d/m.json\n"),
             std::string::npos)
       << moved.out;
-  EXPECT_NE(moved.out.find("(1):\n  b/m.json\n"), std::string::npos) << moved.out;
+  EXPECT_NE(moved.out.find(" but not replayed (1 machine, 1 group):\n  1 machine: "), std::string::npos) << moved.out;
+  EXPECT_NE(moved.out.find("\n      b/m.json\n"), std::string::npos) << moved.out;
   const RunResult movedJson = RunTool({"--replay", corpus.root, "--expect", expect, "--json"});
   const rapidjson::Document counts = Validated("batch", movedJson.out);
   EXPECT_EQ(counts["counts"]["new"].GetUint(), 1u);
@@ -1392,10 +1422,11 @@ TEST(MirelprobeBatch, FoldersAreWalkedAndFlipsSayWhy) {
   // An expect file of the first version still loads; its flips lack the reason before.
   const std::string v1 = corpus.dir.Write("v1.expect.json", R"({"format": "mirelprobe-expect", "version": 1, "verdicts": [)"
       R"({"snapshot": "a/m.json", "discrete": false, "unsupported": true, "name": "intel(r) uhd graphics 630"}]})");
+  Validated("expect", ReadAll(v1));
   const RunResult old = RunTool({"--replay", corpus.root, "--expect", v1});
   EXPECT_EQ(old.status, kExitExpectDiffers);
-  EXPECT_NE(old.out.find("  a/m.json: unsupported no, expected yes; before: (the expect file keeps no reason); now: "
-                         "rule none\n"),
+  EXPECT_NE(old.out.find("  1 machine: unsupported no, expected yes; before: (no reason kept); now: rule none\n"
+                         "      a/m.json\n"),
             std::string::npos)
       << old.out;
 }
@@ -1495,7 +1526,7 @@ TEST(MirelprobeBatch, AnExpectFileIsRefusedOrReplacedCleanly) {
   // Several --replay options add up.
   const RunResult several = RunTool({"--replay", corpus.dir.Path("corpus/a"), "--replay", corpus.dir.Path("corpus/b")});
   EXPECT_EQ(several.status, kExitOk);
-  EXPECT_EQ(Lines(several.out), 2u) << several.out;
+  EXPECT_EQ(TableLines(several.out), 2u) << several.out;
 }
 
 TEST(MirelprobeListWarnings, AHitIsInsideAWordOnlyWhenNoOccurrenceStandsAlone) {

@@ -1,636 +1,736 @@
 #include "batch.h"
 
-#include <rapidjson/error/en.h>
-
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <new>
-#include <set>
+#include <unordered_set>
 
+#include "batch_groups.h"
 #include "core_interface.h"
 #include "exit_status.h"
+#include "expect_file.h"
 #include "explain.h"
 #include "html.h"
 #include "json_util.h"
-#include "keyword_check.h"
 #include "keyword_report.h"
 #include "list_warnings.h"
 #include "report.h"
 #include "second_opinion.h"
 #include "snapshot.h"
+#include "tally_file.h"
 #include "text_file.h"
 
 namespace mirelprobe {
 
 namespace {
 
-// Deeper than any corpus is sorted; a link that loops ends here.
-constexpr int kMostFolderDepth = 32;
+// A batch up to this size gets a line (and a page row) per machine; a bigger one only its groups.
+constexpr std::size_t kTableMachines = 50;
+// Unreadable machines named in the text of a big batch.
+constexpr std::size_t kListedUnreadable = 20;
 
-bool EndsWith(const std::string& s, const char* tail) {
-  const std::string t = tail;
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+enum class State { kSame, kFlip, kReason, kNew, kUnread };
+
+const char* StateCode(State s) {
+  switch (s) {
+    case State::kSame: return "same";
+    case State::kFlip: return "flip";
+    case State::kReason: return "reason";
+    case State::kNew: return "new";
+    case State::kUnread: return "unread";
+  }
+  return "same";
 }
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Why the unsupported flag is what it is, as an expect file keeps it.
-struct Why {
-  bool known = false;  // version 1 expect files keep no reason
-  std::string rule;
-  std::string keyword;  // UTF-8, when the rule is keyword
-  std::size_t place = 0;
-  bool hasAdapter = false;
-  std::uint32_t adapter = 0;
-  std::string adapterName;  // UTF-8, as enumerated
-  std::string insideWord;   // the word a keyword hit sits inside, or empty
-};
-
-struct Expected {
-  std::string snapshot;
-  Verdict verdict;
-  Why why;
-  bool matched = false;
-};
-
-enum class State { kSame, kFlip, kNew, kUnread };
-
-struct Entry {
-  ReplayFile file;
+// A machine as the text table and the page show it (small batches only).
+struct Row {
+  std::string name;
   bool ok = false;
   std::string error;
-  Machine machine;
-  bool ownList = false;  // a report replayed with the list it recorded
+  const Configuration* conf = nullptr;
   bool recordedDiffers = false;
-  Verdict verdict;
-  Why why;
-  const Expected* expected = nullptr;
-  State state = State::kSame;
+  bool expected = false;
   std::vector<std::string> differences;
-  Opinion opinion = Opinion::NotRecorded;
-  std::string firstName;
 };
 
-Why WhyOf(const Explanation& x, const Machine& m) {
-  Why w;
-  w.known = true;
-  const Reason& r = x.unsupported.front();
-  w.rule = r.rule;
-  if (r.rule == "keyword") {
-    w.keyword = mirel::ConvertWideToUtf8(r.keyword);
-    w.place = r.place;
-  }
-  w.hasAdapter = r.hasAdapter;
-  w.adapter = r.adapter;
-  for (const AdapterRecord& a : m.enumeration.records) {
-    if (!r.hasAdapter || a.index != r.adapter) continue;
-    w.adapterName = mirel::ConvertWideToUtf8(a.description.view());
-    if (r.rule == "keyword") {
-      mirel::AdapterName lowered;
-      mirel::LowerAsciiInto(a.description.view(), lowered);
-      std::u16string word;
-      if (InsideWord(r.keyword, lowered.view(), &word)) w.insideWord = mirel::ConvertWideToUtf8(word);
-    }
-  }
-  return w;
-}
+struct Counts {
+  std::size_t machines = 0, unreadable = 0, recordedDiffers = 0, discrete = 0, unsupported = 0;
+};
 
-// "keyword "hd" (place 7) in #0 "Intel(R) UHD Graphics 630", inside the word "uhd"".
-std::string WhyText(const Why& w) {
-  if (!w.known) return "(the expect file keeps no reason)";
-  std::string text = w.rule == "keyword" ? "keyword " + Quote(w.keyword) + " (place " + std::to_string(w.place) + ")"
-                                         : "rule " + w.rule;
-  if (w.hasAdapter) {
-    text += (w.rule == "keyword" ? " in #" : " at #") + std::to_string(w.adapter);
-    if (!w.adapterName.empty()) text += " " + Quote(w.adapterName);
-  }
-  if (!w.insideWord.empty()) text += ", inside the word " + Quote(w.insideWord);
-  return text;
-}
-
-void WriteWhy(JsonWriter& w, const Why& why) {
-  w.Key("rule");
-  WriteString(w, why.rule);
-  if (why.rule == "keyword") {
-    w.Key("keyword");
-    WriteString(w, CleanUtf8(why.keyword));
-    w.Key("place");
-    w.Uint64(why.place);
-  }
-  if (why.hasAdapter) {
-    w.Key("adapter");
-    w.Uint(why.adapter);
-    w.Key("adapterName");
-    WriteString(w, CleanUtf8(why.adapterName));
-  }
-  if (!why.insideWord.empty()) {
-    w.Key("insideWord");
-    WriteString(w, CleanUtf8(why.insideWord));
-  }
-}
-
-bool ReadWhy(const JsonValue& v, const std::string& where, Why& why, std::string& error) {
-  auto fail = [&](const std::string& field, const std::string& what) {
-    error = where + "." + field + ": " + what;
-    return false;
-  };
-  const auto rule = v.FindMember("rule");
-  if (rule == v.MemberEnd()) return true;  // as version 1 wrote it
-  if (!rule->value.IsString()) return fail("rule", "expected a rule such as \"keyword\"");
-  why.known = true;
-  why.rule.assign(rule->value.GetString(), rule->value.GetStringLength());
-  const auto keyword = v.FindMember("keyword");
-  if (keyword != v.MemberEnd()) {
-    if (!keyword->value.IsString()) return fail("keyword", "expected a string");
-    why.keyword.assign(keyword->value.GetString(), keyword->value.GetStringLength());
-  }
-  const auto place = v.FindMember("place");
-  if (place != v.MemberEnd()) {
-    if (!place->value.IsUint()) return fail("place", "expected a place in the list, from 1");
-    why.place = place->value.GetUint();
-  }
-  const auto adapter = v.FindMember("adapter");
-  if (adapter != v.MemberEnd()) {
-    if (!adapter->value.IsUint()) return fail("adapter", "expected an adapter index");
-    why.hasAdapter = true;
-    why.adapter = adapter->value.GetUint();
-  }
-  for (const auto& [name, out] : {std::pair<const char*, std::string*>{"adapterName", &why.adapterName},
-                                  std::pair<const char*, std::string*>{"insideWord", &why.insideWord}}) {
-    const auto m = v.FindMember(name);
-    if (m == v.MemberEnd()) continue;
-    if (!m->value.IsString()) return fail(name, "expected a string");
-    out->assign(m->value.GetString(), m->value.GetStringLength());
-  }
-  return true;
-}
-
-// Reads the expect file into list, or says why it cannot.
-bool ReadExpect(const std::string& path, std::vector<Expected>& list, std::string& error) {
-  const FileRead file = ReadFileLimited(path, kMaxExpectBytes, "an expect file");
-  if (!file.ok) {
-    error = file.error;
-    return false;
-  }
-  JsonDocument doc;
-  if (!ParseJsonWithin(file.bytes, JsonBounds{kMostJsonDepth, kMostExpectValues}, doc, error)) return false;
-  auto fail = [&](const std::string& where, const std::string& what) {
-    error = where + ": " + what;
-    return false;
-  };
-  if (!doc.IsObject()) return fail("root", "expected an object");
-  const auto format = doc.FindMember("format");
-  if (format == doc.MemberEnd() || !format->value.IsString() || std::string(format->value.GetString()) != kExpectFormat) {
-    return fail("format", std::string("not \"") + kExpectFormat + "\": this is not a mirelprobe expect file");
-  }
-  const auto version = doc.FindMember("version");
-  if (version == doc.MemberEnd() || !version->value.IsInt() || version->value.GetInt() < 1 ||
-      version->value.GetInt() > kExpectVersion) {
-    return fail("version", "not a version this tool reads (1 to " + std::to_string(kExpectVersion) + ")");
-  }
-  const auto verdicts = doc.FindMember("verdicts");
-  if (verdicts == doc.MemberEnd() || !verdicts->value.IsArray()) return fail("verdicts", "expected an array");
-  std::set<std::string> seen;
-  for (rapidjson::SizeType i = 0; i < verdicts->value.Size(); ++i) {
-    const JsonValue& v = verdicts->value[i];
-    const std::string where = "verdicts[" + std::to_string(i) + "]";
-    if (!v.IsObject()) return fail(where, "expected an object");
-    const auto snapshot = v.FindMember("snapshot");
-    const auto discrete = v.FindMember("discrete");
-    const auto unsupported = v.FindMember("unsupported");
-    const auto name = v.FindMember("name");
-    if (snapshot == v.MemberEnd() || !snapshot->value.IsString()) return fail(where + ".snapshot", "expected a file name");
-    if (discrete == v.MemberEnd() || !discrete->value.IsBool()) return fail(where + ".discrete", "expected true or false");
-    if (unsupported == v.MemberEnd() || !unsupported->value.IsBool()) {
-      return fail(where + ".unsupported", "expected true or false");
-    }
-    if (name == v.MemberEnd() || !(name->value.IsString() || name->value.IsNull())) {
-      return fail(where + ".name", "expected a string, or null for not written");
-    }
-    Expected e;
-    e.snapshot.assign(snapshot->value.GetString(), snapshot->value.GetStringLength());
-    if (!seen.insert(e.snapshot).second) return fail(where + ".snapshot", "\"" + e.snapshot + "\" listed twice");
-    e.verdict.discrete = discrete->value.GetBool();
-    e.verdict.unsupported = unsupported->value.GetBool();
-    e.verdict.nameWritten = name->value.IsString();
-    if (e.verdict.nameWritten) e.verdict.name.assign(name->value.GetString(), name->value.GetStringLength());
-    if (!ReadWhy(v, where, e.why, error)) return false;
-    list.push_back(std::move(e));
-  }
-  return true;
-}
-
-std::vector<std::string> Differences(const Verdict& got, const Verdict& want) {
-  std::vector<std::string> d;
-  if (got.discrete != want.discrete) d.push_back("discrete " + YesNo(got.discrete) + ", expected " + YesNo(want.discrete));
-  if (got.unsupported != want.unsupported) {
-    d.push_back("unsupported " + YesNo(got.unsupported) + ", expected " + YesNo(want.unsupported));
-  }
-  if (got.nameWritten != want.nameWritten || (got.nameWritten && got.name != want.name)) {
-    d.push_back("name " + (got.nameWritten ? Quote(got.name) : std::string("(not written)")) + ", expected " +
-                (want.nameWritten ? Quote(want.name) : std::string("(not written)")));
-  }
-  return d;
-}
-
-std::string ExpectFileText(const std::vector<Entry>& entries) {
-  rapidjson::StringBuffer buffer;
-  JsonWriter w(buffer);
-  w.SetIndent(' ', 2);
+void WriteExpected(JsonWriter& w, const ExpectedVerdict& x) {
   w.StartObject();
-  w.Key("format");
-  w.String(kExpectFormat);
-  w.Key("version");
-  w.Int(kExpectVersion);
-  w.Key("verdicts");
+  WriteVerdictFields(w, x.verdict);
+  if (x.why.known) WriteWhy(w, x.why);
+  w.EndObject();
+}
+
+// Each group on a line, its machines below: all with --machines, else the first few.
+std::string GroupLines(const Groups& groups, GroupKind kind) {
+  std::string out;
+  for (const Group* g : groups.Sorted(kind)) {
+    out += "  " + Count(g->count, "machine", "machines") + ": " + GroupText(*g) + "\n";
+    std::string names;
+    for (const std::string& m : g->machines) names += (names.empty() ? "" : ", ") + Shown(m);
+    if (g->count > g->machines.size()) names += ", and " + std::to_string(g->count - g->machines.size()) + " more";
+    out += "      " + names + "\n";
+  }
+  return out;
+}
+
+// What a group's machines share on one side: the reason, and for a new or
+// removed machine the answers.
+void WriteGroupSide(JsonWriter& w, const ExpectedVerdict& x, bool answers) {
+  w.StartObject();
+  if (answers) {
+    w.Key("discrete");
+    w.Bool(x.verdict.discrete);
+    w.Key("unsupported");
+    w.Bool(x.verdict.unsupported);
+  }
+  if (x.why.known) {
+    w.Key("rule");
+    WriteString(w, x.why.rule);
+    if (x.why.rule == "keyword") {
+      w.Key("keyword");
+      WriteString(w, CleanUtf8(x.why.keyword));
+    }
+    if (x.why.hasAdapter) {
+      w.Key("adapterName");
+      WriteString(w, CleanUtf8(x.why.adapterName));
+    }
+    if (!x.why.insideWord.empty()) {
+      w.Key("insideWord");
+      WriteString(w, CleanUtf8(x.why.insideWord));
+    }
+  }
+  w.EndObject();
+}
+
+void WriteGroups(JsonWriter& w, const Groups& groups) {
+  w.Key("groups");
   w.StartArray();
-  for (const Entry& e : entries) {
+  for (GroupKind kind : {GroupKind::kFlip, GroupKind::kReason, GroupKind::kNew, GroupKind::kRemoved}) {
+    for (const Group* g : groups.Sorted(kind)) {
+      w.StartObject();
+      w.Key("kind");
+      w.String(GroupKindCode(kind));
+      w.Key("count");
+      w.Uint64(g->count);
+      const bool answers = kind == GroupKind::kNew || kind == GroupKind::kRemoved;
+      if (g->hasBefore) {
+        w.Key("before");
+        WriteGroupSide(w, g->before, answers);
+      }
+      if (g->hasAfter) {
+        w.Key("after");
+        WriteGroupSide(w, g->after, answers);
+      }
+      if (kind == GroupKind::kFlip) {
+        w.Key("differences");
+        w.StartArray();
+        for (const std::string& d : g->differences) WriteString(w, CleanUtf8(d));
+        w.EndArray();
+      }
+      w.Key("machines");
+      w.StartArray();
+      for (const std::string& m : g->machines) WriteString(w, CleanUtf8(m));
+      w.EndArray();
+      w.EndObject();
+    }
+  }
+  w.EndArray();
+}
+
+class Batch {
+ public:
+  Batch(const Options& o, const ListInUse& list, const std::vector<std::string>& keep, unsigned width,
+        Configurations& configurations)
+      : o_(o),
+        list_(list),
+        keep_(keep),
+        width_(width),
+        configurations_(configurations),
+        expect_(!o.expectFile.empty()),
+        wantUses_(BatchNeedsHits(o, list)),
+        groups_(o.json || o.machines) {}
+
+  // Steps 1 and 2: the expect file read as an index of its entries, and the files
+  // this batch writes as it goes started before the first machine. false: the run
+  // cannot go on, and result() says why.
+  bool Start();
+  // Step 3: one machine compared, counted and written; the batch keeps no more of it.
+  void Take(const AssessedMachine& m);
+  // Steps 4 to 8.
+  BatchResult Finish(const std::vector<Note>& inputNotes);
+  BatchResult& result() { return result_; }
+
+ private:
+  State Compare(const AssessedMachine& m, const ExpectedVerdict* x, Row& row);
+  void WriteMachine(const AssessedMachine& m, const ExpectedVerdict* x, const Row& row, State state);
+  void CorpusFacts();
+  bool FilesIntoPlace();
+  void Statuses();
+  std::string Text() const;
+  std::string ExpectText() const;
+  void WriteCounts(JsonWriter& w) const;
+  void WriteStatuses(JsonWriter& w) const;
+  std::string Json();
+  bool WritePage();
+  bool Fail(int status, const std::string& message) {
+    result_.fatal = message;
+    result_.status = status;
+    return false;
+  }
+
+  const Options& o_;
+  const ListInUse& list_;
+  const std::vector<std::string>& keep_;
+  unsigned width_;
+  Configurations& configurations_;
+  const bool expect_;
+  const bool wantUses_;
+  BatchResult result_;
+
+  ExpectIndex expected_;
+  std::unique_ptr<ExpectWriter> expectWriter_;
+  std::string expectRefusal_;
+  int expectRefusalStatus_ = kExitCapture;
+  std::unordered_set<std::string> written_;  // names, each once in an expect file
+  std::unique_ptr<TallyWriter> tally_;
+  std::string tallyRefusal_;
+
+  Groups groups_;
+  Counts counts_;
+  OpinionTally opinions_;
+  std::vector<Row> rows_;  // while the batch is small
+  bool table_ = true;
+  std::vector<std::pair<std::string, std::string>> unreadable_;  // the first few: name, error
+  std::unique_ptr<ReportJson> report_;
+
+  std::vector<Note> inputNotes_;
+  std::vector<std::pair<std::string, const ExpectedVerdict*>> removed_;
+  std::map<std::string, std::size_t> noteCounts_;
+  std::vector<KeywordUse> uses_;
+  std::vector<Note> warnings_;
+  std::size_t read_ = 0, flips_ = 0;
+  bool outputFailed_ = false;
+  std::vector<std::pair<int, std::size_t>> statuses_;
+};
+
+bool Batch::Start() {
+  if (expect_) {
+    std::string why;
+    bool read = false;
+    try {
+      read = expected_.Load(o_.expectFile, why);
+    } catch (const std::bad_alloc&) {
+      // The file's fault, not the tool's: it needs more memory than is left.
+      why = "too large for the memory left";
+    }
+    if (!read) return Fail(kExitExpectFile, o_.expectFile + ": " + why);
+  }
+  if (!o_.writeExpectFile.empty()) {
+    std::string why;
+    expectWriter_ = std::make_unique<ExpectWriter>();
+    if (!expectWriter_->Open(o_.writeExpectFile, o_.force, keep_, list_.source, list_.file, *list_.keywords, why)) {
+      expectWriter_.reset();
+      expectRefusal_ = o_.writeExpectFile + ": " + why;
+    }
+  }
+  if (!o_.tallyFile.empty()) {
+    std::string why;
+    tally_ = std::make_unique<TallyWriter>();
+    if (!tally_->Open(o_.tallyFile, o_.force, keep_, list_, why)) {
+      tally_.reset();
+      tallyRefusal_ = o_.tallyFile + ": " + why;
+    }
+  }
+  if (o_.json && !o_.keywordReport) {
+    report_ = std::make_unique<ReportJson>("batch");
+    WriteListInUse(report_->writer(), list_);
+    report_->writer().Key("snapshots");
+    report_->writer().StartArray();
+  }
+  return true;
+}
+
+// Against the expect file: the same verdict, a flip, the same verdict for
+// another reason, or a machine the file lacks.
+State Batch::Compare(const AssessedMachine& m, const ExpectedVerdict* x, Row& row) {
+  const Configuration& c = *m.conf;
+  const ExpectedVerdict now{c.verdict, c.why};
+  if (!x) {
+    groups_.Add(GroupKind::kNew, nullptr, &now, {}, m.name);
+    return State::kNew;
+  }
+  row.differences = Differences(c.verdict, x->verdict);
+  if (!row.differences.empty()) {
+    groups_.Add(GroupKind::kFlip, x, &now, row.differences, m.name);
+    return State::kFlip;
+  }
+  if (x->why.known && !SameReason(x->why, c.why)) {
+    groups_.Add(GroupKind::kReason, x, &now, {}, m.name);
+    return State::kReason;
+  }
+  return State::kSame;
+}
+
+void Batch::WriteMachine(const AssessedMachine& m, const ExpectedVerdict* x, const Row& row, State state) {
+  JsonWriter& w = report_->writer();
+  w.StartObject();
+  w.Key("file");
+  WriteString(w, CleanUtf8(m.origin));
+  w.Key("snapshot");
+  WriteString(w, CleanUtf8(m.name));
+  if (const Configuration* c = m.ok ? m.conf : nullptr) {
+    WriteVerdictFields(w, c->verdict);
+    WriteWhy(w, c->why);
+    if (c->ownList) {
+      w.Key("listFrom");
+      w.String("report");
+    }
+    if (m.recordedDiffers) {
+      w.Key("recordedDiffers");
+      w.Bool(true);
+    }
+    w.Key("secondOpinion");
+    w.String(OpinionCode(c->opinion.opinion));
+    if (!c->notes.empty()) {
+      w.Key("notes");
+      w.StartArray();
+      for (const std::string& n : c->notes) w.String(n.c_str());
+      w.EndArray();
+    }
+  } else {
+    w.Key("error");
+    WriteString(w, CleanUtf8(m.error));
+  }
+  if (expect_) {
+    w.Key("state");
+    w.String(StateCode(state));
+    w.Key("expected");
+    if (x) {
+      WriteExpected(w, *x);
+    } else {
+      w.Null();
+    }
+    w.Key("differences");
+    w.StartArray();
+    for (const std::string& d : row.differences) WriteString(w, CleanUtf8(d));
+    w.EndArray();
+  }
+  w.EndObject();
+}
+
+void Batch::Take(const AssessedMachine& m) {
+  ++counts_.machines;
+  Row row;
+  row.name = m.name;
+  row.ok = m.ok;
+  State state = State::kSame;
+  const ExpectedVerdict* x = expect_ ? expected_.Take(m.name) : nullptr;
+  if (!m.ok) {
+    state = State::kUnread;
+    ++counts_.unreadable;
+    row.error = m.error;
+    if (unreadable_.size() < kListedUnreadable) unreadable_.emplace_back(m.name, m.error);
+  } else {
+    Configuration& c = *m.conf;
+    if (c.machines++ == 0) c.firstTaken = counts_.machines;
+    row.conf = &c;
+    row.recordedDiffers = m.recordedDiffers;
+    counts_.recordedDiffers += m.recordedDiffers;
+    counts_.discrete += c.verdict.discrete;
+    counts_.unsupported += c.verdict.unsupported;
+    opinions_.Add(m.name, c.opinion);
+    if (expect_) state = Compare(m, x, row);
+    if (expectWriter_ && expectRefusal_.empty()) {
+      if (!written_.insert(m.name).second) {
+        expectRefusal_ = o_.writeExpectFile + ": not written, since two snapshots are named " + Quote(m.name) +
+                         " (the second: " + m.origin + ")";
+      } else {
+        expectWriter_->Add(m.name, c.verdict, c.why);
+      }
+    }
+  }
+  row.expected = x != nullptr;
+  if (tally_) tally_->Add(m);
+  if (report_) WriteMachine(m, x, row, state);
+  if (table_ && rows_.size() < kTableMachines) {
+    rows_.push_back(std::move(row));
+  } else if (table_) {
+    table_ = false;
+    rows_.clear();
+    rows_.shrink_to_fit();
+  }
+}
+
+// Step 4: what the corpus holds beyond single machines: the removed ones, the
+// notes and keyword hits of each configuration times its machines, the list's
+// warnings over them all.
+void Batch::CorpusFacts() {
+  if (expect_) removed_ = expected_.NotTaken();
+  for (const auto& [name, x] : removed_) groups_.Add(GroupKind::kRemoved, x, nullptr, {}, name);
+  // In the order their first machines came, which one replay and any merge share.
+  std::vector<const Configuration*> seen;
+  for (const auto& c : configurations_.all()) {
+    if (c->machines) seen.push_back(c.get());
+  }
+  std::sort(seen.begin(), seen.end(), [](const Configuration* a, const Configuration* b) {
+    return a->firstTaken < b->firstTaken;
+  });
+  if (wantUses_) uses_ = NoUses(*list_.keywords);
+  for (const Configuration* c : seen) {
+    for (const std::string& n : c->notes) noteCounts_[n] += c->machines;
+    if (wantUses_) AddHits(uses_, c->hits, c->machines);
+  }
+  read_ = counts_.machines - counts_.unreadable;
+  warnings_ = list_.warnings;
+  if (list_.source != "built-in") {
+    for (Note& n : UseWarnings(*list_.keywords, uses_, read_ > 1)) warnings_.push_back(std::move(n));
+  }
+  flips_ = groups_.Machines(GroupKind::kFlip);
+}
+
+// Step 5: the expect file and the tally put in place, or refused. false: the run
+// fails as a whole (under --json an output that cannot be written is the run's error).
+bool Batch::FilesIntoPlace() {
+  if (!o_.writeExpectFile.empty()) {
+    if (expectRefusal_.empty() && counts_.unreadable) {
+      expectRefusal_ = o_.writeExpectFile + ": not written, since " +
+                       Count(counts_.unreadable, "snapshot", "snapshots") + " could not be read";
+      expectRefusalStatus_ = kExitSnapshot;
+    }
+    std::string why;
+    if (expectRefusal_.empty() && !expectWriter_->Commit(why)) expectRefusal_ = o_.writeExpectFile + ": " + why;
+    if (!expectRefusal_.empty()) {
+      expectWriter_.reset();
+      // Under --json an output that cannot be written is the run's error; one left
+      // unwritten for unreadable machines is not, so that their status never hides a flip.
+      if (o_.json && expectRefusalStatus_ == kExitCapture) return Fail(kExitCapture, expectRefusal_);
+      result_.err += ToolLine(expectRefusal_);
+      outputFailed_ = outputFailed_ || expectRefusalStatus_ == kExitCapture;
+    } else {
+      result_.err += ToolLine("wrote the verdicts of " + Count(expectWriter_->count(), "snapshot", "snapshots") + " to " +
+                          o_.writeExpectFile + " (" + std::to_string(expectWriter_->bytes()) + " bytes)");
+    }
+  }
+  if (!o_.tallyFile.empty()) {
+    std::string why;
+    if (tallyRefusal_.empty() && !tally_->Commit(inputNotes_, why)) tallyRefusal_ = o_.tallyFile + ": " + why;
+    if (!tallyRefusal_.empty()) {
+      if (o_.json) return Fail(kExitCapture, tallyRefusal_);
+      result_.err += ToolLine(tallyRefusal_);
+      outputFailed_ = true;
+    } else {
+      result_.err += ToolLine("wrote the tally of " + Count(counts_.machines, "machine", "machines") + " to " +
+                          o_.tallyFile);
+    }
+  }
+  return true;
+}
+
+// Step 6: every status that applied, in their order.
+void Batch::Statuses() {
+  for (int s : kBatchStatusOrder) {
+    const std::size_t n = s == kExitExpectDiffers     ? flips_
+                          : s == kExitRecordedDiffers ? counts_.recordedDiffers
+                          : s == kExitCapture         ? static_cast<std::size_t>(outputFailed_)
+                          : s == kExitSnapshot        ? counts_.unreadable
+                                                      : 0;
+    if (n) statuses_.emplace_back(s, n);
+  }
+  result_.status = statuses_.empty() ? kExitOk : statuses_.front().first;
+}
+
+std::string Batch::ExpectText() const {
+  std::string out;
+  const std::size_t changes = flips_ + groups_.Machines(GroupKind::kReason) + groups_.Machines(GroupKind::kNew) +
+                              removed_.size();
+  if (changes == 0) out += "\nAll " + Count(read_, "verdict matches ", "verdicts match ") + o_.expectFile + ".\n";
+  const std::pair<GroupKind, std::string> sections[] = {
+      {GroupKind::kFlip, "Flips against " + o_.expectFile},
+      {GroupKind::kReason, "Reasons changed without a flip against " + o_.expectFile},
+      {GroupKind::kNew, "New machines, not in " + o_.expectFile},
+      {GroupKind::kRemoved, "Removed machines, in " + o_.expectFile + " but not replayed"}};
+  for (const auto& [kind, title] : sections) {
+    const std::size_t n = groups_.Machines(kind);
+    if (!n) continue;
+    out += "\n" + title + " (" + Count(n, "machine", "machines") + ", " + Count(groups_.Count(kind), "group", "groups") +
+           "):\n" + GroupLines(groups_, kind);
+  }
+  return out;
+}
+
+// A line per machine while the batch is small; else the counts and the first
+// machines that could not be read. Then the comparison, the notes, the opinions.
+std::string Batch::Text() const {
+  std::string out;
+  if (table_) {
+    std::size_t nameWidth = 0;
+    for (const Row& r : rows_) nameWidth = std::max(nameWidth, TextColumns(Shown(r.name)) + 1);
+    nameWidth = std::min<std::size_t>(nameWidth, 48);
+    for (const Row& r : rows_) {
+      out += Padded(Shown(r.name) + ":", nameWidth) + " ";
+      if (!r.ok) {
+        out += "error: " + Shown(r.error) + "\n";
+      } else if (o_.summary) {
+        out += SummaryLine(r.conf->verdict);
+      } else {
+        out += "discrete " + Padded(YesNo(r.conf->verdict.discrete) + ",", 4) + " unsupported " +
+               Padded(YesNo(r.conf->verdict.unsupported) + ",", 4) + " " + WhyText(r.conf->why) +
+               (r.conf->ownList ? " (its own list)" : "") + (r.recordedDiffers ? " (RECORDED VERDICT DIFFERS)" : "") +
+               "\n";
+      }
+    }
+  } else {
+    out += Count(counts_.machines, "machine", "machines") + " replayed in " +
+           Count(configurations_.all().size(), "configuration", "configurations") + ": discrete yes " +
+           std::to_string(counts_.discrete) + ", unsupported yes " + std::to_string(counts_.unsupported);
+    out += counts_.unreadable ? ", " + std::to_string(counts_.unreadable) + " could not be read.\n" : ".\n";
+    if (!unreadable_.empty()) {
+      out += "\nCould not be read (" + std::to_string(counts_.unreadable) + "):\n";
+      for (const auto& [name, error] : unreadable_) out += "  " + Shown(name) + ": " + Shown(error) + "\n";
+      if (counts_.unreadable > unreadable_.size()) {
+        out += "  and " + std::to_string(counts_.unreadable - unreadable_.size()) + " more\n";
+      }
+    }
+  }
+  if (expect_) out += ExpectText();
+  if (!noteCounts_.empty()) {
+    out += "\nMachines with each note:\n";
+    for (const auto& [code, n] : noteCounts_) out += "  " + Padded(code, 40) + " " + std::to_string(n) + "\n";
+  }
+  return out + opinions_.Text();
+}
+
+void Batch::WriteCounts(JsonWriter& w) const {
+  w.Key("counts");
+  w.StartObject();
+  w.Key("snapshots");
+  w.Uint64(counts_.machines);
+  w.Key("unreadable");
+  w.Uint64(counts_.unreadable);
+  w.Key("recordedDiffers");
+  w.Uint64(counts_.recordedDiffers);
+  w.Key("discrete");
+  w.Uint64(counts_.discrete);
+  w.Key("unsupported");
+  w.Uint64(counts_.unsupported);
+  w.Key("configurations");
+  w.Uint64(configurations_.all().size());
+  if (expect_) {
+    w.Key("flips");
+    w.Uint64(flips_);
+    w.Key("reasonChanges");
+    w.Uint64(groups_.Machines(GroupKind::kReason));
+    w.Key("new");
+    w.Uint64(groups_.Machines(GroupKind::kNew));
+    w.Key("removed");
+    w.Uint64(removed_.size());
+  }
+  w.EndObject();
+}
+
+void Batch::WriteStatuses(JsonWriter& w) const {
+  w.Key("statuses");
+  w.StartArray();
+  for (const auto& [s, n] : statuses_) {
     w.StartObject();
-    w.Key("snapshot");
-    WriteString(w, CleanUtf8(e.file.name));
-    WriteVerdictFields(w, e.verdict);
-    WriteWhy(w, e.why);
+    w.Key("status");
+    w.Int(s);
+    w.Key("kind");
+    w.String(ExitStatusName(s));
+    w.Key("count");
+    w.Uint64(n);
     w.EndObject();
   }
   w.EndArray();
-  w.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize()) + "\n";
 }
 
-bool WalkFolder(const std::string& folder, const std::string& prefix, int depth, std::vector<ReplayFile>& files,
-                std::string& error) {
-  if (depth > kMostFolderDepth) {
-    error = folder + ": folders nested deeper than " + std::to_string(kMostFolderDepth) + " (a link that loops?)";
-    return false;
-  }
-  std::vector<std::string> names;
-  std::string why;
-  if (!ListFolder(folder, names, why)) {
-    error = folder + ": " + why;
-    return false;
-  }
-  std::sort(names.begin(), names.end());
-  const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
-  for (const std::string& n : names) {
-    const std::string path = separated ? folder + n : folder + PathSeparator() + n;
-    const PathKind kind = KindOfPath(path);
-    if (kind == PathKind::Folder) {
-      if (!WalkFolder(path, prefix + n + "/", depth + 1, files, error)) return false;
-    } else if (kind == PathKind::File && EndsWith(n, ".json") && !EndsWith(n, ".expect.json")) {
-      files.push_back({path, prefix + n});
+std::string Batch::Json() {
+  JsonWriter& w = report_->writer();
+  w.EndArray();
+  if (expect_) {
+    w.Key("removed");
+    w.StartArray();
+    for (const auto& [name, x] : removed_) {
+      w.StartObject();
+      w.Key("snapshot");
+      WriteString(w, CleanUtf8(name));
+      w.Key("expected");
+      WriteExpected(w, *x);
+      w.EndObject();
     }
+    w.EndArray();
+    WriteGroups(w, groups_);
   }
+  WriteCounts(w);
+  w.Key("notes");
+  w.StartObject();
+  for (const auto& [code, n] : noteCounts_) {
+    w.Key(code.c_str());
+    w.Uint64(n);
+  }
+  w.EndObject();
+  WriteStatuses(w);
+  std::vector<Note> all = warnings_;
+  all.insert(all.end(), inputNotes_.begin(), inputNotes_.end());
+  WriteWarnings(w, all);
+  return report_->Text();
+}
+
+// Step 8: the page; false when it cannot be written under --json.
+bool Batch::WritePage() {
+  std::vector<std::string> kept = keep_;
+  if (!o_.writeExpectFile.empty()) kept.push_back(o_.writeExpectFile);
+  if (!o_.tallyFile.empty()) kept.push_back(o_.tallyFile);
+  HtmlBatch page;
+  page.keywordSource = list_.source == "file" ? list_.file : "built-in";
+  page.keywordCount = list_.keywords->size();
+  page.keywords = list_.keywords;
+  page.uses = &uses_;
+  page.warnings = warnings_;
+  page.warnings.insert(page.warnings.end(), inputNotes_.begin(), inputNotes_.end());
+  page.expectFile = o_.expectFile;
+  page.tally = &opinions_;
+  page.machines = counts_.machines;
+  page.unreadable = counts_.unreadable;
+  page.discrete = counts_.discrete;
+  page.unsupported = counts_.unsupported;
+  page.groups = &groups_;
+  page.tableOmitted = !table_;
+  for (const Row& r : rows_) {
+    HtmlBatchRow h;
+    h.file = r.name;
+    h.ok = r.ok;
+    h.error = r.error;
+    if (r.conf) {
+      const Why& why = r.conf->why;
+      h.verdict = r.conf->verdict;
+      h.rule = why.rule;
+      if (why.rule == "keyword") h.deciding = Quote(why.keyword);
+      if (why.hasAdapter) h.deciding += (h.deciding.empty() ? "" : " in ") + ("adapter " + std::to_string(why.adapter));
+      h.adapterName = why.adapterName;
+      h.firstName = r.conf->firstName;
+      h.opinion = r.conf->opinion.opinion;
+    }
+    h.expected = r.expected;
+    h.differences = r.differences;
+    page.rows.push_back(std::move(h));
+  }
+  const std::string text = HtmlBatchPage(page);
+  const WriteOutcome wrote = WriteFileSafely(o_.htmlFile, text, o_.force, kept);
+  if (wrote.ok) {
+    result_.err += ToolLine("wrote the batch as a page to " + o_.htmlFile + " (" + std::to_string(text.size()) + " bytes)");
+    return true;
+  }
+  if (o_.json) return Fail(kExitCapture, o_.htmlFile + ": " + wrote.error);
+  result_.err += ToolLine(o_.htmlFile + ": " + wrote.error);
+  outputFailed_ = true;
   return true;
 }
 
-std::string HtmlPageOf(const Options& o, const std::vector<Entry>& entries, const std::vector<const Expected*>& missing,
-                       const ListInUse& list, const std::vector<KeywordUse>& uses, const std::vector<Note>& warnings,
-                       const OpinionTally& tally) {
-  const mirel::KeywordList& keywords = *list.keywords;
-  HtmlBatch page;
-  page.keywordSource = list.source == "file" ? list.file : "built-in";
-  page.keywordCount = keywords.size();
-  page.keywords = &keywords;
-  page.uses = &uses;
-  page.warnings = warnings;
-  page.expectFile = o.expectFile;
-  page.tally = &tally;
-  for (const Expected* x : missing) page.notReplayed.push_back(x->snapshot);
-  for (const Entry& e : entries) {
-    HtmlBatchRow r;
-    r.file = e.file.name;
-    r.ok = e.ok;
-    r.error = e.error;
-    r.verdict = e.verdict;
-    r.rule = e.why.rule;
-    if (e.why.rule == "keyword") r.deciding = Quote(e.why.keyword);
-    if (e.why.hasAdapter) r.deciding += (r.deciding.empty() ? "" : " in ") + ("adapter " + std::to_string(e.why.adapter));
-    r.firstName = e.firstName;
-    r.opinion = e.opinion;
-    r.expected = e.expected != nullptr;
-    r.differences = e.differences;
-    page.rows.push_back(std::move(r));
+BatchResult Batch::Finish(const std::vector<Note>& inputNotes) {
+  // A part of a stream may hold no machine: its tally says so, for the merge.
+  if (counts_.machines == 0 && !o_.tallyFile.empty() && o_.writeExpectFile.empty() && o_.htmlFile.empty() && !o_.json) {
+    inputNotes_ = inputNotes;
+    FilesIntoPlace();
+    Statuses();
+    return result_;
   }
-  return HtmlBatchPage(page);
+  if (counts_.machines == 0) {
+    const std::string first = !o_.mergeFiles.empty()  ? o_.mergeFiles.front()
+                              : o_.replayFiles.empty() ? std::string("-")
+                                                       : o_.replayFiles.front();
+    Fail(kExitSnapshot, first + (!o_.mergeFiles.empty()                                   ? ": no machines in these tallies"
+                                 : first != "-" && KindOfPath(first) == PathKind::Folder ? ": no snapshots (*.json) in this folder"
+                                                                                           : ": no snapshots in this stream"));
+    return result_;
+  }
+  // Walks find these in their own order; sorted, one replay and a merge agree.
+  inputNotes_ = inputNotes;
+  std::sort(inputNotes_.begin(), inputNotes_.end(),
+            [](const Note& a, const Note& b) { return a.text != b.text ? a.text < b.text : a.code < b.code; });
+  CorpusFacts();
+  if (!FilesIntoPlace()) return result_;
+  // Step 7: the report. The page may still fail, so the statuses come after it.
+  if (!o_.htmlFile.empty() && !WritePage()) return result_;
+  Statuses();
+  if (o_.keywordReport) {
+    if (o_.json) {
+      result_.out = KeywordReportJson(list_, uses_, read_, warnings_, [&](JsonWriter& w) {
+        if (expect_) WriteGroups(w, groups_);
+        WriteCounts(w);
+        WriteStatuses(w);
+      });
+    } else {
+      result_.out = FitToColumns(KeywordReportText(list_, uses_, read_) + (expect_ ? ExpectText() : ""), width_);
+    }
+  } else if (report_) {
+    result_.out = Json();
+  } else {
+    result_.out = FitToColumns(Text(), width_);
+  }
+  if (!o_.json) {
+    for (const Note& n : warnings_) result_.err += ToolLine("warning: " + n.text);
+    for (const Note& n : inputNotes_) result_.err += ToolLine("warning: " + n.text);
+  }
+  if (flips_) result_.err += ToolLine(Count(flips_, "verdict", "verdicts") + " flipped against " + o_.expectFile);
+  if (counts_.recordedDiffers) {
+    result_.err +=
+        ToolLine(Count(counts_.recordedDiffers, "report replays", "reports replay") + " to another verdict than recorded");
+  }
+  if (counts_.unreadable) {
+    result_.err += ToolLine(std::to_string(counts_.unreadable) + " of " + Count(counts_.machines, "snapshot", "snapshots") +
+                        " could not be read");
+  }
+  return result_;
 }
 
 }  // namespace
 
-bool ExpandReplayTargets(const std::vector<std::string>& targets, std::vector<ReplayFile>& files, std::string& error) {
-  for (const std::string& t : targets) {
-    if (t == "-" || KindOfPath(t) != PathKind::Folder) {
-      files.push_back({t, t == "-" ? "standard input" : BaseName(t)});
-      continue;
-    }
-    if (!WalkFolder(t, "", 0, files, error)) return false;
+bool ReplayedMachines::Next(AssessedMachine& m) {
+  if (!machines_.Next(record_)) return false;
+  m.name = std::move(record_.name);
+  m.origin = std::move(record_.origin);
+  m.ok = record_.ok;
+  m.error = std::move(record_.error);
+  m.conf = nullptr;
+  m.recordedDiffers = false;
+  if (m.ok) {
+    const bool own = ownLists_ && record_.recorded.hasKeywords;
+    m.conf = &configurations_.Assess(record_.machine, own ? &record_.recorded.keywords : nullptr);
+    m.recordedDiffers = record_.recorded.hasVerdict && record_.recorded.verdict != m.conf->verdict;
   }
   return true;
 }
 
-bool IsBatch(const Options& o, const std::vector<ReplayFile>& files) {
-  if (files.size() != 1 || !o.expectFile.empty() || !o.writeExpectFile.empty() || o.keywordReport) return true;
-  for (const std::string& t : o.replayFiles) {
-    if (t != "-" && KindOfPath(t) == PathKind::Folder) return true;
-  }
-  return false;
+bool IsBatch(const Options& o) {
+  if (!o.mergeFiles.empty() || !o.tallyFile.empty()) return true;
+  if (o.replayFiles.size() != 1 || !o.expectFile.empty() || !o.writeExpectFile.empty() || o.keywordReport) return true;
+  const std::string& t = o.replayFiles.front();
+  return t != "-" && KindOfPath(t) == PathKind::Folder;
 }
 
-BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, const ListInUse& list,
-                     const std::vector<std::string>& keep, unsigned width) {
-  BatchResult result;
-  std::vector<Expected> expected;
-  if (!o.expectFile.empty()) {
-    std::string why;
-    bool read = false;
-    try {
-      read = ReadExpect(o.expectFile, expected, why);
-    } catch (const std::bad_alloc&) {
-      // The file's fault, not the tool's: it needs more memory than is left.
-      expected.clear();
-      why = "too large for the memory left";
-    }
-    if (!read) {
-      result.fatal = o.expectFile + ": " + why;
-      result.status = kExitExpectFile;
-      return result;
-    }
-  }
-  const mirel::KeywordList& keywords = *list.keywords;
-  std::map<std::string, Expected*> byName;  // a corpus of thousands is matched by name, not by scanning
-  for (Expected& x : expected) byName[x.snapshot] = &x;
+bool BatchNeedsHits(const Options& o, const ListInUse& list) {
+  return list.source != "built-in" || o.keywordReport || !o.htmlFile.empty();
+}
 
-  std::vector<Entry> entries;
-  entries.reserve(files.size());
-  std::size_t unreadable = 0, flips = 0, added = 0, recordedDiffers = 0;
-  OpinionTally tally;
-  for (const ReplayFile& file : files) {
-    Entry e;
-    e.file = file;
-    SnapshotRead snap = ReadSnapshotFile(file.path);
-    if (!snap.ok) e.error = snap.error;
-    if (e.error.empty()) {
-      e.ok = true;
-      e.machine = std::move(snap.machine);
-      // A report replays with its own list, as it does alone, unless --keywords is given.
-      e.ownList = list.source == "built-in" && snap.recorded.hasKeywords;
-      const Explanation x = Explain(e.machine, e.ownList ? snap.recorded.keywords : keywords);
-      e.verdict = x.verdict;
-      e.why = WhyOf(x, e.machine);
-      e.recordedDiffers = snap.recorded.hasVerdict && snap.recorded.verdict != e.verdict;
-      recordedDiffers += e.recordedDiffers;
-      const SecondOpinion opinion = SecondOpinionOf(e.machine, x.verdict.discrete);
-      e.opinion = opinion.opinion;
-      if (!e.machine.enumeration.records.empty()) {
-        e.firstName = mirel::ConvertWideToUtf8(e.machine.enumeration.records.front().description.view());
-      }
-      tally.Add(e.file.name, opinion);
-    } else {
-      e.state = State::kUnread;
-      ++unreadable;
-    }
-    const auto match = byName.find(e.file.name);
-    if (match != byName.end()) {
-      Expected& x = *match->second;
-      x.matched = true;
-      e.expected = &x;
-      if (e.ok) e.differences = Differences(e.verdict, x.verdict);
-    }
-    if (e.ok && !o.expectFile.empty()) {
-      if (!e.expected) {
-        e.state = State::kNew;
-        ++added;
-      } else if (!e.differences.empty()) {
-        e.state = State::kFlip;
-        ++flips;
-      }
-    }
-    entries.push_back(std::move(e));
+BatchResult RunBatch(const Options& o, AssessedSource& machines, Configurations& configurations,
+                     const std::vector<Note>& notes, const ListInUse& list, const std::vector<std::string>& keep,
+                     unsigned width, Progress& progress) {
+  Batch batch(o, list, keep, width, configurations);
+  if (!batch.Start()) return batch.result();
+  AssessedMachine m;
+  std::size_t taken = 0;
+  while (machines.Next(m)) {
+    batch.Take(m);
+    progress.Tick(++taken, machines.Done());
   }
-  std::vector<const Expected*> removed;
-  for (const Expected& x : expected) {
-    if (!x.matched) removed.push_back(&x);
-  }
-
-  // The list's warnings, over the whole corpus; the built-in list is nobody's change.
-  std::vector<const Machine*> machines;
-  for (const Entry& e : entries) {
-    if (e.ok) machines.push_back(&e.machine);
-  }
-  std::vector<KeywordUse> uses;
-  if (list.source != "built-in" || o.keywordReport || !o.htmlFile.empty()) uses = UseOfKeywords(machines, keywords);
-  std::vector<Note> warnings = list.warnings;
-  if (list.source != "built-in") {
-    for (Note& n : UseWarnings(keywords, uses, machines.size() > 1)) warnings.push_back(std::move(n));
-  }
-
-  // The expect file is decided before anything is printed: a refusal under --json is one error object.
-  std::string expectText;
-  if (!o.writeExpectFile.empty()) {
-    std::string refusal;
-    int refusalStatus = kExitCapture;
-    if (unreadable) {
-      refusal = o.writeExpectFile + ": not written, since " + Count(unreadable, "snapshot", "snapshots") +
-                " could not be read";
-      refusalStatus = kExitSnapshot;
-    }
-    std::map<std::string, const ReplayFile*> named;
-    for (std::size_t i = 0; i < entries.size() && refusal.empty(); ++i) {
-      const auto [at, fresh] = named.emplace(entries[i].file.name, &entries[i].file);
-      if (!fresh) {
-        refusal = o.writeExpectFile + ": not written, since two snapshots are named " + Quote(entries[i].file.name) +
-                  " (" + at->second->path + ", " + entries[i].file.path + ")";
-      }
-    }
-    if (refusal.empty()) {
-      expectText = ExpectFileText(entries);
-      const WriteOutcome wrote = WriteFileSafely(o.writeExpectFile, expectText, o.force, keep);
-      if (!wrote.ok) refusal = o.writeExpectFile + ": " + wrote.error;
-    }
-    if (!refusal.empty() && o.json) {
-      result.fatal = refusal;
-      result.status = refusalStatus;
-      return result;
-    }
-    if (!refusal.empty()) {
-      result.err += ToolLine(refusal);
-      result.status = refusalStatus;
-    } else {
-      result.err += ToolLine("wrote the verdicts of " + Count(entries.size(), "snapshot", "snapshots") + " to " +
-                         o.writeExpectFile + " (" + std::to_string(expectText.size()) + " bytes)");
-    }
-  }
-
-  if (o.keywordReport) {
-    result.out = o.json ? KeywordReportJson(list, uses, machines.size(), warnings)
-                        : FitToColumns(KeywordReportText(list, uses, machines.size()), width);
-  } else if (o.json) {
-    ReportJson report("batch");
-    JsonWriter& w = report.writer();
-    WriteListInUse(w, list);
-    w.Key("snapshots");
-    w.StartArray();
-    for (const Entry& e : entries) {
-      w.StartObject();
-      w.Key("file");
-      WriteString(w, CleanUtf8(e.file.path));
-      w.Key("snapshot");
-      WriteString(w, CleanUtf8(e.file.name));
-      if (e.ok) {
-        WriteVerdictFields(w, e.verdict);
-        WriteWhy(w, e.why);
-        if (e.ownList) {
-          w.Key("listFrom");
-          w.String("report");
-        }
-        if (e.recordedDiffers) {
-          w.Key("recordedDiffers");
-          w.Bool(true);
-        }
-        w.Key("secondOpinion");
-        w.String(OpinionCode(e.opinion));
-      } else {
-        w.Key("error");
-        WriteString(w, CleanUtf8(e.error));
-      }
-      if (!o.expectFile.empty()) {
-        w.Key("state");
-        w.String(e.state == State::kFlip ? "flip" : e.state == State::kNew ? "new" : e.state == State::kUnread ? "unread" : "same");
-        w.Key("expected");
-        if (e.expected) {
-          w.StartObject();
-          WriteVerdictFields(w, e.expected->verdict);
-          if (e.expected->why.known) WriteWhy(w, e.expected->why);
-          w.EndObject();
-        } else {
-          w.Null();
-        }
-        w.Key("differences");
-        w.StartArray();
-        for (const std::string& d : e.differences) WriteString(w, CleanUtf8(d));
-        w.EndArray();
-      }
-      w.EndObject();
-    }
-    w.EndArray();
-    if (!o.expectFile.empty()) {
-      w.Key("removed");
-      w.StartArray();
-      for (const Expected* x : removed) {
-        w.StartObject();
-        w.Key("snapshot");
-        WriteString(w, CleanUtf8(x->snapshot));
-        w.Key("expected");
-        w.StartObject();
-        WriteVerdictFields(w, x->verdict);
-        if (x->why.known) WriteWhy(w, x->why);
-        w.EndObject();
-        w.EndObject();
-      }
-      w.EndArray();
-    }
-    w.Key("counts");
-    w.StartObject();
-    w.Key("snapshots");
-    w.Uint64(entries.size());
-    w.Key("unreadable");
-    w.Uint64(unreadable);
-    w.Key("recordedDiffers");
-    w.Uint64(recordedDiffers);
-    if (!o.expectFile.empty()) {
-      w.Key("flips");
-      w.Uint64(flips);
-      w.Key("new");
-      w.Uint64(added);
-      w.Key("removed");
-      w.Uint64(removed.size());
-    }
-    w.EndObject();
-    WriteWarnings(w, warnings);
-    result.out = report.Text();
-  } else {
-    // One line per snapshot, the names in one column.
-    std::size_t nameWidth = 0;
-    for (const Entry& e : entries) nameWidth = std::max(nameWidth, TextColumns(Shown(e.file.name)) + 1);
-    nameWidth = std::min<std::size_t>(nameWidth, 48);
-    std::string out;
-    for (const Entry& e : entries) {
-      out += Padded(Shown(e.file.name) + ":", nameWidth) + " ";
-      if (!e.ok) {
-        out += "error: " + Shown(e.error) + "\n";
-      } else if (o.summary) {
-        out += SummaryLine(e.verdict);
-      } else {
-        out += "discrete " + Padded(YesNo(e.verdict.discrete) + ",", 4) + " unsupported " +
-               Padded(YesNo(e.verdict.unsupported) + ",", 4) + " " + WhyText(e.why) +
-               (e.ownList ? " (its own list)" : "") + (e.recordedDiffers ? " (RECORDED VERDICT DIFFERS)" : "") + "\n";
-      }
-    }
-    if (!o.expectFile.empty()) {
-      if (flips + added + removed.size() == 0) {
-        out += "\nAll " + Count(entries.size() - unreadable, "verdict matches ", "verdicts match ") + o.expectFile + ".\n";
-      }
-      if (flips) {
-        out += "\nFlips against " + o.expectFile + " (" + std::to_string(flips) + "):\n";
-        for (const Entry& e : entries) {
-          if (e.state != State::kFlip) continue;
-          std::string what;
-          for (const std::string& d : e.differences) what += (what.empty() ? "" : "; ") + d;
-          out += "  " + Shown(e.file.name) + ": " + what + "; before: " + WhyText(e.expected->why) + "; now: " +
-                 WhyText(e.why) + "\n";
-        }
-      }
-      if (added) {
-        out += "\nNew machines, not in " + o.expectFile + " (" + std::to_string(added) + "):\n";
-        for (const Entry& e : entries) {
-          if (e.state == State::kNew) {
-            out += "  " + Shown(e.file.name) + ": discrete " + YesNo(e.verdict.discrete) + ", unsupported " +
-                   YesNo(e.verdict.unsupported) + ", " + WhyText(e.why) + "\n";
-          }
-        }
-      }
-      if (!removed.empty()) {
-        out += "\nRemoved machines, in " + o.expectFile + " but not replayed (" + std::to_string(removed.size()) + "):\n";
-        for (const Expected* x : removed) out += "  " + Shown(x->snapshot) + "\n";
-      }
-    }
-    out += tally.Text();
-    result.out = FitToColumns(out, width);
-  }
-  if (!o.json) {
-    for (const Note& n : warnings) result.err += ToolLine("warning: " + n.text);
-  }
-  if (!o.htmlFile.empty()) {
-    std::vector<std::string> kept = keep;
-    if (!o.writeExpectFile.empty()) kept.push_back(o.writeExpectFile);
-    const std::string page = HtmlPageOf(o, entries, removed, list, uses, warnings, tally);
-    const WriteOutcome wrote = WriteFileSafely(o.htmlFile, page, o.force, kept);
-    if (wrote.ok) {
-      result.err += ToolLine("wrote the batch as a page to " + o.htmlFile + " (" + std::to_string(page.size()) + " bytes)");
-    } else if (o.json) {
-      result.fatal = o.htmlFile + ": " + wrote.error;
-      result.status = kExitCapture;
-      return result;
-    } else {
-      result.err += ToolLine(o.htmlFile + ": " + wrote.error);
-      result.status = kExitCapture;
-    }
-  }
-
-  if (unreadable) {
-    result.err += ToolLine(std::to_string(unreadable) + " of " + Count(entries.size(), "snapshot", "snapshots") +
-                       " could not be read");
-    result.status = kExitSnapshot;
-  } else if (flips) {
-    result.err += ToolLine(Count(flips, "verdict", "verdicts") + " flipped against " + o.expectFile);
-    if (result.status == 0) result.status = kExitExpectDiffers;
-  } else if (recordedDiffers) {
-    result.err += ToolLine(Count(recordedDiffers, "report replays", "reports replay") + " to another verdict than recorded");
-    if (result.status == 0) result.status = kExitRecordedDiffers;
-  }
-  return result;
+  progress.End();
+  return batch.Finish(notes);
 }
 
 }  // namespace mirelprobe

@@ -1,36 +1,29 @@
 #pragma once
-// Replays of many snapshots against one keyword list: one line (or JSON element)
-// per snapshot, the comparison with the verdicts an --expect file holds (flips
-// with their reasons, new and removed machines apart) and the list's warnings
-// over the whole corpus.
+// Replays of many machines against one keyword list, in named steps over one
+// stream of machines: each is read, assessed (once per configuration), tallied,
+// compared with the --expect file and written to the --write-expect and --tally
+// files, then dropped. What is kept grows with the configurations and the
+// groups, not with the machines: a line per machine only for a small batch (or
+// --json), the flips, reason changes, new and removed machines as groups with
+// counts. Merged tallies go through the same steps.
 #include <string>
 #include <vector>
 
+#include "configuration.h"
 #include "core_interface.h"
+#include "exit_status.h"
 #include "json_util.h"
 #include "list_warnings.h"
+#include "machine_source.h"
 #include "note.h"
 #include "options.h"
+#include "progress.h"
 
 namespace mirelprobe {
 
-constexpr const char* kExpectFormat = "mirelprobe-expect";
-constexpr int kExpectVersion = 2;  // 2 added each verdict's reason; version 1 still loads
-
-// A snapshot to replay and its name: the path within the folder it was found in
-// ("a/m.json", '/' between folders on every platform), or the file name of one given.
-struct ReplayFile {
-  std::string path;
-  std::string name;
-};
-
-// Files and folders as given; a folder stands for its *.json files (not
-// *.expect.json) and those of its subfolders, in name order. Fills files or
-// returns why a folder cannot be listed.
-bool ExpandReplayTargets(const std::vector<std::string>& targets, std::vector<ReplayFile>& files, std::string& error);
-
-// Whether these targets need the batch form rather than one full report.
-bool IsBatch(const Options& o, const std::vector<ReplayFile>& files);
+// Whether the options alone ask for the batch form (several targets, a folder,
+// an expect file, the keyword report, a tally); one file may still be a stream.
+bool IsBatch(const Options& o);
 
 struct BatchResult {
   int status = 0;
@@ -39,9 +32,30 @@ struct BatchResult {
   std::string fatal;  // non-empty: the run failed as a whole, and this says why (one JSON error under --json)
 };
 
-// keep: files this run reads, which --write-expect must never replace. width: the
-// columns to wrap text at, 0 for none.
-BatchResult RunBatch(const Options& o, const std::vector<ReplayFile>& files, const ListInUse& list,
-                     const std::vector<std::string>& keep, unsigned width);
+// Replayed machines, each assessed into configurations as it is read: a report
+// with its own list unless the list is a --keywords file.
+class ReplayedMachines : public AssessedSource {
+ public:
+  ReplayedMachines(MachineSource& machines, Configurations& configurations, bool ownLists)
+      : machines_(machines), configurations_(configurations), ownLists_(ownLists) {}
+  bool Next(AssessedMachine& m) override;
+  double Done() const override { return machines_.Done(); }
+
+ private:
+  MachineSource& machines_;
+  Configurations& configurations_;
+  bool ownLists_;
+  MachineRecord record_;
+};
+
+// Whether a batch over this list needs each configuration's keyword hits.
+bool BatchNeedsHits(const Options& o, const ListInUse& list);
+
+// notes: what the input's reading found (links skipped), read at the end.
+// keep: files this run reads, which no output may replace. width: the columns to
+// wrap text at, 0 for none. progress: shown while machines are taken.
+BatchResult RunBatch(const Options& o, AssessedSource& machines, Configurations& configurations,
+                     const std::vector<Note>& notes, const ListInUse& list, const std::vector<std::string>& keep,
+                     unsigned width, Progress& progress);
 
 }  // namespace mirelprobe

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <cstddef>
+#include <iterator>
 
 #include "exit_status.h"
 
@@ -21,6 +22,8 @@ const ValueOption kValueOptions[] = {
     {"--write-expect", &Options::writeExpectFile},
     {"--html", &Options::htmlFile},
     {"--output", &Options::outputFile},
+    {"--tally", &Options::tallyFile},
+    {"--lines-from", &Options::linesFrom},
 };
 
 struct FlagOption {
@@ -32,10 +35,20 @@ const FlagOption kFlagOptions[] = {
     {"--help", &Options::help},       {"--version", &Options::version}, {"--json", &Options::json},
     {"--summary", &Options::summary}, {"--force", &Options::force},     {"--keyword-report", &Options::keywordReport},
     {"--full-path", &Options::fullPath},
+    {"--machines", &Options::machines},
 };
 
 // "-" alone is a value (standard input); "--x" is the next option.
 bool LooksLikeOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// "8, 16, 7 and 4": the order in which a batch's statuses count.
+std::string BatchStatusOrderText() {
+  std::string text;
+  for (std::size_t i = 0; i < std::size(kBatchStatusOrder); ++i) {
+    text += (i == 0 ? "" : i + 1 == std::size(kBatchStatusOrder) ? " and " : ", ") + std::to_string(kBatchStatusOrder[i]);
+  }
+  return text;
+}
 
 bool ParseWidth(const std::string& text, unsigned& out) {
   if (text.empty() || text.size() > 4) return false;
@@ -67,6 +80,7 @@ struct Parse {
   std::vector<std::string> seen;        // options given, each once
   std::vector<std::string> positional;  // arguments that are no option
   bool replay = false;
+  bool merge = false;
 
   Options& o() { return parsed.options; }
   void Fail(std::string message) {
@@ -144,13 +158,26 @@ void ReadOption(Parse& p, const std::vector<std::string>& args, std::size_t& i) 
     if (!value.empty()) o.replayFiles.push_back(value);
     return;
   }
+  if (name == "--merge") {
+    // Its TALLYs follow as --replay's FILEs do.
+    const std::string value = takeValue();
+    if (inlineValue && value.empty()) p.Fail("option --merge needs a TALLY");
+    p.merge = true;
+    if (!value.empty()) o.mergeFiles.push_back(value);
+    return;
+  }
   p.Fail("unknown option '" + name + "'");
 }
 
 // Plain arguments are snapshots of --replay, or --check-sdk's FILE.
 void PlacePositionals(Parse& p) {
   Options& o = p.o();
-  if (p.replay) {
+  if (p.replay && p.merge) {
+    p.Fail("--replay and --merge cannot be combined: a merge takes the machines of its tallies");
+  } else if (p.merge) {
+    o.mergeFiles.insert(o.mergeFiles.end(), p.positional.begin(), p.positional.end());
+    if (o.mergeFiles.empty()) p.Fail("option --merge needs a TALLY");
+  } else if (p.replay) {
     o.replayFiles.insert(o.replayFiles.end(), p.positional.begin(), p.positional.end());
     if (o.replayFiles.empty()) p.Fail("option --replay needs a FILE");
   } else if (o.checkSdk && o.checkSdkFile.empty() && p.positional.size() == 1) {
@@ -162,13 +189,46 @@ void PlacePositionals(Parse& p) {
   }
 }
 
+// The options about a corpus: replayed or merged, each needs one of them.
+void CheckCorpusOptions(Parse& p) {
+  Options& o = p.o();
+  const bool corpus = p.replay || p.merge;
+  for (const char* option : {"--expect", "--write-expect", "--tally"}) {
+    if (p.Given(option) && !corpus) p.Fail(std::string(option) + " needs --replay or --merge: it is about a corpus");
+  }
+  if (p.merge && p.Given("--keywords")) p.Fail("--merge cannot be combined with --keywords: the tallies hold their list");
+  if (p.merge && p.Given("--capture")) p.Fail("--capture and --merge cannot be combined: a merge enumerates no adapters");
+  if (o.machines && o.expectFile.empty()) p.Fail("--machines needs --expect: it lists the machines of each group");
+  if (o.keywordReport) {
+    if (!corpus) p.Fail("--keyword-report needs --replay or --merge: it reports on the machines of a corpus");
+    if (p.Given("--summary")) p.Fail("--keyword-report cannot be combined with --summary");
+  }
+  if (o.linesFrom.empty()) return;
+  if (!p.replay) p.Fail("--lines-from needs --replay: it names the lines of a stream");
+  const std::size_t colon = o.linesFrom.rfind(':');
+  const std::string number = colon == std::string::npos ? std::string() : o.linesFrom.substr(colon + 1);
+  unsigned long long first = 0;
+  bool digits = !number.empty() && number.size() <= 15;
+  for (char c : number) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) first = first * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (colon == 0 || colon == std::string::npos || !digits || first == 0) {
+    return p.Fail("option --lines-from needs NAME:LINE, LINE the number of the stream's first line (from 1)");
+  }
+  o.linesName = o.linesFrom.substr(0, colon);
+  o.linesFirst = first;
+}
+
 // Which options go together, and which need another.
 void CheckCombinations(Parse& p) {
   const Options& o = p.parsed.options;
   if (o.checkSdk) {
-    for (const char* other : {"--replay", "--keywords", "--capture", "--expect", "--write-expect", "--summary", "--html",
-                              "--keyword-report", "--force", "--full-path"}) {
-      if (p.Given(other) || (std::string(other) == "--replay" && p.replay)) {
+    for (const char* other : {"--replay", "--merge", "--keywords", "--capture", "--expect", "--write-expect", "--summary",
+                              "--html", "--keyword-report", "--force", "--tally", "--machines", "--lines-from",
+                              "--full-path"}) {
+      if (p.Given(other) || (std::string(other) == "--replay" && p.replay) ||
+          (std::string(other) == "--merge" && p.merge)) {
         p.Fail(std::string("--check-sdk cannot be combined with ") + other);
       }
     }
@@ -177,20 +237,13 @@ void CheckCombinations(Parse& p) {
   if (!o.captureFile.empty() && p.replay) {
     p.Fail("--capture and --replay cannot be combined: a replay enumerates no adapters");
   }
-  if ((!o.expectFile.empty() || !o.writeExpectFile.empty()) && !p.replay) {
-    p.Fail(std::string(o.expectFile.empty() ? "--write-expect" : "--expect") + " needs --replay: it compares snapshots");
-  }
-  if (o.keywordReport) {
-    if (!p.replay) p.Fail("--keyword-report needs --replay: it reports on the snapshots of a corpus");
-    for (const char* other : {"--expect", "--write-expect", "--summary"}) {
-      if (p.Given(other)) p.Fail(std::string("--keyword-report cannot be combined with ") + other);
-    }
-  }
+  CheckCorpusOptions(p);
   if (o.summary && o.json) p.Fail("--summary and --json cannot be combined");
-  if (o.force && o.captureFile.empty() && o.writeExpectFile.empty() && o.htmlFile.empty() && o.outputFile.empty()) {
-    p.Fail("--force needs --capture, --write-expect, --html or --output: there is no file for it to replace");
+  if (o.force && o.captureFile.empty() && o.writeExpectFile.empty() && o.htmlFile.empty() && o.outputFile.empty() &&
+      o.tallyFile.empty()) {
+    p.Fail("--force needs --capture, --write-expect, --tally, --html or --output: there is no file for it to replace");
   }
-  for (const std::string* other : {&o.captureFile, &o.writeExpectFile, &o.htmlFile}) {
+  for (const std::string* other : {&o.captureFile, &o.writeExpectFile, &o.htmlFile, &o.tallyFile}) {
     if (!o.outputFile.empty() && *other == o.outputFile) {
       p.Fail("--output names a file another option writes too: " + o.outputFile);
     }
@@ -200,7 +253,10 @@ void CheckCombinations(Parse& p) {
 // Standard input is for one input only, and never an output.
 void CheckStandardInput(Parse& p) {
   const Options& o = p.parsed.options;
-  for (const std::string* file : {&o.captureFile, &o.writeExpectFile, &o.expectFile, &o.htmlFile, &o.outputFile}) {
+  std::vector<const std::string*> named = {&o.captureFile, &o.writeExpectFile, &o.expectFile,
+                                           &o.htmlFile,    &o.outputFile,      &o.tallyFile};
+  for (const std::string& f : o.mergeFiles) named.push_back(&f);
+  for (const std::string* file : named) {
     if (*file == "-") p.Fail("only --keywords, --replay and --check-sdk read standard input (-); other options need a FILE");
   }
   std::vector<const char*> fromStdin;
@@ -241,9 +297,12 @@ std::string HelpText(bool liveSupported) {
       "Usage: mirelprobe [--keywords FILE] [--json | --summary] [--capture FILE]\n"
       "                  [--html FILE] [--output FILE] [--force] [--full-path]\n"
       "       mirelprobe --replay FILE|FOLDER... [--keywords FILE] [--json | --summary]\n"
-      "                  [--expect FILE] [--write-expect FILE] [--html FILE]\n"
-      "                  [--output FILE] [--force]\n"
-      "       mirelprobe --replay FOLDER... --keyword-report [--keywords FILE] [--json]\n"
+      "                  [--expect FILE [--machines]] [--write-expect FILE]\n"
+      "                  [--keyword-report] [--tally FILE] [--lines-from NAME:LINE]\n"
+      "                  [--html FILE] [--output FILE] [--force]\n"
+      "       mirelprobe --merge TALLY... [--json | --summary] [--expect FILE\n"
+      "                  [--machines]] [--write-expect FILE] [--keyword-report]\n"
+      "                  [--tally FILE] [--html FILE] [--output FILE] [--force]\n"
       "       mirelprobe --check-sdk [FILE] [--json]\n"
       "\n"
       "Explains why GetDiscreteGraphicsInfo calls this machine's graphics discrete or\n"
@@ -280,14 +339,27 @@ std::string HelpText(bool liveSupported) {
       "                      verdict it recorded. A FOLDER means its *.json files\n"
       "                      (not *.expect.json) and those of its subfolders, named\n"
       "                      by their paths within it; several snapshots give one\n"
-      "                      line each. May be given more than once\n"
-      "  --expect FILE       with --replay: the verdicts the snapshots should give;\n"
-      "                      prints every flip and why, and new and removed machines\n"
-      "  --write-expect FILE with --replay: write the verdicts and their reasons as\n"
-      "                      such a file\n"
-      "  --keyword-report    with --replay: for each keyword of the list, the\n"
-      "                      machines and adapter names it hits, hits inside a word,\n"
-      "                      and whether removing it changes a verdict\n"
+      "                      line each. A FILE with one JSON document per line is\n"
+      "                      a stream: each line a machine, named by its\n"
+      "                      machineName, else FILE:LINE. May be given more than\n"
+      "                      once\n"
+      "  --expect FILE       the verdicts the machines should give: flips, reasons\n"
+      "                      that changed without a flip, new and removed machines,\n"
+      "                      each in groups by the reason before and after\n"
+      "  --machines          with --expect: name every machine of each group, not\n"
+      "                      the first few\n"
+      "  --write-expect FILE write the verdicts and their reasons as such a file,\n"
+      "                      with the list that gave them\n"
+      "  --keyword-report    for each keyword of the list, the machines and adapter\n"
+      "                      names it hits, hits inside a word, and whether\n"
+      "                      removing it changes a verdict\n"
+      "  --tally FILE        also write the batch's mergeable partial result\n"
+      "  --merge TALLY...    combine tallies, in any order and grouping, into the\n"
+      "                      report one replay over all their machines gives (the\n"
+      "                      reduce step to --tally's map step)\n"
+      "  --lines-from NAME:LINE\n"
+      "                      name a stream's lines NAME:LINE, counting from LINE:\n"
+      "                      a part of a bigger stream keeps the whole's names\n"
       "  --check-sdk [FILE]  check a MirelPlayer.dll (default: the one beside this\n"
       "                      program) for the six entries mirelplayer_wrapper.dll\n"
       "                      imports: ok, missing (with the closest exports) or\n"
@@ -310,6 +382,8 @@ std::string HelpText(bool liveSupported) {
       "\n"
       "Exit status:\n" +
       ExitStatusHelp() +
+      "When several apply, a batch exits with the first of " + BatchStatusOrderText() +
+      " and says\neach (--json lists them all): an unreadable machine never hides a flip.\n"
       "\n"
       "The reasons come from the module's own assessment code, linked into this tool;\n"
       "a live run exits with status " +

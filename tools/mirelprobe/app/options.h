@@ -30,6 +30,12 @@ struct Options {
   std::string writeExpectFile;
   std::string htmlFile;  // --html: a page beside the other output
   std::string outputFile;  // --output: the report written here instead of standard output
+  std::string tallyFile;                // --tally: the batch's mergeable partial result
+  std::vector<std::string> mergeFiles;  // --merge: tallies to combine instead of replaying
+  bool machines = false;                // --machines: every machine of each group
+  std::string linesFrom;                // --lines-from NAME:LINE: how a stream's lines are named
+  std::string linesName;                // of it: NAME
+  unsigned long long linesFirst = 1;    // and LINE
   bool widthGiven = false;
   unsigned width = 0;  // with widthGiven: columns to wrap text at, 0 for none
 };

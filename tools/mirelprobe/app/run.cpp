@@ -10,6 +10,9 @@
 #include "keyword_check.h"
 #include "list_warnings.h"
 #include "live.h"
+#include "machine_source.h"
+#include "progress.h"
+#include "tally_file.h"
 #include "log_replay.h"
 #include "options.h"
 #include "report.h"
@@ -39,6 +42,22 @@ struct Streams {
     return status;
   }
 };
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Bytes read whole from standard input, decoded as a file's would be.
+FileRead DecodedRead(std::string bytes) {
+  DecodedText text = DecodeText(std::move(bytes));
+  FileRead read;
+  read.ok = text.ok;
+  read.bytes = std::move(text.utf8);
+  read.encoding = std::move(text.encoding);
+  read.error = std::move(text.error);
+  return read;
+}
 
 // The list the run assesses with, and where it came from.
 struct ListChoice {
@@ -97,20 +116,47 @@ int ReadKeywordFile(const Options& o, ListChoice& list, std::vector<std::string>
   return kExitOk;
 }
 
-int BatchCommand(const Options& o, const std::vector<ReplayFile>& files, const ListChoice& choice,
-                 std::vector<std::string>& keep, unsigned width, Streams& io) {
-  for (const ReplayFile& f : files) keep.push_back(f.path);
-  if (!o.expectFile.empty()) keep.push_back(o.expectFile);
+ListInUse InUse(const ListChoice& choice) {
   ListInUse list;
   list.keywords = &choice.keywords;
   list.source = choice.source;
   list.file = choice.file;
   list.warnings = choice.notes;
-  BatchResult batch = RunBatch(o, files, list, keep, width);
+  return list;
+}
+
+int BatchCommand(const Options& o, AssessedSource& machines, Configurations& configurations,
+                 const std::vector<Note>& notes, const ListInUse& list, std::vector<std::string>& keep, unsigned width,
+                 Streams& io) {
+  if (!o.expectFile.empty()) keep.push_back(o.expectFile);
+  Progress progress(StandardErrorIsTerminal());
+  BatchResult batch = RunBatch(o, machines, configurations, notes, list, keep, width, progress);
   if (!batch.fatal.empty()) return io.Fail(batch.status, batch.fatal);
   io.out = std::move(batch.out);
   io.err = std::move(batch.err);
   return batch.status;
+}
+
+// Replayed machines, each assessed as it is read: a report with its own list
+// unless --keywords gave one.
+int ReplayBatch(const Options& o, MachineSource& source, const std::vector<Note>& notes, const ListChoice& choice,
+                std::vector<std::string>& keep, unsigned width, Streams& io) {
+  const ListInUse list = InUse(choice);
+  Configurations configurations(choice.keywords, BatchNeedsHits(o, list), !o.tallyFile.empty());
+  ReplayedMachines machines(source, configurations, choice.source == "built-in");
+  return BatchCommand(o, machines, configurations, notes, list, keep, width, io);
+}
+
+// --merge: the reduce step, the tallies' machines assessed again once per configuration.
+int MergeCommand(const Options& o, std::vector<std::string>& keep, unsigned width, Streams& io) {
+  TallyReader tallies;
+  std::string why;
+  if (!tallies.Open(o.mergeFiles, why)) return io.Fail(kExitSnapshot, why);
+  const ListInUse list = tallies.list();
+  Configurations configurations(*list.keywords, BatchNeedsHits(o, list), !o.tallyFile.empty());
+  if (!tallies.Load(configurations, why)) return io.Fail(kExitSnapshot, why);
+  keep.insert(keep.end(), o.mergeFiles.begin(), o.mergeFiles.end());
+  return BatchCommand(o, tallies, configurations, tallies.notes(), list, keep, width, io);
 }
 
 // One snapshot or report: its machine, and the list a report recorded unless
@@ -138,17 +184,17 @@ int ReadOneSnapshot(const Options& o, const std::string& file, const FileRead& r
 }
 
 // A debug.log replayed call by call, in the form the options ask for.
-int LogCommand(const Options& o, const ReplayFile& file, const FileRead& read, const ListChoice& list,
+int LogCommand(const Options& o, const std::string& path, const FileRead& read, const ListChoice& list,
                std::vector<std::string>& keep, unsigned width, Streams& io) {
   LogReplayInput in;
-  in.source = file.name;
+  in.source = path == "-" ? "standard input" : BaseName(path);
   in.encoding = read.encoding;
   in.keywords = &list.keywords;
   in.keywordSource = list.source;
   in.keywordFile = list.file;
   in.keywordNotes = list.notes;
   in.width = width;
-  if (file.path != "-") keep.push_back(file.path);
+  if (path != "-") keep.push_back(path);
   const DebugLogRead log = ReadDebugLog(read.bytes);
   if (log.calls.empty()) {
     return io.Fail(kExitSnapshot, in.source + ": a debug.log without a GetDiscreteGraphicsInfo call (" +
@@ -283,22 +329,39 @@ int ReportOn(const Options& o, const Machine& machine, ListChoice& list, ReportI
   return Render(o, report, status, io);
 }
 
-// --replay: a corpus, a debug.log, or one snapshot or report.
+// --replay: a corpus (several targets, a folder, a stream of lines), a
+// debug.log, or one snapshot or report.
 int ReplayCommand(const Options& o, ListChoice& list, std::vector<std::string>& keep, unsigned width, Streams& io) {
-  std::vector<ReplayFile> files;
-  std::string why;
-  if (!ExpandReplayTargets(o.replayFiles, files, why)) return io.Fail(kExitSnapshot, why);
-  if (files.empty()) return io.Fail(kExitSnapshot, o.replayFiles.front() + ": no snapshots (*.json) in this folder");
-  if (IsBatch(o, files)) return BatchCommand(o, files, list, keep, width, io);
-  const std::string& file = files.front().path;
+  for (const std::string& t : o.replayFiles) {
+    if (t != "-") keep.push_back(t);
+  }
+  // A folder's walk reads its files as it goes: no output may land among them.
+  for (const std::string* output : {&o.htmlFile, &o.writeExpectFile, &o.tallyFile}) {
+    const std::string folder = output->empty() ? std::string() : WalkReading(*output, o.replayFiles);
+    if (!folder.empty()) {
+      return io.Fail(kExitCapture, *output + ": is a file this run reads (in the folder " + folder +
+                                       "); it is never replaced, not even with --force");
+    }
+  }
+  const LineNames lines{o.linesName, o.linesFirst};
+  std::vector<Note> notes;
+  if (IsBatch(o)) {
+    const std::unique_ptr<MachineSource> machines = ReplayTargets(o.replayFiles, &notes, lines);
+    return ReplayBatch(o, *machines, notes, list, keep, width, io);
+  }
+  const std::string& file = o.replayFiles.front();
+  ReplayInput input = OpenReplayInput(file, &notes, lines, kMaxDebugLogBytes);
+  if (input.machines) return ReplayBatch(o, *input.machines, notes, list, keep, width, io);
+  if (!input.single) return io.Fail(kExitSnapshot, file + ": " + input.error);
   FileRead read;
   try {
-    read = ReadTextFileLimited(file, kMaxDebugLogBytes, "a snapshot or debug.log");
+    read = input.reread ? ReadTextFileLimited(file, kMaxDebugLogBytes, "a snapshot or debug.log")
+                        : DecodedRead(std::move(input.document));
   } catch (const std::bad_alloc&) {
     return io.Fail(kExitSnapshot, file + ": too large for the memory left");
   }
   if (!read.ok) return io.Fail(kExitSnapshot, file + ": " + read.error);
-  if (LooksLikeDebugLog(read.bytes)) return LogCommand(o, files.front(), read, list, keep, width, io);
+  if (LooksLikeDebugLog(read.bytes)) return LogCommand(o, file, read, list, keep, width, io);
   SnapshotRead snap;
   if (const int status = ReadOneSnapshot(o, file, read, snap, list, keep, io)) return status;
   ReportInput report;
@@ -347,7 +410,7 @@ int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
     if (!o.captureFile.empty()) {
       return io.Fail(kExitUsage, "--capture needs the Windows build, which enumerates adapters (try --help)");
     }
-    if (o.replayFiles.empty()) {
+    if (o.replayFiles.empty() && o.mergeFiles.empty()) {
       return io.Fail(kExitUsage, "this build has no DLL to load: it supports --replay and --check-sdk only (try --help)");
     }
   }
@@ -358,8 +421,9 @@ int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
   }
   // A file is no terminal: it gets the lines unwrapped, as a pipe does.
   const unsigned width = o.widthGiven ? o.width : o.outputFile.empty() ? TerminalWidth() : 0;
-  const int status =
-      !o.replayFiles.empty() ? ReplayCommand(o, list, keep, width, io) : LiveCommand(o, live, list, keep, width, io);
+  const int status = !o.mergeFiles.empty()    ? MergeCommand(o, keep, width, io)
+                     : !o.replayFiles.empty() ? ReplayCommand(o, list, keep, width, io)
+                                              : LiveCommand(o, live, list, keep, width, io);
   return o.outputFile.empty() ? status : WriteOutput(o, status, std::move(keep), io);
 }
 

@@ -105,58 +105,70 @@ bool InsideWord(std::u16string_view keyword, std::u16string_view name, std::u16s
   return !first;
 }
 
-std::vector<KeywordUse> UseOfKeywords(const std::vector<const Machine*>& machines, const mirel::KeywordList& list) {
-  std::vector<KeywordUse> uses(list.size());
-  // A repeated keyword hits what its first does and never decides: only the
-  // first of each text is searched, so the work grows with the distinct ones.
-  const std::vector<std::size_t> first = FirstOccurrences(list);
-  std::vector<std::size_t> distinct;
+KeywordHits MachineHits(const Machine& machine, const mirel::KeywordList& list,
+                        const std::vector<std::size_t>& firstOccurrences) {
+  KeywordHits h;
+  if (machine.FactoryFailed() || machine.Interrupted()) return h;
+  std::vector<std::u16string> lowered;
+  for (const AdapterRecord& a : machine.enumeration.records) lowered.push_back(Lowered(a));
+  // A repeated keyword hits what its first does: only the first of each text is searched.
   for (std::size_t k = 0; k < list.size(); ++k) {
-    if (first[k] == k) {
-      distinct.push_back(k);
-    } else {
-      uses[k].repeats = first[k];
+    if (k < firstOccurrences.size() && firstOccurrences[k] != k) continue;
+    KeywordHits::Hit hit;
+    hit.keyword = k;
+    for (std::size_t a = 0; a < lowered.size(); ++a) {
+      if (mirel::FindIn(lowered[a], list[k]) == std::u16string_view::npos) continue;
+      hit.names.emplace_back(machine.enumeration.records[a].description.view());
+      hit.inside.push_back(InsideWord(list[k], lowered[a]));
     }
+    if (!hit.names.empty()) h.hits.push_back(std::move(hit));
   }
-  // Names once each over the corpus, and per keyword the ones it already has.
-  std::unordered_map<std::u16string, std::size_t> nameIds;
-  std::vector<std::unordered_set<std::size_t>> seen(list.size());
-  for (std::size_t m = 0; m < machines.size(); ++m) {
-    const Machine& machine = *machines[m];
-    if (machine.FactoryFailed() || machine.Interrupted()) continue;
-    std::vector<std::u16string> lowered;
-    std::vector<std::size_t> ids;
-    for (const AdapterRecord& a : machine.enumeration.records) {
-      lowered.push_back(Lowered(a));
-      ids.push_back(nameIds.emplace(std::u16string(a.description.view()), nameIds.size()).first->second);
-    }
-    for (const std::size_t k : distinct) {
-      bool hit = false;
-      KeywordUse& use = uses[k];
-      for (std::size_t a = 0; a < lowered.size(); ++a) {
-        if (mirel::FindIn(lowered[a], list[k]) == std::u16string_view::npos) continue;
-        hit = true;
-        if (!seen[k].insert(ids[a]).second) continue;
-        use.names.emplace_back(machine.enumeration.records[a].description.view());
-        const bool inside = InsideWord(list[k], lowered[a]);
-        use.inside.push_back(inside);
-        use.insideCount += inside;
-      }
-      use.machines += hit;
-    }
-    // Only the deciding keyword can change a verdict by going: without it the
-    // search finds the next one, or none.
-    const mirel::AdapterAssessment a = mirel::AssessAdapters(machine.enumeration.records, list);
-    if (!a.keywordMatch) continue;
-    const std::size_t k = a.keywordMatch->keywordIndex;
-    mirel::KeywordList without;
-    for (std::size_t j = 0; j < list.size(); ++j) {
-      if (j != k) without.push_back(list[j]);
-    }
-    if (without.empty() || !mirel::AssessAdapters(machine.enumeration.records, without).unsupported) {
-      uses[k].decides.push_back(m);
-    }
+  // Only the deciding keyword can change a verdict by going: without it the
+  // search finds the next one, or none.
+  const mirel::AdapterAssessment a = mirel::AssessAdapters(machine.enumeration.records, list);
+  if (!a.keywordMatch) return h;
+  const std::size_t k = a.keywordMatch->keywordIndex;
+  mirel::KeywordList without;
+  for (std::size_t j = 0; j < list.size(); ++j) {
+    if (j != k) without.push_back(list[j]);
   }
+  if (without.empty() || !mirel::AssessAdapters(machine.enumeration.records, without).unsupported) {
+    h.decides = true;
+    h.decidingKeyword = k;
+  }
+  return h;
+}
+
+std::vector<KeywordUse> NoUses(const mirel::KeywordList& list) {
+  std::vector<KeywordUse> uses(list.size());
+  const std::vector<std::size_t> first = FirstOccurrences(list);
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    if (first[k] != k) uses[k].repeats = first[k];
+  }
+  return uses;
+}
+
+void AddHits(std::vector<KeywordUse>& uses, const KeywordHits& hits, std::size_t machines) {
+  for (const KeywordHits::Hit& hit : hits.hits) {
+    if (hit.keyword >= uses.size()) continue;
+    KeywordUse& use = uses[hit.keyword];
+    bool any = false;
+    for (std::size_t i = 0; i < hit.names.size(); ++i) {
+      any = true;
+      if (!use.known.insert(hit.names[i]).second) continue;
+      use.names.push_back(hit.names[i]);
+      use.inside.push_back(hit.inside[i]);
+      use.insideCount += hit.inside[i];
+    }
+    if (any) use.machines += machines;
+  }
+  if (hits.decides && hits.decidingKeyword < uses.size()) uses[hits.decidingKeyword].decides += machines;
+}
+
+std::vector<KeywordUse> UseOfKeywords(const std::vector<const Machine*>& machines, const mirel::KeywordList& list) {
+  std::vector<KeywordUse> uses = NoUses(list);
+  const std::vector<std::size_t> first = FirstOccurrences(list);
+  for (const Machine* m : machines) AddHits(uses, MachineHits(*m, list, first), 1);
   return uses;
 }
 
@@ -184,7 +196,7 @@ std::vector<Note> UseWarnings(const mirel::KeywordList& list, const std::vector<
     if (!corpus) continue;
     if (use.machines == 0) {
       notes.Add("keyword-no-hit", [&] { return Element(k, list[k]) + " hits no adapter of the machines replayed"; });
-    } else if (use.decides.empty()) {
+    } else if (use.decides == 0) {
       notes.Add("keyword-decides-nothing", [&] {
         return Element(k, list[k]) + " hits " + std::to_string(use.machines) +
                (use.machines == 1 ? " machine" : " machines") + ", but removing it would change no verdict";

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core_interface.h"
@@ -43,13 +44,34 @@ struct KeywordUse {
   std::vector<std::u16string> names;       // distinct names hit, as enumerated, first seen first
   std::vector<bool> inside;                // per name: every hit is inside a word
   std::size_t insideCount = 0;             // names hit only inside a word
-  std::vector<std::size_t> decides;        // machines (by position) whose verdict changes without it
+  std::size_t decides = 0;                 // machines whose verdict changes without it
   // The place of an earlier entry with the same text, whose hits are this one's
   // (left empty here); such a repeat never decides.
   std::size_t repeats = kNoRepeat;
+  std::unordered_set<std::u16string> known;  // names, each once
 };
 
-// Machines whose enumeration failed take no part: no keyword decides for them.
+// What one machine adds to the uses: each distinct keyword hit with the names
+// it hits, and the keyword whose removal would change its verdict. Machines
+// whose enumeration failed take no part: no keyword decides for them.
+struct KeywordHits {
+  struct Hit {
+    std::size_t keyword = 0;
+    std::vector<std::u16string> names;  // as enumerated
+    std::vector<bool> inside;           // beside names
+  };
+  std::vector<Hit> hits;
+  bool decides = false;
+  std::size_t decidingKeyword = 0;
+};
+KeywordHits MachineHits(const Machine& machine, const mirel::KeywordList& list,
+                        const std::vector<std::size_t>& firstOccurrences);
+
+// Uses with nothing counted yet, repeats marked.
+std::vector<KeywordUse> NoUses(const mirel::KeywordList& list);
+// Adds the hits of this many machines alike.
+void AddHits(std::vector<KeywordUse>& uses, const KeywordHits& hits, std::size_t machines);
+
 std::vector<KeywordUse> UseOfKeywords(const std::vector<const Machine*>& machines, const mirel::KeywordList& list);
 
 // The use that holds entry k's hits: its own, or its first occurrence's.

@@ -247,9 +247,12 @@ std::string PreferenceLines(const Machine& m, const SecondOpinion& s) {
 void OpinionTally::Add(const std::string& file, const SecondOpinion& s) {
   ++counts[static_cast<int>(s.opinion)];
   const std::string note = s.notes.empty() ? std::string() : s.notes.front().text;
-  if (s.opinion == Opinion::DiscreteNotPreferred) discreteNotPreferred.push_back({file, note});
-  if (s.opinion == Opinion::PreferredNotDiscrete) preferredNotDiscrete.push_back({file, note});
-  if (s.opinion == Opinion::DiscreteIgnored) discreteIgnored.push_back({file, note});
+  // A fleet's disagreements are counted; only the first few are named.
+  std::vector<Listed>* list = s.opinion == Opinion::DiscreteNotPreferred   ? &discreteNotPreferred
+                              : s.opinion == Opinion::PreferredNotDiscrete ? &preferredNotDiscrete
+                              : s.opinion == Opinion::DiscreteIgnored      ? &discreteIgnored
+                                                                           : nullptr;
+  if (list && list->size() < kMostListed) list->push_back({file, note});
 }
 
 std::string OpinionTally::WithoutText() const {
@@ -284,8 +287,11 @@ std::string OpinionTally::Text() const {
     if (list.second->empty()) continue;
     std::string title = OpinionLabel(list.first);
     title[0] = static_cast<char>(title[0] - 'a' + 'A');
-    out += "\n" + title + " (" + std::to_string(list.second->size()) + "):\n";
+    out += "\n" + title + " (" + std::to_string(Count(list.first)) + "):\n";
     for (const Listed& m : *list.second) out += "  " + m.file + ": " + m.note + "\n";
+    if (Count(list.first) > list.second->size()) {
+      out += "  and " + std::to_string(Count(list.first) - list.second->size()) + " more\n";
+    }
   }
   return out;
 }

@@ -73,7 +73,9 @@ struct OpinionTally {
     std::string file;
     std::string note;
   };
+  static constexpr std::size_t kMostListed = 20;
   std::size_t counts[kOpinionCount] = {};
+  // The first kMostListed of each disagreement.
   std::vector<Listed> discreteNotPreferred;
   std::vector<Listed> preferredNotDiscrete;
   std::vector<Listed> discreteIgnored;

@@ -72,4 +72,9 @@ inline const char* ExitStatusName(int status) { return ExitStatusOf(status).name
 // The help's "Exit status:" lines, one per status, each ending in a line feed.
 std::string ExitStatusHelp();
 
+// The statuses a batch can end with, most important first: the one it exits
+// with is the first that applied; --json lists all that did. Flips come first,
+// so that an unreadable machine never hides them from a script.
+constexpr int kBatchStatusOrder[] = {kExitExpectDiffers, kExitRecordedDiffers, kExitCapture, kExitSnapshot};
+
 }  // namespace mirelprobe

@@ -344,6 +344,8 @@ struct Reader {
 
 }  // namespace
 
+SnapshotRead ParseSnapshot(const char* bytes, std::size_t size) { return ParseSnapshot(std::string(bytes, size)); }
+
 SnapshotRead ParseSnapshot(const std::string& bytes) {
   SnapshotRead result;
   if (bytes.size() > kMaxReportBytes) {
@@ -357,7 +359,7 @@ SnapshotRead ParseSnapshot(const std::string& bytes) {
     if (ParseJsonWithin(bytes, JsonBounds{kMostJsonDepth, kMostReportValues}, doc, error)) {
       Reader reader;
       reader.recorded = &result.recorded;
-      result.ok = reader.Read(doc, result.machine);
+      result.ok = reader.Read(doc, result.machine) && reader.Text(doc, "machineName", result.machineName, kMostContextBytes);
       error = reader.error;
     }
   } catch (const std::bad_alloc&) {

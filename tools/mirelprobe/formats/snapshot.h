@@ -28,7 +28,8 @@ struct SnapshotRead {
   bool ok = false;
   Machine machine;
   Recorded recorded;
-  std::string error;  // one line: what is wrong and where
+  std::string machineName;  // the optional "machineName" of the root: how a stream names a machine
+  std::string error;        // one line: what is wrong and where
 };
 
 // The list a captured machine was judged with: the DLL's own at load, or the one
@@ -48,5 +49,6 @@ SnapshotRead ParseSnapshot(const std::string& bytes);
 SnapshotRead ReadSnapshotFile(const std::string& path);
 // list: null writes none.
 std::string WriteSnapshot(const Machine& machine, const CapturedList* list = nullptr);
+SnapshotRead ParseSnapshot(const char* bytes, std::size_t size);
 
 }  // namespace mirelprobe

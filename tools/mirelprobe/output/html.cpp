@@ -36,7 +36,10 @@ const char kStyle[] =
     "th button{font:inherit;font-weight:bold;background:none;border:0;padding:0;cursor:pointer;text-align:left}\n"
     "th[aria-sort=ascending] button::after{content:\" \\25B2\"}th[aria-sort=descending] button::after{content:\" \\25BC\"}\n"
     "@media (max-width:40em){body{font-size:14px;padding:0 .4em}th,td{padding:.2em .3em}}\n"
+    "table.sortable td:first-child,table.sortable th:first-child{position:sticky;left:0;background:#fff;z-index:1}"
+    "table.sortable th:first-child{background:#eee}\n"
     "@media print{body{max-width:none;margin:0;font-size:10pt}.scroll{overflow:visible}th button{cursor:auto}"
+    "thead{display:table-header-group}table.sortable td:first-child,table.sortable th:first-child{position:static}"
     "tr{break-inside:avoid}h2{break-after:avoid}.disagree,.bad,th{-webkit-print-color-adjust:exact;print-color-adjust:exact}}\n"
     "</style>\n";
 
@@ -101,19 +104,14 @@ std::string NotesList(const std::vector<const Note*>& notes) {
 // The keyword report as a table: per keyword the machines and distinct names it hits
 // (those hit only inside a word marked), and the verdicts that removing it changes.
 std::string KeywordTable(const mirel::KeywordList& keywords, const std::vector<KeywordUse>& uses,
-                         const std::vector<HtmlBatchRow>& rows) {
-  std::vector<const HtmlBatchRow*> read;
-  for (const HtmlBatchRow& r : rows) {
-    if (r.ok) read.push_back(&r);
-  }
+                         const std::vector<HtmlBatchRow>&) {
   std::string b = "<h2>Keywords</h2>\n<div class=\"scroll\"><table id=\"keywords\" class=\"sortable\">\n<thead><tr>"
                   "<th>Place</th><th>Keyword</th><th>Machines hit</th><th>Adapter names hit</th>"
                   "<th>Verdicts that change without it</th></tr></thead>\n<tbody>\n";
   for (std::size_t k = 0; k < keywords.size(); ++k) {
     // A repeat hits what its first does, and decides nothing.
     const KeywordUse& u = HitsOf(uses, k);
-    static const std::vector<std::size_t> kNone;
-    const std::vector<std::size_t>& decidesOf = uses[k].repeats == KeywordUse::kNoRepeat ? u.decides : kNone;
+    const std::size_t decides = uses[k].repeats == KeywordUse::kNoRepeat ? u.decides : 0;
     std::string names;
     for (std::size_t n = 0; n < u.names.size(); ++n) {
       const std::u16string& name = u.names[n];
@@ -127,17 +125,12 @@ std::string KeywordTable(const mirel::KeywordList& keywords, const std::vector<K
       }
       names += (names.empty() ? "" : "<br>") + item;
     }
-    std::string decides;
-    for (std::size_t i = 0; i < decidesOf.size() && i < 20; ++i) {
-      decides += (decides.empty() ? "" : ", ") + (decidesOf[i] < read.size() ? E(read[decidesOf[i]]->file) : "?");
-    }
-    if (decidesOf.size() > 20) decides += ", and " + std::to_string(decidesOf.size() - 20) + " more";
-    const bool idle = u.machines == 0 || decidesOf.empty();
+    const bool idle = u.machines == 0 || decides == 0;
     b += std::string(idle ? "<tr class=\"disagree\">" : "<tr>") + Cell(std::to_string(k + 1), "n") +
          Cell("<code>" + E(keywords[k]) + "</code>") + Cell(std::to_string(u.machines), "n") +
          Cell(u.machines ? names : "<em>hits nothing</em>") +
-         "<td data-key=\"" + std::to_string(decidesOf.size()) + "\">" +
-         (decidesOf.empty() ? std::string("none") : std::to_string(decidesOf.size()) + ": " + decides) + "</td></tr>\n";
+         "<td data-key=\"" + std::to_string(decides) + "\">" +
+         (decides == 0 ? std::string("none") : std::to_string(decides)) + "</td></tr>\n";
   }
   return b + "</tbody>\n</table></div>\n";
 }
@@ -337,17 +330,11 @@ std::string IgnoredCell(std::size_t agree, std::size_t ignored) {
 }  // namespace
 
 std::string HtmlBatchPage(const HtmlBatch& batch) {
-  std::size_t read = 0, discrete = 0, unsupported = 0, flipped = 0;
-  for (const HtmlBatchRow& r : batch.rows) {
-    if (!r.ok) continue;
-    ++read;
-    discrete += r.verdict.discrete;
-    unsupported += r.verdict.unsupported;
-  }
-  for (const HtmlBatchRow& r : batch.rows) flipped += r.expected && !r.differences.empty();
+  const std::size_t read = batch.machines - batch.unreadable;
   const bool expect = !batch.expectFile.empty();
+  const Groups* groups = expect ? batch.groups : nullptr;
 
-  std::string b = "<h1>mirelprobe: " + std::to_string(batch.rows.size()) + " snapshots</h1>\n";
+  std::string b = "<h1>mirelprobe: " + std::to_string(batch.machines) + " snapshots</h1>\n";
   b += "<p>Keyword list: " + E(batch.keywordSource) + ", " + std::to_string(batch.keywordCount) +
        (batch.keywordCount == 1 ? " entry" : " entries") + (expect ? "; expected verdicts from " + E(batch.expectFile) : "") +
        ".</p>\n";
@@ -357,28 +344,43 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
     b += "<tr><th>" + label + "</th>" + Cell(std::to_string(n), "n") + "</tr>\n";
   };
   row("snapshots replayed", read);
-  if (read != batch.rows.size()) row("snapshots that could not be read", batch.rows.size() - read);
-  row("discrete yes", discrete);
-  row("discrete no", read - discrete);
-  row("unsupported yes", unsupported);
-  row("unsupported no", read - unsupported);
-  if (expect) {
-    row("verdicts that differ from the expect file", flipped);
-    std::size_t fresh = 0;
-    for (const HtmlBatchRow& r : batch.rows) fresh += !r.expected;
-    row("snapshots the expect file lacks", fresh);
-    row("expected snapshots not replayed", batch.notReplayed.size());
+  if (batch.unreadable) row("snapshots that could not be read", batch.unreadable);
+  row("discrete yes", batch.discrete);
+  row("discrete no", read - batch.discrete);
+  row("unsupported yes", batch.unsupported);
+  row("unsupported no", read - batch.unsupported);
+  if (groups) {
+    row("verdicts that differ from the expect file", groups->Machines(GroupKind::kFlip));
+    row("reasons that changed without a flip", groups->Machines(GroupKind::kReason));
+    row("snapshots the expect file lacks", groups->Machines(GroupKind::kNew));
+    row("expected snapshots not replayed", groups->Machines(GroupKind::kRemoved));
   }
   b += "</tbody>\n</table></div>\n";
 
-  if (expect) {
+  if (groups) {
     b += "<h2>Differences from the expect file</h2>\n";
-    std::string list;
-    for (const HtmlBatchRow& r : batch.rows) {
-      for (const std::string& d : r.differences) list += "<li>" + E(r.file) + ": " + E(d) + "</li>\n";
+    const std::pair<GroupKind, const char*> sections[] = {{GroupKind::kFlip, "Flips"},
+                                                          {GroupKind::kReason, "Reasons changed without a flip"},
+                                                          {GroupKind::kNew, "New machines"},
+                                                          {GroupKind::kRemoved, "Removed machines"}};
+    bool any = false;
+    for (const auto& [kind, title] : sections) {
+      const std::vector<const Group*> list = groups->Sorted(kind);
+      if (list.empty()) continue;
+      any = true;
+      b += "<h3>" + std::string(title) + " (" + std::to_string(groups->Machines(kind)) + ")</h3>\n"
+           "<div class=\"scroll\"><table class=\"sortable groups\">\n<thead><tr><th>Machines</th><th>What</th>"
+           "<th>Which</th></tr></thead>\n<tbody>\n";
+      for (const Group* g : list) {
+        std::string names;
+        for (const std::string& m : g->machines) names += (names.empty() ? "" : ", ") + E(m);
+        if (g->count > g->machines.size()) names += ", and " + std::to_string(g->count - g->machines.size()) + " more";
+        b += std::string(kind == GroupKind::kFlip ? "<tr class=\"bad\">" : "<tr>") + Cell(std::to_string(g->count), "n") +
+             Cell(E(GroupText(*g))) + Cell(names) + "</tr>\n";
+      }
+      b += "</tbody>\n</table></div>\n";
     }
-    for (const std::string& s : batch.notReplayed) list += "<li>" + E(s) + ": in the expect file, but not replayed</li>\n";
-    b += list.empty() ? "<p>None: every verdict matches.</p>\n" : "<ul>\n" + list + "</ul>\n";
+    if (!any) b += "<p>None: every verdict matches.</p>\n";
   }
 
   if (batch.tally) {
@@ -402,8 +404,11 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
       if (list.second->empty()) continue;
       std::string title = OpinionLabel(list.first);
       title[0] = static_cast<char>(title[0] - 'a' + 'A');
-      b += "<h3>" + E(title) + " (" + std::to_string(list.second->size()) + ")</h3>\n<ul>\n";
+      b += "<h3>" + E(title) + " (" + std::to_string(t.Count(list.first)) + ")</h3>\n<ul>\n";
       for (const OpinionTally::Listed& m : *list.second) b += "<li class=\"disagree\">" + E(m.file) + ": " + E(m.note) + "</li>\n";
+      if (t.Count(list.first) > list.second->size()) {
+        b += "<li>and " + std::to_string(t.Count(list.first) - list.second->size()) + " more</li>\n";
+      }
       b += "</ul>\n";
     }
   }
@@ -417,9 +422,16 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
     b += "</ul>\n";
   }
 
-  b += "<h2>Machines</h2>\n<div class=\"scroll\"><table id=\"machines\" class=\"sortable\">\n<thead><tr><th>Snapshot</th>"
+  if (batch.tableOmitted) {
+    b += "<h2>Machines</h2>\n<p>A row per machine is left out of a batch this size; the groups above count them, "
+         "and --json lists every machine's verdict.</p>\n";
+    return Page("mirelprobe: " + std::to_string(batch.machines) + " snapshots", b, true);
+  }
+  // The expected column comes second, so that it stays in view beside the name on a narrow screen.
+  b += "<h2>Machines</h2>\n<div class=\"scroll\"><table id=\"machines\" class=\"sortable\">\n<thead><tr><th>Snapshot</th>" +
+       std::string(expect ? "<th>Expected</th>" : "") +
        "<th>First adapter</th><th>Discrete</th><th>Unsupported</th><th>Name</th><th>Unsupported by</th>"
-       "<th>Second opinion</th>" + std::string(expect ? "<th>Expected</th>" : "") + "</tr></thead>\n<tbody>\n";
+       "<th>Second opinion</th></tr></thead>\n<tbody>\n";
   for (const HtmlBatchRow& r : batch.rows) {
     if (!r.ok) {
       b += "<tr class=\"bad\">" + Cell(E(r.file)) + "<td colspan=\"" + (expect ? "7" : "6") +
@@ -427,19 +439,21 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
       continue;
     }
     const bool differs = Disagrees(r.opinion);
-    b += "<tr>" + Cell(E(r.file)) + Cell(E(r.firstName)) + YesNoCell(r.verdict.discrete) +
-         YesNoCell(r.verdict.unsupported) + Cell(NameText(r.verdict)) +
-         Cell(E(r.rule) + (r.deciding.empty() ? "" : ": " + E(r.deciding))) +
-         Cell(E(OpinionLabel(r.opinion)), differs ? "disagree" : nullptr);
+    b += "<tr>" + Cell(E(r.file));
     if (expect) {
       std::string d;
       for (const std::string& x : r.differences) d += (d.empty() ? "" : "; ") + E(x);
-      b += r.differences.empty() ? Cell("as expected") : Cell(d, "bad");
+      b += !r.expected ? Cell("new") : r.differences.empty() ? Cell("as expected") : Cell(d, "bad");
     }
+    b += Cell(E(r.firstName)) + YesNoCell(r.verdict.discrete) + YesNoCell(r.verdict.unsupported) +
+         Cell(NameText(r.verdict)) +
+         Cell(E(r.rule) + (r.deciding.empty() ? "" : ": " + E(r.deciding)) +
+              (r.adapterName.empty() ? "" : " <q>" + E(r.adapterName) + "</q>")) +
+         Cell(E(OpinionLabel(r.opinion)), differs ? "disagree" : nullptr);
     b += "</tr>\n";
   }
   b += "</tbody>\n</table></div>\n";
-  return Page("mirelprobe: " + std::to_string(batch.rows.size()) + " snapshots", b, true);
+  return Page("mirelprobe: " + std::to_string(batch.machines) + " snapshots", b, true);
 }
 
 std::string LogHtmlPage(const LogReplayInput& in, const std::vector<Explanation>& calls) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_groups.h"
 #include "explain.h"
 #include "list_warnings.h"
 #include "report.h"
@@ -25,6 +26,7 @@ struct HtmlBatchRow {
   Verdict verdict;
   std::string rule;      // the first reason for the unsupported flag
   std::string deciding;  // what decided it: keyword and adapter, or ""
+  std::string adapterName;  // of the adapter that decided it
   std::string firstName;
   Opinion opinion = Opinion::NotRecorded;
   bool expected = false;  // with --expect: the expect file has it
@@ -32,11 +34,13 @@ struct HtmlBatchRow {
 };
 
 struct HtmlBatch {
-  std::vector<HtmlBatchRow> rows;
+  std::vector<HtmlBatchRow> rows;  // a small batch's machines
+  bool tableOmitted = false;       // a big batch: no row per machine
+  std::size_t machines = 0, unreadable = 0, discrete = 0, unsupported = 0;
+  const Groups* groups = nullptr;  // with an expect file
   std::string keywordSource;  // "built-in" or the file
   std::size_t keywordCount = 0;
   std::string expectFile;                 // empty: no --expect
-  std::vector<std::string> notReplayed;  // expected snapshots that were not replayed
   const OpinionTally* tally = nullptr;
   // The keyword report: each keyword's hits over the corpus (null: none made).
   const mirel::KeywordList* keywords = nullptr;

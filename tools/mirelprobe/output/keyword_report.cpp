@@ -39,9 +39,9 @@ std::string KeywordReportText(const ListInUse& list, const std::vector<KeywordUs
     }
     out += "hits " + Count(u.machines, "machine", "machines") + ", " + Count(u.names.size(), "adapter name", "adapter names");
     if (u.insideCount != 0) out += ", " + std::to_string(u.insideCount) + " of them only inside a word";
-    out += u.decides.empty() ? "; removing it would change no verdict\n"
-                             : "; removing it would change " + Count(u.decides.size(), "verdict", "verdicts") + "\n";
-    if (u.decides.empty()) noVerdict += (noVerdict.empty() ? "" : ", ") + Quote(k[i]);
+    out += u.decides == 0 ? "; removing it would change no verdict\n"
+                             : "; removing it would change " + Count(u.decides, "verdict", "verdicts") + "\n";
+    if (u.decides == 0) noVerdict += (noVerdict.empty() ? "" : ", ") + Quote(k[i]);
     for (std::size_t n = 0; n < u.names.size(); ++n) {
       out += "     " + Quote(u.names[n]);
       if (u.inside[n]) out += "  (inside the word " + Quote(WordAround(k[i], u.names[n])) + ")";
@@ -54,7 +54,7 @@ std::string KeywordReportText(const ListInUse& list, const std::vector<KeywordUs
 }
 
 std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUse>& uses, std::size_t machines,
-                              const std::vector<Note>& warnings) {
+                              const std::vector<Note>& warnings, const std::function<void(JsonWriter&)>& more) {
   const mirel::KeywordList& k = *list.keywords;
   ReportJson report("keyword-report");
   JsonWriter& w = report.writer();
@@ -90,7 +90,7 @@ std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUs
     w.Key("insideWord");
     w.Bool(u.insideCount != 0);
     w.Key("decides");
-    w.Uint64(repeat ? 0 : u.decides.size());
+    w.Uint64(repeat ? 0 : u.decides);
     if (repeat) {
       w.Key("repeats");
       w.Uint64(uses[i].repeats + 1);
@@ -98,6 +98,7 @@ std::string KeywordReportJson(const ListInUse& list, const std::vector<KeywordUs
     w.EndObject();
   }
   w.EndArray();
+  if (more) more(w);
   WriteWarnings(w, warnings);
   return report.Text();
 }

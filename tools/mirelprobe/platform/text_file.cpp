@@ -80,8 +80,7 @@ FileRead ReadTextFileLimited(const std::string& path, std::size_t limit, const c
   return file;
 }
 
-WriteOutcome WriteFileSafely(const std::string& path, const std::string& bytes, bool replace,
-                             const std::vector<std::string>& keep) {
+WriteOutcome CheckWriteTarget(const std::string& path, bool replace, const std::vector<std::string>& keep) {
   WriteOutcome outcome;
   const PathKind kind = KindOfPath(path);
   if (kind == PathKind::Folder) {
@@ -98,31 +97,111 @@ WriteOutcome WriteFileSafely(const std::string& path, const std::string& bytes, 
     outcome.error = "exists; add --force to replace it";
     return outcome;
   }
-
-  static unsigned counter = 0;
-  const std::string temp = path + ".tmp-" + std::to_string(ProcessId()) + "-" + std::to_string(++counter);
-  errno = 0;
-  std::FILE* file = OpenFile(temp, true);
-  if (!file) {
-    outcome.error = "cannot create " + temp + ": " + ErrnoText(errno);
-    return outcome;
-  }
-  errno = 0;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-  const int err = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    RemoveFile(temp);
-    outcome.error = "cannot write " + temp + ": " + ErrnoText(err ? err : errno);
-    return outcome;
-  }
-  std::string why;
-  if (!MoveIntoPlace(temp, path, replace, why)) {
-    RemoveFile(temp);
-    outcome.error = why;
-    return outcome;
-  }
   outcome.ok = true;
+  return outcome;
+}
+
+bool InsideFolder(const std::string& path, const std::string& folder) {
+  FileIdentity target, here;
+  if (!IdentityOf(folder, target)) return false;
+  const std::size_t slash = path.find_last_of(PathSeparator() == '/' ? "/" : "/\\");
+  std::string at = slash == std::string::npos ? std::string(".") : slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+  // Up through "..", links followed, until the root (its own parent).
+  for (int depth = 0; depth < 4096 && IdentityOf(at, here); ++depth) {
+    if (here == target) return true;
+    at += PathSeparator();
+    at += "..";
+    FileIdentity above;
+    if (!IdentityOf(at, above) || above == here) return false;
+  }
+  return false;
+}
+
+StagedFile::~StagedFile() { Abandon(); }
+
+bool StagedFile::Open(const std::string& path, bool replace, const std::vector<std::string>& keep, std::string& error) {
+  Abandon();
+  const WriteOutcome target = CheckWriteTarget(path, replace, keep);
+  if (!target.ok) {
+    error = target.error;
+    return false;
+  }
+  static unsigned counter = 0;
+  path_ = path;
+  temp_ = path + ".tmp-" + std::to_string(ProcessId()) + "-" + std::to_string(++counter);
+  replace_ = replace;
+  keep_ = keep;
+  failed_ = false;
+  errno_ = 0;
+  bytes_ = 0;
+  errno = 0;
+  file_ = OpenFile(temp_, true);
+  if (!file_) {
+    error = "cannot create " + temp_ + ": " + ErrnoText(errno);
+    temp_.clear();
+    return false;
+  }
+  return true;
+}
+
+void StagedFile::Write(const std::string& bytes) {
+  if (!file_ || failed_) return;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    failed_ = true;
+    errno_ = errno;
+  }
+  bytes_ += bytes.size();
+}
+
+bool StagedFile::Commit(std::string& error) {
+  if (!file_) {
+    error = "not started";
+    return false;
+  }
+  errno = 0;
+  const bool flushed = std::fflush(file_) == 0;
+  const int err = failed_ ? errno_ : errno;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (failed_ || !flushed || !closed) {
+    error = "cannot write " + temp_ + ": " + ErrnoText(err ? err : errno);
+    Abandon();
+    return false;
+  }
+  const WriteOutcome target = CheckWriteTarget(path_, replace_, keep_);
+  if (!target.ok) {
+    error = target.error;
+    Abandon();
+    return false;
+  }
+  if (!MoveIntoPlace(temp_, path_, replace_, error)) {
+    Abandon();
+    return false;
+  }
+  temp_.clear();
+  return true;
+}
+
+void StagedFile::Abandon() {
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    RemoveFile(temp_);
+    temp_.clear();
+  }
+}
+
+WriteOutcome WriteFileSafely(const std::string& path, const std::string& bytes, bool replace,
+                             const std::vector<std::string>& keep) {
+  WriteOutcome outcome;
+  StagedFile file;
+  if (file.Open(path, replace, keep, outcome.error)) {
+    file.Write(bytes);
+    outcome.ok = file.Commit(outcome.error);
+  }
   return outcome;
 }
 

@@ -1,3 +1,4 @@
+#include <io.h>
 #include <windows.h>
 
 #include "core_interface.h"
@@ -75,5 +76,22 @@ bool ListFolder(const std::string& path, std::vector<std::string>& names, std::s
 }
 
 char PathSeparator() { return '\\'; }
+
+bool IdentityOf(const std::string& path, FileIdentity& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!FileId(path, info)) return false;
+  id.volume = info.dwVolumeSerialNumber;
+  id.file = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
+std::uint64_t SizeOfFile(std::FILE* file) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  LARGE_INTEGER size;
+  if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size)) return 0;
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
 }  // namespace mirelprobe

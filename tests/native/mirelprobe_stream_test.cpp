@@ -1,0 +1,388 @@
+// mirelprobe over a fleet: streams of one machine per line, folder walks,
+// grouped answers, the order of statuses, and tallies merged into the report of
+// one replay.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "exit_status.h"
+#include "machine_source.h"
+#include "progress.h"
+#include "tool_run.h"
+#include "tool_test.h"
+
+namespace fs = std::filesystem;
+using namespace mirelprobe;
+using mirel_test::ReadAll;
+using mirel_test::RunTool;
+using mirel_test::TempDir;
+
+namespace {
+
+rapidjson::Document Validated(const char* definition, const std::string& json) {
+  return mirel_test::Validated(definition, json, "stream");
+}
+
+// Every line of a file of lines, checked against its definition.
+std::size_t ValidatedLines(const char* definition, const std::string& text) {
+  std::size_t n = 0, at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    Validated(definition, text.substr(at, end - at));
+    ++n;
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return n;
+}
+
+// A snapshot on one line: adapters named so, with made-up ids, and a machine name when given.
+std::string MachineLine(const std::vector<std::string>& names, const std::string& machineName = "") {
+  std::string s = R"({"format":"mirelprobe-snapshot","version":1,)";
+  if (!machineName.empty()) s += R"("machineName":")" + machineName + R"(",)";
+  s += R"("adapters":[)";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    s += std::string(i ? "," : "") + R"({"index":)" + std::to_string(i) + R"(,"description":")" + names[i] +
+         R"(","vendorId":"0x8086","deviceId":"0x3E92"})";
+  }
+  return s + "]}";
+}
+
+// A small fleet: the built-ins mark the G41 and the R5, "hd" marks the UHD and the HD 7850.
+const std::vector<std::vector<std::string>> kFleet = {
+    {"Intel(R) UHD Graphics 630", "NVIDIA GeForce GTX 1650"},
+    {"AMD Radeon HD 7850"},
+    {"Intel(R) G41 Express Chipset"},
+    {"Intel(R) UHD Graphics 630", "NVIDIA GeForce GTX 1650"},
+    {"NVIDIA GeForce RTX 4090"},
+    {"AMD Radeon R5 Graphics", "Intel(R) UHD Graphics 630"},
+    {"Intel(R) UHD Graphics 630", "NVIDIA GeForce GTX 1650"},
+    {"Microsoft Basic Render Driver"},
+};
+
+std::string Lines(std::size_t from, std::size_t to, bool named) {
+  std::string s;
+  for (std::size_t i = from; i < to; ++i) s += MachineLine(kFleet[i], named ? "m" + std::to_string(i + 1) : "") + "\n";
+  return s;
+}
+
+}  // namespace
+
+TEST(MirelprobeStream, AStreamAndAFolderOfTheSameMachinesAgree) {
+  TempDir dir("stream_folder");
+  for (std::size_t i = 0; i < kFleet.size(); ++i) dir.Write("corpus/m" + std::to_string(i + 1) + ".json", MachineLine(kFleet[i]));
+  // A name the format allows, so that the stream's machines match the folder's.
+  std::string stream;
+  for (std::size_t i = 0; i < kFleet.size(); ++i) stream += MachineLine(kFleet[i], "m" + std::to_string(i + 1) + ".json") + "\n";
+  const std::string lines = dir.Write("fleet.ndjson", stream);
+  const std::string expect = dir.Path("e.expect");
+  ASSERT_EQ(RunTool({"--replay", dir.Path("corpus"), "--write-expect", expect}).status, kExitOk);
+  const std::string hd = dir.Write("hd.json", R"(["g41", "hd"])");
+
+  const auto folder = RunTool({"--replay", dir.Path("corpus"), "--keywords", hd, "--expect", expect, "--json"});
+  const auto fromLines = RunTool({"--replay", lines, "--keywords", hd, "--expect", expect, "--json"});
+  ASSERT_EQ(folder.status, kExitExpectDiffers) << folder.err;
+  EXPECT_EQ(fromLines.status, folder.status);
+  const rapidjson::Document a = Validated("batch", folder.out);
+  const rapidjson::Document b = Validated("batch", fromLines.out);
+  for (const char* member : {"counts", "groups", "notes", "statuses", "warnings"}) {
+    SCOPED_TRACE(member);
+    EXPECT_TRUE(a[member] == b[member]);
+  }
+  ASSERT_EQ(a["snapshots"].Size(), b["snapshots"].Size());
+  for (rapidjson::SizeType i = 0; i < a["snapshots"].Size(); ++i) {
+    rapidjson::Value& x = const_cast<rapidjson::Value&>(a["snapshots"][i]);
+    rapidjson::Value& y = const_cast<rapidjson::Value&>(b["snapshots"][i]);
+    EXPECT_STRNE(x["file"].GetString(), y["file"].GetString());
+    x.RemoveMember("file");
+    y.RemoveMember("file");
+    EXPECT_TRUE(x == y) << i;
+  }
+  // Three UHD machines alike flip together; the R5 machine keeps its flag for another reason.
+  EXPECT_EQ(a["counts"]["flips"].GetUint(), 4u);
+  EXPECT_EQ(a["counts"]["configurations"].GetUint(), 6u);
+  EXPECT_EQ(a["groups"][0]["count"].GetUint(), 3u);
+  EXPECT_STREQ(a["groups"][0]["after"]["insideWord"].GetString(), "uhd");
+  bool reason = false;
+  for (const auto& g : a["groups"].GetArray()) {
+    if (std::string(g["kind"].GetString()) != "reason") continue;
+    reason = true;
+    EXPECT_STREQ(g["before"]["keyword"].GetString(), "r5");
+    EXPECT_STREQ(g["after"]["keyword"].GetString(), "hd");
+    EXPECT_STREQ(g["machines"][0].GetString(), "m6.json");
+  }
+  EXPECT_TRUE(reason) << folder.out;
+  EXPECT_EQ(a["notes"]["keyword-other-adapter"].GetUint(), 1u);
+}
+
+TEST(MirelprobeStream, LinesAreMachinesAndABrokenOneIsCountedWithItsNumber) {
+  TempDir dir("stream_lines");
+  const std::string expect = dir.Path("e.expect");
+  ASSERT_EQ(RunTool({"--replay", dir.Write("all.ndjson", Lines(0, 8, false)), "--write-expect", expect}).status, kExitOk);
+  const std::string hd = dir.Write("hd.json", R"(["hd"])");
+  const struct {
+    const char* name;
+    std::string text;
+    int status;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"blank lines and CR LF", "\n" + MachineLine(kFleet[0]) + "\r\n  \n" + MachineLine(kFleet[1]) + "\r\n", kExitExpectDiffers,
+       {"all.ndjson:2: ", "all.ndjson:4: "}},
+      {"a broken line among flips", MachineLine(kFleet[0]) + "\n{\"format\": \n" + MachineLine(kFleet[1]) + "\n", kExitExpectDiffers,
+       {"all.ndjson:2: error: line 2: not valid JSON", "Flips against ", "all.ndjson:3"}},
+      {"a line that is JSON but no snapshot", MachineLine(kFleet[0]) + "\n[1, 2]\n", kExitExpectDiffers,
+       {"all.ndjson:2: error: line 2: "}},
+      {"no end of the last line", MachineLine(kFleet[0]) + "\n" + MachineLine(kFleet[2]), kExitExpectDiffers, {"all.ndjson:2: "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Write("all.ndjson", c.text);
+    const auto r = RunTool({"--replay", file, "--keywords", hd, "--expect", expect});
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const std::string& s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+  }
+  // Both statuses are listed; the flip decides.
+  const std::string broken = dir.Write("all.ndjson", MachineLine(kFleet[0]) + "\nnot json\n");
+  const rapidjson::Document doc =
+      Validated("batch", RunTool({"--replay", broken, "--keywords", hd, "--expect", expect, "--json"}).out);
+  ASSERT_EQ(doc["statuses"].Size(), 2u);
+  EXPECT_EQ(doc["statuses"][0]["status"].GetInt(), kExitExpectDiffers);
+  EXPECT_EQ(doc["statuses"][1]["status"].GetInt(), kExitSnapshot);
+  EXPECT_STREQ(doc["snapshots"][1]["snapshot"].GetString(), "all.ndjson:2");
+  // One document over several lines is still one report.
+  const auto one = RunTool({"--replay", dir.Write("one.json", "{\"format\": \"mirelprobe-snapshot\",\n\"version\": 1,\n"
+                                                             "\"adapters\": []}\n")});
+  EXPECT_EQ(one.status, kExitOk) << one.err;
+  EXPECT_EQ(one.out.rfind("Assessment of the snapshot ", 0), 0u) << one.out;
+}
+
+TEST(MirelprobeStream, TalliesMergedInAnyOrderAndGroupingGiveOneReplay) {
+  TempDir dir("stream_tally");
+  const std::string text = Lines(0, 8, false);
+  const std::string whole = dir.Write("fleet.ndjson", text);
+  const std::string expect = dir.Path("e.expect");
+  ASSERT_EQ(RunTool({"--replay", whole, "--write-expect", expect}).status, kExitOk);
+  const std::string hd = dir.Write("hd.json", R"(["g41", "hd"])");
+  // Every output of a batch at once: text or --json, an expect file written, a page.
+  auto outputs = [&](std::vector<std::string> args, bool json) {
+    args.insert(args.end(), {"--expect", expect, "--write-expect", dir.Path("out.expect"), "--html", dir.Path("out.html"),
+                             "--force"});
+    if (json) args.push_back("--json");
+    return args;
+  };
+  struct Outcome {
+    int status;
+    std::string out, err, json, expectFile, page;
+  };
+  auto outcome = [&](const std::vector<std::string>& args) {
+    Outcome o;
+    const auto text = RunTool(outputs(args, false));
+    o.status = text.status;
+    o.out = text.out;
+    o.err = text.err;
+    o.expectFile = ReadAll(dir.Path("out.expect"));
+    o.page = ReadAll(dir.Path("out.html"));
+    const auto json = RunTool(outputs(args, true));
+    EXPECT_EQ(json.status, text.status);
+    o.json = json.out;
+    return o;
+  };
+  auto expectSame = [](const Outcome& a, const Outcome& b) {
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, b.err);
+    EXPECT_EQ(a.json, b.json);
+    EXPECT_EQ(a.expectFile, b.expectFile);
+    EXPECT_EQ(a.page, b.page);
+  };
+  const Outcome one = outcome({"--replay", whole, "--keywords", hd});
+  ASSERT_EQ(one.status, kExitExpectDiffers) << one.err;
+  ASSERT_FALSE(one.expectFile.empty());
+
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') starts.push_back(i + 1);
+  }
+  // A tally of the lines from first on, count of them, named as in the whole stream.
+  auto tally = [&](const std::string& name, std::size_t first, std::size_t count, const std::string& lines) {
+    const std::string part = lines.empty() ? text.substr(starts[first - 1], starts[first - 1 + count] - starts[first - 1])
+                                           : lines;
+    const std::string file = dir.Write(name + ".ndjson", part);
+    const std::string path = dir.Path(name);
+    const auto map = RunTool({"--replay", file, "--lines-from", "fleet.ndjson:" + std::to_string(first), "--keywords",
+                              hd, "--tally", path, "--force"});
+    EXPECT_TRUE(map.status == kExitOk || map.status == kExitSnapshot) << map.err;
+    EXPECT_GE(ValidatedLines("tallyLine", ReadAll(path)), 2u);
+    return path;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> parts;  // first line, count
+  } splits[] = {
+      {"one part", {{1, 8}}},
+      {"four parts", {{1, 2}, {3, 2}, {5, 2}, {7, 2}}},
+      {"an empty part", {{1, 4}, {5, 0}, {5, 3}, {8, 1}}},
+      {"a part of one machine", {{1, 1}, {2, 6}, {8, 1}, {9, 0}}},
+  };
+  std::vector<std::string> tallies;
+  for (const auto& split : splits) {
+    SCOPED_TRACE(split.name);
+    tallies.clear();
+    for (const auto& [first, count] : split.parts) {
+      tallies.push_back(tally("t" + std::to_string(tallies.size()), first, count, ""));
+    }
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(reversed ? "reversed" : "in order");
+      std::vector<std::string> merge = {"--merge"};
+      if (reversed) {
+        merge.insert(merge.end(), tallies.rbegin(), tallies.rend());
+      } else {
+        merge.insert(merge.end(), tallies.begin(), tallies.end());
+      }
+      expectSame(outcome(merge), one);
+    }
+  }
+  // A merge of merges: the grouping does not matter either.
+  const std::string t03 = dir.Path("t03"), t21 = dir.Path("t21");
+  ASSERT_EQ(RunTool({"--merge", tallies[0], tallies[3], "--keyword-report", "--tally", t03, "--force"}).status, kExitOk);
+  ASSERT_EQ(RunTool({"--merge", tallies[2], tallies[1], "--tally", t21, "--force"}).status, kExitOk);
+  expectSame(outcome({"--merge", t21, t03}), one);
+
+  // A broken line in one part: counted in the merge as in one replay.
+  const Outcome broken = outcome({"--replay", dir.Write("with-broken/fleet.ndjson", text + "broken\n"), "--keywords", hd});
+  EXPECT_EQ(broken.status, kExitExpectDiffers);
+  EXPECT_NE(broken.out.find("fleet.ndjson:9: error: line 9: "), std::string::npos) << broken.out;
+  tallies.push_back(tally("tb", 9, 1, "broken\n"));
+  expectSame(outcome({"--merge", tallies[4], tallies[2], tallies[0], tallies[1]}), broken);
+}
+
+TEST(MirelprobeStream, TalliesThatCannotBeMergedAreRefused) {
+  TempDir dir("stream_refused");
+  const std::string part = dir.Write("p.ndjson", Lines(0, 3, false));
+  const std::string a = dir.Path("a"), b = dir.Path("b");
+  ASSERT_EQ(RunTool({"--replay", part, "--tally", a}).status, kExitOk);
+  ASSERT_EQ(RunTool({"--replay", part, "--keywords", dir.Write("k.json", R"(["hd"])"), "--tally", b}).status, kExitOk);
+  std::string cut = ReadAll(a);
+  cut.erase(cut.rfind("{\"end\""));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"another list", {"--merge", a, b}, kExitSnapshot, "made with another keyword list than"},
+      {"cut off", {"--merge", dir.Write("cut", cut)}, kExitSnapshot, "ends without its end line"},
+      {"not a tally", {"--merge", part}, kExitSnapshot, "this is not a mirelprobe tally"},
+      {"a list with the merge", {"--merge", a, "--keywords", dir.Path("k.json")}, kExitUsage, "the tallies hold their list"},
+      {"replay and merge", {"--merge", a, "--replay", part}, kExitUsage, "cannot be combined"},
+      {"lines named without a replay", {"--merge", a, "--lines-from", "x:1"}, kExitUsage, "--lines-from needs --replay"},
+      {"lines from nothing", {"--replay", part, "--lines-from", "x:0"}, kExitUsage, "NAME:LINE"},
+      {"machines without an expect file", {"--replay", part, "--machines"}, kExitUsage, "--machines needs --expect"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunTool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+TEST(MirelprobeStream, GroupsNameTheirFirstMachinesOrAllOfThem) {
+  TempDir dir("stream_groups");
+  std::string stream;
+  for (std::size_t i = 0; i < 7; ++i) stream += MachineLine(kFleet[0]) + "\n";
+  const std::string file = dir.Write("seven.ndjson", stream);
+  const std::string expect = dir.Path("e.expect");
+  ASSERT_EQ(RunTool({"--replay", file, "--write-expect", expect}).status, kExitOk);
+  const std::string hd = dir.Write("hd.json", R"(["hd"])");
+  const auto few = RunTool({"--replay", file, "--keywords", hd, "--expect", expect});
+  EXPECT_NE(few.out.find("  7 machines: unsupported yes, expected no; "), std::string::npos) << few.out;
+  EXPECT_NE(few.out.find("      seven.ndjson:1, seven.ndjson:2, seven.ndjson:3, seven.ndjson:4, seven.ndjson:5, and 2 "
+                         "more\n"),
+            std::string::npos)
+      << few.out;
+  const auto all = RunTool({"--replay", file, "--keywords", hd, "--expect", expect, "--machines"});
+  EXPECT_NE(all.out.find("seven.ndjson:5, seven.ndjson:6, seven.ndjson:7\n"), std::string::npos) << all.out;
+  // The keyword report and the comparison in one pass.
+  const auto report = RunTool({"--replay", file, "--keywords", hd, "--expect", expect, "--keyword-report"});
+  EXPECT_EQ(report.status, kExitExpectDiffers);
+  EXPECT_NE(report.out.find("1. \"hd\": hits 7 machines"), std::string::npos) << report.out;
+  EXPECT_NE(report.out.find("Flips against "), std::string::npos) << report.out;
+  const rapidjson::Document doc = Validated(
+      "keywordReport", RunTool({"--replay", file, "--keywords", hd, "--expect", expect, "--keyword-report", "--json"}).out);
+  EXPECT_EQ(doc["counts"]["flips"].GetUint(), 7u);
+  EXPECT_EQ(doc["groups"][0]["machines"].Size(), 7u);
+}
+
+TEST(MirelprobeWalk, EachFolderIsWalkedOnceAndLinksThatLoopAreSkipped) {
+  TempDir dir("walk");
+  dir.Write("corpus/a/m.json", MachineLine(kFleet[0]));
+  dir.Write("corpus/b/m.json", MachineLine(kFleet[1]));
+  fs::create_directory_symlink("..", dir.Path("corpus/a/up"));
+  fs::create_directory_symlink("../b", dir.Path("corpus/a/again"));
+  const auto r = RunTool({"--replay", dir.Path("corpus"), "--json"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  const rapidjson::Document doc = Validated("batch", r.out);
+  // "again" is met first (before a/m.json, a/up and b): b is walked there, and is then the repeat.
+  ASSERT_EQ(doc["snapshots"].Size(), 2u);
+  EXPECT_STREQ(doc["snapshots"][0]["snapshot"].GetString(), "a/again/m.json");
+  EXPECT_STREQ(doc["snapshots"][1]["snapshot"].GetString(), "a/m.json");
+  std::vector<std::string> codes;
+  for (const auto& w : doc["warnings"].GetArray()) codes.push_back(w["code"].GetString());
+  EXPECT_EQ(codes, (std::vector<std::string>{"folder-loop", "folder-repeat"})) << r.out;
+  const auto text = RunTool({"--replay", dir.Path("corpus")});
+  EXPECT_NE(text.err.find("mirelprobe: warning: "), std::string::npos) << text.err;
+}
+
+TEST(MirelprobeWalk, OriginsSortAsPeopleCountThem) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"line 9 before line 10", "fleet.ndjson:9", "fleet.ndjson:10"},
+      {"a folder's files before a name beside it", "a/z.json", "a.json"},
+      {"a shorter name first", "m", "m1"},
+      {"leading zeros after the plain number", "m1", "m01"},
+      {"letters in byte order", "B", "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(OriginBefore(c.before, c.after));
+    EXPECT_FALSE(OriginBefore(c.after, c.before));
+    EXPECT_FALSE(OriginBefore(c.before, c.before));
+  }
+}
+
+TEST(MirelprobeProgress, TheLineSaysHowFarAndNeverShowsInAPipe) {
+  const struct {
+    const char* name;
+    std::size_t machines;
+    double seconds, done;
+    const char* line;
+  } cases[] = {
+      {"total known", 12345, 2.0, 0.375, "12,345 machines read, 6,172 per second, 37%"},
+      {"total unknown", 1000000, 4.0, -1, "1,000,000 machines read, 250,000 per second"},
+      {"one machine", 1, 0, -1, "1 machine read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Progress::Line(c.machines, c.seconds, c.done), c.line);
+  }
+  // The real program with standard error in a pipe: nothing but its own lines.
+  TempDir dir("progress");
+  std::string stream;
+  for (std::size_t i = 0; i < 20000; ++i) stream += MachineLine(kFleet[i % kFleet.size()]) + "\n";
+  const std::string file = dir.Write("fleet.ndjson", stream);
+  const std::string command = std::string(MIRELPROBE_EXE) + " --replay " + file + " 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string err;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) err.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+}

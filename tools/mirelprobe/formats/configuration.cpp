@@ -1,0 +1,110 @@
+#include "configuration.h"
+
+#include <algorithm>
+
+#include "json_lines.h"
+#include "snapshot.h"
+
+namespace mirelprobe {
+
+namespace {
+
+void Put(std::string& key, const void* p, std::size_t n) { key.append(static_cast<const char*>(p), n); }
+template <typename T>
+void Put(std::string& key, const T& v) {
+  Put(key, &v, sizeof v);
+}
+
+// Everything the assessment, its reasons and the second opinion read; not the
+// memory sizes, driver versions or the time of capture.
+std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList) {
+  std::string key;
+  const mirel::EnumerationReport& e = m.enumeration;
+  Put(key, static_cast<int>(e.outcome));
+  Put(key, e.factoryInterface);
+  Put(key, e.factoryResult);
+  Put(key, e.requests);
+  Put(key, e.endResult);
+  Put(key, m.hasEndResult);
+  Put(key, e.records.size());
+  for (const AdapterRecord& a : e.records) {
+    Put(key, a.index);
+    Put(key, a.vendorId);
+    Put(key, a.deviceId);
+    const std::u16string_view d = a.description.view();
+    Put(key, d.size());
+    Put(key, d.data(), d.size() * sizeof(char16_t));
+  }
+  Put(key, e.descFailures.size());
+  for (const DescFailure& f : e.descFailures) {
+    Put(key, f.index);
+    Put(key, f.result);
+  }
+  key += m.factoryInterface;
+  key += '\0';
+  Put(key, m.windows.known);
+  Put(key, m.windows.major);
+  Put(key, m.windows.minor);
+  Put(key, m.windows.build);
+  Put(key, m.context.size());
+  for (const AdapterContext& c : m.context) {
+    Put(key, c.index);
+    Put(key, c.luidLow);
+    Put(key, c.luidHigh);
+    Put(key, c.hasDriverResult);
+    Put(key, c.driverResult);
+  }
+  const GpuPreference& p = m.preference;
+  Put(key, static_cast<int>(p.state));
+  Put(key, p.queryResult);
+  for (const PreferenceOrder* o : {&p.highPerformance, &p.minimumPower}) {
+    Put(key, o->endResult);
+    Put(key, o->adapters.size());
+    for (const PreferenceEntry& a : o->adapters) {
+      Put(key, a.luidLow);
+      Put(key, a.luidHigh);
+      Put(key, a.hasIndex);
+      Put(key, a.index);
+    }
+  }
+  if (ownList) {
+    key += "list";
+    for (std::size_t i = 0; i < ownList->size(); ++i) {
+      const std::u16string_view k = (*ownList)[i];
+      Put(key, k.size());
+      Put(key, k.data(), k.size() * sizeof(char16_t));
+    }
+  }
+  return key;
+}
+
+}  // namespace
+
+Configuration& Configurations::Assess(const Machine& m, const mirel::KeywordList* ownList) {
+  auto [it, fresh] = index_.try_emplace(ConfigurationKey(m, ownList), all_.size());
+  if (!fresh) return *all_[it->second];
+  auto c = std::make_unique<Configuration>();
+  c->id = all_.size();
+  const Explanation x = Explain(m, ownList ? *ownList : list_);
+  c->verdict = x.verdict;
+  c->why = WhyOf(x, m);
+  c->opinion = SecondOpinionOf(m, x.verdict.discrete);
+  if (!m.enumeration.records.empty()) {
+    c->firstName = mirel::ConvertWideToUtf8(m.enumeration.records.front().description.view());
+  }
+  for (const std::vector<Note>* notes : {&x.notes, static_cast<const std::vector<Note>*>(&c->opinion.notes)}) {
+    for (const Note& n : *notes) {
+      if (std::find(c->notes.begin(), c->notes.end(), n.code) == c->notes.end()) c->notes.push_back(n.code);
+    }
+  }
+  if (hits_) c->hits = MachineHits(m, list_, first_);
+  if (ownList) {
+    c->ownList = true;
+    c->list = *ownList;
+  }
+  if (snapshots_) c->snapshot = OneLine(WriteSnapshot(m));
+  all_.push_back(std::move(c));
+  return *all_.back();
+}
+
+}  // namespace mirelprobe

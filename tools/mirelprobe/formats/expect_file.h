@@ -1,0 +1,158 @@
+#pragma once
+// The expect file: the verdicts a keyword list gives over a corpus, one per
+// machine name, with the reason of each and (since version 3) the list that gave
+// them. Version 3 is written and read as a stream of lines, so it is readable at
+// any size the tool can write; versions 1 and 2 (one JSON document) still load.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core_interface.h"
+#include "explain.h"
+#include "json_util.h"
+#include "reader_limits.h"
+#include "text_file.h"
+
+namespace mirelprobe {
+
+constexpr const char* kExpectFormat = "mirelprobe-expect";
+// 2 added each verdict's reason; 3 made the file lines (a header with the list,
+// a line per verdict, an end line with the count). 1 and 2 still load.
+constexpr int kExpectVersion = 3;
+
+// Why the unsupported flag is what it is, as an expect file keeps it.
+struct Why {
+  bool known = false;  // version 1 expect files keep no reason
+  std::string rule;
+  std::string keyword;  // UTF-8, when the rule is keyword
+  std::size_t place = 0;
+  bool hasAdapter = false;
+  std::uint32_t adapter = 0;
+  std::string adapterName;  // UTF-8, as enumerated
+  std::string insideWord;   // the word a keyword hit sits inside, or empty
+};
+
+Why WhyOf(const Explanation& x, const Machine& m);
+// "keyword "hd" (place 7) in #0 "Intel(R) UHD Graphics 630", inside the word "uhd"".
+std::string WhyText(const Why& w);
+// What groups machines: rule, keyword and adapter name, not the adapter's index.
+// "keyword "hd" in "Intel(R) UHD Graphics 630", inside the word "uhd"", "rule none".
+std::string WhyGroupText(const Why& w);
+bool SameReason(const Why& a, const Why& b);
+
+// The members of a Why, into the object being written.
+template <typename Writer>
+void WriteWhy(Writer& w, const Why& why) {
+  auto text = [&](const std::string& s) {
+    const std::string clean = CleanUtf8(s);
+    w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
+  };
+  w.Key("rule");
+  text(why.rule);
+  if (why.rule == "keyword") {
+    w.Key("keyword");
+    text(why.keyword);
+    w.Key("place");
+    w.Uint64(why.place);
+  }
+  if (why.hasAdapter) {
+    w.Key("adapter");
+    w.Uint(why.adapter);
+    w.Key("adapterName");
+    text(why.adapterName);
+  }
+  if (!why.insideWord.empty()) {
+    w.Key("insideWord");
+    text(why.insideWord);
+  }
+}
+
+template <typename Writer>
+void WriteVerdictMembers(Writer& w, const Verdict& v) {
+  w.Key("discrete");
+  w.Bool(v.discrete);
+  w.Key("unsupported");
+  w.Bool(v.unsupported);
+  w.Key("name");
+  if (v.nameWritten) {
+    const std::string clean = CleanUtf8(v.name);
+    w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
+  } else {
+    w.Null();
+  }
+}
+
+// Reads a Why from the object's members; where names it in the error.
+bool ReadWhy(const JsonValue& v, const std::string& where, Why& why, std::string& error);
+
+struct ExpectedVerdict {
+  Verdict verdict;
+  Why why;
+};
+
+// "fnv1a64:0123456789abcdef": FNV-1a over each entry's UTF-16 units, low byte
+// first, each entry followed by a zero unit (no entry holds one).
+std::string KeywordsHash(const mirel::KeywordList& list);
+
+// An expect file held as an index: each name with the number of its verdict
+// among the distinct ones (few: they follow the configurations).
+class ExpectIndex {
+ public:
+  // Reads the file (any version); false with error (one line, its place in the file).
+  bool Load(const std::string& path, std::string& error);
+
+  // The expected verdict of this name, now marked replayed; null when the file has none.
+  const ExpectedVerdict* Take(const std::string& name);
+  // Each name never taken, in the file's order.
+  std::vector<std::pair<std::string, const ExpectedVerdict*>> NotTaken() const;
+
+  std::size_t size() const { return names_.size(); }
+  int version() const { return version_; }
+  // Version 3: the list the file was made with.
+  bool hasList() const { return hasList_; }
+  const mirel::KeywordList& list() const { return list_; }
+  const std::string& listHash() const { return listHash_; }
+
+ private:
+  bool Add(std::string name, ExpectedVerdict v, const std::string& where, std::string& error);
+  bool LoadDocument(const JsonDocument& doc, std::string& error);
+  bool LoadWhole(const std::string& path, std::string& error);
+  bool ReadHeader(const JsonDocument& header, const std::string& at, std::string& error);
+
+  struct Slot {
+    std::uint32_t verdict = 0;
+    std::uint32_t order = 0;
+    bool taken = false;
+  };
+  int version_ = 0;
+  bool hasList_ = false;
+  mirel::KeywordList list_;
+  std::string listHash_;
+  std::vector<ExpectedVerdict> distinct_;
+  std::unordered_map<std::string, std::uint32_t> distinctByKey_;
+  std::unordered_map<std::string, Slot> names_;
+};
+
+// Writes a version 3 expect file beside its place while the batch runs, and
+// puts it in place only when the whole corpus was written (Commit).
+class ExpectWriter {
+ public:
+  // false with error when the file may not be written or cannot be started.
+  bool Open(const std::string& path, bool replace, const std::vector<std::string>& keep, const std::string& listSource,
+            const std::string& listFile, const mirel::KeywordList& list, std::string& error);
+  void Add(const std::string& name, const Verdict& v, const Why& why);
+  // Writes the end line and moves the file into place.
+  bool Commit(std::string& error);
+  void Abandon() { file_.Abandon(); }
+
+  std::uint64_t count() const { return count_; }
+  std::uint64_t bytes() const { return file_.bytes(); }
+
+ private:
+  StagedFile file_;
+  std::uint64_t count_ = 0;
+};
+
+}  // namespace mirelprobe

@@ -1,0 +1,339 @@
+#include "tally_file.h"
+
+#include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "expect_file.h"
+#include "json_lines.h"
+#include "machine_source.h"
+#include "snapshot.h"
+#include "text_format.h"
+
+namespace mirelprobe {
+
+namespace {
+
+// A configuration line holds one snapshot, a machine line a name and a reason.
+constexpr std::size_t kMaxTallyLineBytes = kMaxSnapshotBytes + (1u << 20);
+
+using LineWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+
+void Text(LineWriter& w, const std::string& s) {
+  const std::string clean = CleanUtf8(s);
+  w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
+}
+
+std::string Done(rapidjson::StringBuffer& b) { return std::string(b.GetString(), b.GetSize()) + "\n"; }
+
+bool ReadNotes(const JsonValue& v, std::vector<Note>& notes) {
+  if (!v.IsArray()) return false;
+  for (const JsonValue& n : v.GetArray()) {
+    if (!n.IsObject() || !n.HasMember("code") || !n["code"].IsString() || !n.HasMember("text") || !n["text"].IsString()) {
+      return false;
+    }
+    notes.push_back({n["code"].GetString(), n["text"].GetString()});
+  }
+  return true;
+}
+
+const JsonValue* Member(const JsonValue& v, const char* name) {
+  const auto m = v.FindMember(name);
+  return m == v.MemberEnd() ? nullptr : &m->value;
+}
+
+std::string StringOf(const JsonValue& v) { return std::string(v.GetString(), v.GetStringLength()); }
+
+}  // namespace
+
+bool TallyWriter::Open(const std::string& path, bool replace, const std::vector<std::string>& keep,
+                       const ListInUse& list, std::string& error) {
+  if (!file_.Open(path, replace, keep, error)) return false;
+  rapidjson::StringBuffer b;
+  JsonWriter w(b);
+  w.StartObject();
+  w.Key("format");
+  w.String(kTallyFormat);
+  w.Key("version");
+  w.Int(kTallyVersion);
+  WriteListInUse(w, list);
+  w.Key("keywordsHash");
+  w.String(KeywordsHash(*list.keywords).c_str());
+  WriteWarnings(w, list.warnings);
+  w.EndObject();
+  file_.Write(OneLine(std::string(b.GetString(), b.GetSize())));
+  return true;
+}
+
+void TallyWriter::Add(const AssessedMachine& m) {
+  if (m.ok && (m.conf->id >= written_.size() || !written_[m.conf->id])) {
+    if (m.conf->id >= written_.size()) written_.resize(m.conf->id + 1);
+    written_[m.conf->id] = true;
+    ++configurations_;
+    // The snapshot is already one line; it goes in as it is.
+    std::string line = "{\"configuration\":" + std::to_string(m.conf->id) + ",\"snapshot\":";
+    std::string snapshot = m.conf->snapshot;
+    if (!snapshot.empty() && snapshot.back() == '\n') snapshot.pop_back();
+    line += snapshot;
+    if (m.conf->ownList) {
+      rapidjson::StringBuffer b;
+      LineWriter w(b);
+      w.StartArray();
+      for (std::u16string_view k : m.conf->list) Text(w, mirel::ConvertWideToUtf8(k));
+      w.EndArray();
+      line += ",\"ownList\":" + std::string(b.GetString(), b.GetSize());
+    }
+    file_.Write(line + "}\n");
+  }
+  rapidjson::StringBuffer b;
+  LineWriter w(b);
+  w.StartObject();
+  w.Key("machine");
+  Text(w, m.name);
+  w.Key("origin");
+  Text(w, m.origin);
+  if (m.ok) {
+    w.Key("configuration");
+    w.Uint64(m.conf->id);
+    if (m.recordedDiffers) {
+      w.Key("recordedDiffers");
+      w.Bool(true);
+    }
+  } else {
+    w.Key("error");
+    Text(w, m.error);
+  }
+  w.EndObject();
+  file_.Write(Done(b));
+  ++machines_;
+}
+
+bool TallyWriter::Commit(const std::vector<Note>& notes, std::string& error) {
+  rapidjson::StringBuffer b;
+  JsonWriter w(b);
+  w.StartObject();
+  w.Key("end");
+  w.Bool(true);
+  w.Key("machines");
+  w.Uint64(machines_);
+  w.Key("configurations");
+  w.Uint64(configurations_);
+  w.Key("notes");
+  w.StartArray();
+  for (const Note& n : notes) {
+    w.StartObject();
+    w.Key("code");
+    WriteString(w, n.code);
+    w.Key("text");
+    WriteString(w, CleanUtf8(n.text));
+    w.EndObject();
+  }
+  w.EndArray();
+  w.EndObject();
+  file_.Write(OneLine(std::string(b.GetString(), b.GetSize())));
+  return file_.Commit(error);
+}
+
+bool TallyReader::Open(const std::vector<std::string>& paths, std::string& error) {
+  paths_ = paths;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    auto fail = [&](const std::string& what) {
+      error = path + ": " + what;
+      return false;
+    };
+    if (KindOfPath(path) == PathKind::Folder) return fail("is a folder, not a tally");
+    errno = 0;
+    std::FILE* file = OpenFile(path, false);
+    if (!file) return fail("cannot open: " + std::string(errno ? std::strerror(errno) : "unknown error"));
+    LineReader lines(file, kMaxTallyLineBytes);
+    std::string line;
+    bool tooLong = false;
+    const bool any = lines.Next(line, tooLong);
+    std::fclose(file);
+    JsonDocument header;
+    std::string why;
+    if (!any || tooLong || !ParseDocument(header, line, "line 1: ", why) || !header.IsObject()) {
+      return fail(why.empty() ? "line 1: not a mirelprobe tally" : why);
+    }
+    const JsonValue* format = Member(header, "format");
+    if (!format || !format->IsString() || StringOf(*format) != kTallyFormat) {
+      return fail(std::string("line 1: format: not \"") + kTallyFormat + "\": this is not a mirelprobe tally");
+    }
+    const JsonValue* version = Member(header, "version");
+    if (!version || !version->IsInt() || version->GetInt() != kTallyVersion) {
+      return fail("line 1: version: not a version this tool reads (" + std::to_string(kTallyVersion) + ")");
+    }
+    const JsonValue* keywords = Member(header, "keywords");
+    const JsonValue* entries = keywords && keywords->IsObject() ? Member(*keywords, "entries") : nullptr;
+    const JsonValue* source = keywords && keywords->IsObject() ? Member(*keywords, "source") : nullptr;
+    const JsonValue* hash = Member(header, "keywordsHash");
+    const JsonValue* warnings = Member(header, "warnings");
+    if (!entries || !entries->IsArray() || !source || !source->IsString() || !hash || !hash->IsString()) {
+      return fail("line 1: keywords: expected the list the tally was made with, and its hash");
+    }
+    mirel::KeywordList list;
+    for (const JsonValue& e : entries->GetArray()) {
+      if (!e.IsString()) return fail("line 1: keywords.entries: expected strings");
+      list.push_back(mirel::ConvertUtf8ToWide(e.GetString(), e.GetStringLength()));
+    }
+    std::vector<Note> notes;
+    if (!warnings || !ReadNotes(*warnings, notes)) return fail("line 1: warnings: expected the list's warnings");
+    const JsonValue* shown = Member(*keywords, "file");
+    const std::string fileShown = shown && shown->IsString() ? StringOf(*shown) : std::string();
+    if (i == 0) {
+      keywords_ = std::move(list);
+      hash_ = StringOf(*hash);
+      source_ = StringOf(*source);
+      file_ = fileShown;
+      warnings_ = std::move(notes);
+    } else if (StringOf(*hash) != hash_ || StringOf(*source) != source_ || KeywordsHash(list) != hash_) {
+      return fail("made with another keyword list than " + paths[0] + "; tallies merge only over one list");
+    } else if (fileShown < file_) {
+      // Where each tally found the file may differ; the least name is shown, whatever the order.
+      file_ = fileShown;
+    }
+  }
+  return true;
+}
+
+ListInUse TallyReader::list() const {
+  ListInUse l;
+  l.keywords = &keywords_;
+  l.source = source_;
+  l.file = file_;
+  l.warnings = warnings_;
+  return l;
+}
+
+bool TallyReader::LoadFile(const std::string& path, Configurations& configurations, std::string& error) {
+  errno = 0;
+  std::FILE* file = OpenFile(path, false);
+  if (!file) {
+    error = path + ": cannot open: " + std::string(errno ? std::strerror(errno) : "unknown error");
+    return false;
+  }
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{file};
+  LineReader lines(file, kMaxTallyLineBytes);
+  std::string line;
+  bool tooLong = false;
+  std::map<std::uint64_t, Configuration*> local;  // the tally's configuration ids
+  std::uint64_t machines = 0;
+  bool ended = false;
+  lines.Next(line, tooLong);  // the header, read by Open
+  while (lines.Next(line, tooLong)) {
+    const std::string where = path + ": line " + std::to_string(lines.number()) + ": ";
+    auto fail = [&](const std::string& what) {
+      error = where + what;
+      return false;
+    };
+    if (tooLong) return fail("longer than any line a tally holds");
+    if (BlankLine(line)) continue;
+    if (ended) return fail("a line after the end line");
+    JsonDocument doc;
+    if (!ParseDocument(doc, line, where, error)) return false;
+    if (!doc.IsObject()) return fail("expected an object");
+    if (const JsonValue* id = Member(doc, "configuration"); id && Member(doc, "snapshot")) {
+      if (!id->IsUint64()) return fail("configuration: expected a number");
+      rapidjson::StringBuffer b;
+      rapidjson::Writer<rapidjson::StringBuffer> w(b);
+      doc["snapshot"].Accept(w);
+      const SnapshotRead read = ParseSnapshot(b.GetString(), b.GetSize());
+      if (!read.ok) return fail("snapshot: " + read.error);
+      mirel::KeywordList own;
+      const JsonValue* ownList = Member(doc, "ownList");
+      if (ownList) {
+        if (!ownList->IsArray()) return fail("ownList: expected an array of keywords");
+        for (const JsonValue& k : ownList->GetArray()) {
+          if (!k.IsString()) return fail("ownList: expected strings");
+          own.push_back(mirel::ConvertUtf8ToWide(k.GetString(), k.GetStringLength()));
+        }
+      }
+      local[id->GetUint64()] = &configurations.Assess(read.machine, ownList ? &own : nullptr);
+      continue;
+    }
+    if (const JsonValue* name = Member(doc, "machine")) {
+      const JsonValue* origin = Member(doc, "origin");
+      if (!name->IsString() || !origin || !origin->IsString()) return fail("machine: expected its name and origin");
+      Entry e;
+      e.name = StringOf(*name);
+      e.origin = StringOf(*origin);
+      const JsonValue* id = Member(doc, "configuration");
+      const JsonValue* why = Member(doc, "error");
+      if (id) {
+        const auto c = id->IsUint64() ? local.find(id->GetUint64()) : local.end();
+        if (c == local.end()) return fail("configuration: not one given on an earlier line");
+        e.conf = c->second;
+        const JsonValue* differs = Member(doc, "recordedDiffers");
+        e.recordedDiffers = differs && differs->IsBool() && differs->GetBool();
+      } else if (why && why->IsString()) {
+        e.error = StringOf(*why);
+      } else {
+        return fail("machine: expected a configuration or an error");
+      }
+      entries_.push_back(std::move(e));
+      ++machines;
+      continue;
+    }
+    if (Member(doc, "end")) {
+      const JsonValue* count = Member(doc, "machines");
+      if (!count || !count->IsUint64() || count->GetUint64() != machines) {
+        return fail("the end line counts another number of machines than the tally holds (" +
+                    std::to_string(machines) + ")");
+      }
+      const JsonValue* notes = Member(doc, "notes");
+      if (notes && !ReadNotes(*notes, notes_)) return fail("notes: expected notes");
+      ended = true;
+      continue;
+    }
+    return fail("neither a configuration, a machine nor the end line");
+  }
+  if (lines.failed()) {
+    error = path + ": cannot read: " + std::string(std::strerror(lines.error()));
+    return false;
+  }
+  if (!ended) {
+    error = path + ": line " + std::to_string(lines.number() + 1) + ": the tally ends without its end line (cut off?)";
+    return false;
+  }
+  return true;
+}
+
+bool TallyReader::Load(Configurations& configurations, std::string& error) {
+  for (const std::string& path : paths_) {
+    if (!LoadFile(path, configurations, error)) return false;
+  }
+  // The order one replay over all the machines gives them in, whatever order the tallies came in.
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    if (a.origin != b.origin) return OriginBefore(a.origin, b.origin);
+    if (a.name != b.name) return a.name < b.name;
+    return a.error < b.error;
+  });
+  std::sort(notes_.begin(), notes_.end(),
+            [](const Note& a, const Note& b) { return a.text != b.text ? a.text < b.text : a.code < b.code; });
+  return true;
+}
+
+bool TallyReader::Next(AssessedMachine& m) {
+  if (next_ == entries_.size()) return false;
+  Entry& e = entries_[next_++];
+  m.name = std::move(e.name);
+  m.origin = std::move(e.origin);
+  m.ok = e.conf != nullptr;
+  m.error = std::move(e.error);
+  m.conf = e.conf;
+  m.recordedDiffers = e.recordedDiffers;
+  return true;
+}
+
+double TallyReader::Done() const {
+  return entries_.empty() ? 1.0 : static_cast<double>(next_) / static_cast<double>(entries_.size());
+}
+
+}  // namespace mirelprobe
