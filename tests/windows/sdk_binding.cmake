@@ -125,7 +125,7 @@ if(TARGET mirelplayer_sdk_extra_virtual)
       "position 40: MirelPlayer::op40 stands at position 41" "this SDK needs a wrapper built for its table"
     PROBE 0 "touched 428 of the ${MIREL_URL_SOURCE_ROOM_DEFAULT} bytes" ${_unseen})
   mirel_sdk_variant(stdcall-values
-    CONFIGURE refuses "MirelPlayer::op13 \\(position 13\\): not __thiscall"
+    CONFIGURE refuses "MirelPlayer::op13 \\(position 13\\): not __thiscall[^(]*\\([^)]*\\) \\(the wrapper's slot 9 calls it\\)"
       "MirelPlayer::op40 \\(position 40\\): not __thiscall"
     CHECK fails "MirelPlayer::op13 \\(position 13\\): not __thiscall, the wrapper calls it as __thiscall"
     PROBE 0 "all six entries are exported" ${_unseen})
