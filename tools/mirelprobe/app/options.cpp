@@ -102,71 +102,74 @@ struct Parse {
   }
 };
 
-// One argument that starts with "--" (or is -h); i moves past a value it takes.
+// The options that take a value: a FILE, COLUMNS, or --check-sdk's, --replay's and --merge's.
+bool TakesValue(const std::string& name) {
+  for (const auto& opt : kValueOptions) {
+    if (name == opt.name) return true;
+  }
+  return name == "--width" || name == "--check-sdk" || name == "--replay" || name == "--merge";
+}
+
+// An option that takes a value, with the one it was given (empty: none).
+void ReadValue(Parse& p, const std::string& name, const std::string& value, bool inlineValue) {
+  Options& o = p.o();
+  for (const auto& opt : kValueOptions) {
+    if (name != opt.name) continue;
+    if (value.empty()) return p.Fail("option " + name + " needs a FILE");
+    if (p.Once(name)) o.*opt.field = value;
+    return;
+  }
+  if (name == "--width") {
+    if (!ParseWidth(value, o.width)) {
+      return p.Fail("option --width needs COLUMNS: 0 (no wrapping) or a whole number from 40 to 9999");
+    }
+    if (p.Once(name)) o.widthGiven = true;
+  } else if (name == "--check-sdk") {
+    // Its FILE is optional: what follows is taken only when it is no option.
+    if (inlineValue && value.empty()) p.Fail("option --check-sdk= needs a FILE");
+    if (p.Once(name)) {
+      o.checkSdk = true;
+      o.checkSdkFile = value;
+    }
+  } else if (name == "--replay") {
+    // Its FILEs follow, as its value, plain arguments (after "--" too) or further --replay.
+    if (inlineValue && value.empty()) p.Fail("option --replay needs a FILE");
+    p.replay = true;
+    if (!value.empty()) o.replayFiles.push_back(value);
+  } else if (name == "--merge") {
+    // Its TALLYs follow as --replay's FILEs do.
+    if (inlineValue && value.empty()) p.Fail("option --merge needs a TALLY");
+    p.merge = true;
+    if (!value.empty()) o.mergeFiles.push_back(value);
+  }
+}
+
+// One argument that starts with "-" and is not "--"; i moves past a value it takes.
 void ReadOption(Parse& p, const std::vector<std::string>& args, std::size_t& i) {
   const std::string& arg = args[i];
-  Options& o = p.o();
   if (arg == "-h") {
-    o.help = true;
+    p.o().help = true;
     return;
   }
   if (arg.compare(0, 2, "--") != 0) return p.Fail("unknown option '" + arg + "'");
   const std::size_t eq = arg.find('=');
   const std::string name = arg.substr(0, eq);
   const bool inlineValue = eq != std::string::npos;
-  // The next argument is a value only when it does not look like an option.
-  auto takeValue = [&] {
-    if (inlineValue) return arg.substr(eq + 1);
-    if (i + 1 < args.size() && !LooksLikeOption(args[i + 1])) return args[++i];
-    return std::string();
-  };
   for (const auto& flag : kFlagOptions) {
     if (name != flag.name) continue;
     if (inlineValue) return p.Fail("option " + name + " takes no value");
-    if (p.Once(name)) o.*flag.field = true;
+    if (p.Once(name)) p.o().*flag.field = true;
     return;
   }
-  for (const auto& opt : kValueOptions) {
-    if (name != opt.name) continue;
-    const std::string value = takeValue();
-    if (value.empty()) return p.Fail("option " + name + " needs a FILE");
-    if (p.Once(name)) o.*opt.field = value;
-    return;
+  if (!TakesValue(name)) return p.Fail("unknown option '" + name + "'");
+  // The next argument is a value only when it does not look like an option.
+  std::string value;
+  if (inlineValue) {
+    value = arg.substr(eq + 1);
+  } else if (i + 1 < args.size() && !LooksLikeOption(args[i + 1])) {
+    value = args[++i];
   }
-  if (name == "--width") {
-    if (!ParseWidth(takeValue(), o.width)) {
-      return p.Fail("option --width needs COLUMNS: 0 (no wrapping) or a whole number from 40 to 9999");
-    }
-    if (p.Once(name)) o.widthGiven = true;
-    return;
-  }
-  if (name == "--check-sdk") {
-    // Its FILE is optional: what follows is taken only when it is no option.
-    const std::string value = takeValue();
-    if (inlineValue && value.empty()) p.Fail("option --check-sdk= needs a FILE");
-    if (p.Once(name)) {
-      o.checkSdk = true;
-      o.checkSdkFile = value;
-    }
-    return;
-  }
-  if (name == "--replay") {
-    // Its FILEs follow, as its value, plain arguments (after "--" too) or further --replay.
-    const std::string value = takeValue();
-    if (inlineValue && value.empty()) p.Fail("option --replay needs a FILE");
-    p.replay = true;
-    if (!value.empty()) o.replayFiles.push_back(value);
-    return;
-  }
-  if (name == "--merge") {
-    // Its TALLYs follow as --replay's FILEs do.
-    const std::string value = takeValue();
-    if (inlineValue && value.empty()) p.Fail("option --merge needs a TALLY");
-    p.merge = true;
-    if (!value.empty()) o.mergeFiles.push_back(value);
-    return;
-  }
-  p.Fail("unknown option '" + name + "'");
+  ReadValue(p, name, value, inlineValue);
 }
 
 // Plain arguments are snapshots of --replay, or --check-sdk's FILE.

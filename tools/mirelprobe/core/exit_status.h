@@ -1,7 +1,7 @@
 #pragma once
 // mirelprobe's exit statuses: each failure a script may want to tell apart has its own.
-// kExitStatuses is the one list of them: the --json error's kind, the help and the
-// README's table come from it.
+// kExitStatuses is the one list of them: the --json error's kind and the help's
+// lines come from it, and the tests hold the README's table and the schema to it.
 #include <cstddef>
 #include <string>
 
