@@ -10,6 +10,7 @@
 #include "alloc_fail.h"
 #include "exit_status.h"
 #include "hostile_files.h"
+#include "mirelprobe_schema_text.h"
 #include "reader_limits.h"
 #include "terminal_text.h"
 #include "text_format.h"
@@ -318,4 +319,41 @@ TEST(MirelprobeLimits, AHugeKeywordIsNamedByItsStart) {
   EXPECT_NE(r.err.find("element 2 " + named + " repeats element 1"), std::string::npos) << r.err.substr(0, 400);
   EXPECT_NE(r.out.find(named), std::string::npos);
   EXPECT_LT(r.out.size() + r.err.size(), std::size_t{8192});
+}
+
+TEST(MirelprobeLimits, TheReadmeAndTheSchemaStateTheReadersOwnLimits) {
+  const std::string readme = mirel_test::Squeezed(mirel_test::ReadAll(MIRELPROBE_SOURCE_DIR "/README.md"));
+  const std::string schema = kMirelprobeSchema;
+  const auto mib = [](std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+  const auto grouped = [](std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+  };
+  struct Case {
+    const char* name;
+    std::string readme;
+    std::string schema;  // empty: the schema describes no such file
+  };
+  const std::vector<Case> cases = {
+      {"snapshot bytes", "a snapshot at most " + mib(kMaxSnapshotBytes), "Readers take at most " + mib(kMaxSnapshotBytes)},
+      {"adapters", "at most " + std::to_string(kMostAdapters) + " adapters", "at most " + std::to_string(kMostAdapters) + " adapters"},
+      {"machine texts", "at most " + std::to_string(kMostContextBytes) + " bytes in each text",
+       "Readers take at most " + std::to_string(kMostContextBytes) + " bytes of UTF-8"},
+      {"report", "report at most " + mib(kMaxReportBytes) + " and " + grouped(kMostReportValues) + " JSON values",
+       "at most " + mib(kMaxReportBytes) + " (what the largest keyword file gives, written out), nesting of at most " +
+           std::to_string(kMostJsonDepth) + " arrays and objects, at most " + std::to_string(kMostReportValues) + " JSON values"},
+      {"keyword file", "a keyword file at most " + mib(kMaxKeywordBytes) + " and " + grouped(kMostKeywordValues) + " JSON values", ""},
+      {"expect file", "expect file at most " + mib(kMaxExpectBytes) + " and " + grouped(kMostExpectValues) + " JSON values",
+       "at most " + mib(kMaxExpectBytes) + ", nesting of at most " + std::to_string(kMostJsonDepth) +
+           " arrays and objects and at most " + std::to_string(kMostExpectValues) + " JSON values"},
+      {"depth", "nesting of at most " + std::to_string(kMostJsonDepth) + " arrays and objects", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(readme.find(c.readme), std::string::npos) << c.readme;
+    if (!c.schema.empty()) {
+      EXPECT_NE(schema.find(c.schema), std::string::npos) << c.schema;
+    }
+  }
 }
