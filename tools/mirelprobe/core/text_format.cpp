@@ -2,6 +2,7 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core_interface.h"
@@ -134,7 +135,7 @@ std::string Escape(std::string_view utf8, bool quoted, bool keepLineFeeds) {
   if (quoted) out += '"';
   for (std::size_t i = 0; i < clean.size();) {
     const unsigned char lead = static_cast<unsigned char>(clean[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t length = std::min<std::size_t>(lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, clean.size() - i);
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(clean[i + k]) & 0x3F);
     if (quoted && (c == '"' || c == '\\')) {
