@@ -1621,17 +1621,29 @@ TEST(MirelprobeListWarnings, ManyOfAKindBecomeACount) {
 // pseudo-terminal of a set width (script(1), from Debian's essential bsdutils).
 TEST(MirelprobeBinary, TextFitsTheTerminalItRunsOn) {
   TempDir dir("test");
-  for (const int columns : {60, 100}) {
-    SCOPED_TRACE(columns);
-    const std::string out = dir.Path("out");
-    const std::string inner = "stty cols " + std::to_string(columns) + "; " + std::string(MIRELPROBE_EXE) + " --replay " +
-                              Snapshot("keyword-second-adapter.json");
-    const int raw = std::system(("script -qec '" + inner + "' /dev/null >" + out + " 2>&1").c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    ASSERT_EQ(WEXITSTATUS(raw), kExitOk) << ReadAll(out);
-    std::string text = ReadAll(out);
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    ExpectFitsColumns(text, static_cast<std::size_t>(columns));
-    EXPECT_NE(text.find("\n  unsupported: yes: keyword \"r5\""), std::string::npos) << text;
+  // Long warnings on standard error: a name hit inside a word, capitals, a blank.
+  const std::string keywords = dir.Write("k.json", R"(["geforce gtx 1650 with max-q design", "R5", " ", "r5"])");
+  const struct {
+    const char* name;
+    std::string args;
+    const char* says;
+  } runs[] = {
+      {"a report", " --replay " + Snapshot("keyword-second-adapter.json"), "\n  unsupported: yes: keyword \"r5\""},
+      {"the help", " --help", "\n  --output FILE"},
+      {"warnings", " --replay " + Snapshot("keyword-second-adapter.json") + " --keywords " + keywords, "warning: "},
+  };
+  for (const auto& r : runs) {
+    for (const int columns : {60, 100}) {
+      SCOPED_TRACE(std::string(r.name) + " at " + std::to_string(columns));
+      const std::string out = dir.Path("out");
+      const std::string inner = "stty cols " + std::to_string(columns) + "; " + std::string(MIRELPROBE_EXE) + r.args;
+      const int raw = std::system(("script -qec '" + inner + "' /dev/null >" + out + " 2>&1").c_str());
+      ASSERT_TRUE(WIFEXITED(raw));
+      ASSERT_EQ(WEXITSTATUS(raw), kExitOk) << ReadAll(out);
+      std::string text = ReadAll(out);
+      text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+      ExpectFitsColumns(text, static_cast<std::size_t>(columns));
+      EXPECT_NE(text.find(r.says), std::string::npos) << text;
+    }
   }
 }

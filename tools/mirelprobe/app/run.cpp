@@ -427,10 +427,9 @@ int AssessCommand(const Options& o, LiveProbe live, Streams& io) {
   return o.outputFile.empty() ? status : WriteOutput(o, status, std::move(keep), io);
 }
 
-int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
-  const ParsedOptions parsed = ParseOptions(args);
+int CommandOf(const ParsedOptions& parsed, LiveProbe live, Streams& io) {
   const Options& o = parsed.options;
-  Streams io{o.json, out, err};
+  std::string& out = io.out;
   if (!parsed.error.empty()) return io.Fail(kExitUsage, parsed.error + " (try --help)");
   if (o.help) {
     out = HelpText(live != nullptr);
@@ -445,6 +444,17 @@ int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string
     return o.outputFile.empty() ? status : WriteOutput(o, status, {o.checkSdkFile}, io);
   }
   return AssessCommand(o, live, io);
+}
+
+int RunChecked(const std::vector<std::string>& args, LiveProbe live, std::string& out, std::string& err) {
+  const ParsedOptions parsed = ParseOptions(args);
+  const Options& o = parsed.options;
+  Streams io{o.json, out, err};
+  const int status = CommandOf(parsed, live, io);
+  // The help and the lines on standard error wrap like the report.
+  if (o.help) out = FitToColumns(out, o.widthGiven ? o.width : TerminalWidth());
+  err = FitToColumns(err, o.widthGiven ? o.width : TerminalWidth(true));
+  return status;
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ std::vector<std::string> CommandLineArgs(int argc, char** argv);
 // Output goes out byte for byte (UTF-8, "\n" line ends) on every platform.
 void PrepareOutput();
 
-// The width of the terminal or console standard output goes to (80 when it does
-// not say), or 0 when standard output is no terminal: text is wrapped to it.
-unsigned TerminalWidth();
+// The width of the terminal or console standard output (or standard error) goes
+// to (80 when it does not say), or 0 when it is no terminal: text is wrapped to it.
+unsigned TerminalWidth(bool standardError = false);
 
 }  // namespace mirelprobe

@@ -19,10 +19,11 @@ std::vector<std::string> CommandLineArgs(int argc, char** argv) {
 
 void PrepareOutput() {}
 
-unsigned TerminalWidth() {
-  if (!isatty(STDOUT_FILENO)) return 0;
+unsigned TerminalWidth(bool standardError) {
+  const int fd = standardError ? STDERR_FILENO : STDOUT_FILENO;
+  if (!isatty(fd)) return 0;
   winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
   return 80;
 }
 

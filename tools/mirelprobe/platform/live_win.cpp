@@ -310,10 +310,10 @@ void PrepareOutput() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
-unsigned TerminalWidth() {
+unsigned TerminalWidth(bool standardError) {
   // Only a console answers; a pipe or file is no terminal.
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(standardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), &info)) return 0;
   const int columns = info.srWindow.Right - info.srWindow.Left + 1;
   return columns >= 40 ? static_cast<unsigned>(columns) : 80;
 }
