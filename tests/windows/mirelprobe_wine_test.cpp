@@ -237,7 +237,9 @@ void CheckHumanReport(const Scenario& s, const rapidjson::Document& doc, const s
   for (const auto& n : doc["notes"].GetArray()) {
     const std::string code = n["code"].GetString();
     if (code.rfind("keyword-", 0) == 0 && code != "keyword-marks-first" && code != "keyword-other-adapter") {
-      CHECK(::Has(err, std::string("mirelprobe: warning: ") + n["text"].GetString() + "\n"));
+      CHECK(Has(Squeezed(err), std::string("mirelprobe: warning: ") + n["text"].GetString() + "\n"));
+    } else if (code == "discrete-not-first" || code == "discrete-ignored") {
+      CHECK(Has(out, std::string("  note: ") + n["text"].GetString() + "\n"));  // right under the answers
     } else {
       CHECK(Has(out, std::string("  - ") + n["text"].GetString() + "\n"));
     }
