@@ -430,6 +430,14 @@ TEST(MirelprobeHtml, ReplayedReportShowsTheRecordedVerdict) {
       << html;
   EXPECT_TRUE(Has(html, "<tr><th>unsupported</th><td>no</td><td>as recorded</td>")) << html;
   EXPECT_TRUE(Has(html, "<p>As the report recorded it, 6 entries:")) << html;
+  // The page is titled for what it shows, and says which of the two outcomes it is.
+  EXPECT_TRUE(Has(html, "<h1>Assessment of a report</h1>")) << html;
+  EXPECT_TRUE(Has(html, "<p class=\"bad\">RECORDED VERDICT DIFFERS: the report&#39;s own list")) << html;
+  const std::string snapPage = dir.Path("s.html");
+  ASSERT_EQ(RunTool({"--replay", snap, "--html", snapPage}).status, kExitOk);
+  const std::string snapHtml = ReadAll(snapPage);
+  EXPECT_TRUE(Has(snapHtml, "<h1>Assessment of a snapshot</h1>")) << snapHtml;
+  EXPECT_FALSE(Has(snapHtml, "RECORDED VERDICT")) << snapHtml;
 }
 
 // The schema lists each outcome's code once; the outcomes' table gives the same codes.

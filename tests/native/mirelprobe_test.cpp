@@ -832,6 +832,16 @@ TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
     EXPECT_NE(line.out.find(std::string("; ") + c.headline), std::string::npos) << line.out;
   }
 
+  // In a corpus too: a report that only the given list changes is no discrepancy.
+  const RunResult corpus = RunTool({"--replay", report, other, "--keywords", builtIn, "--json"});
+  EXPECT_EQ(corpus.status, kExitRecordedDiffers) << corpus.err;
+  const rapidjson::Document batch = Validated("batch", corpus.out);
+  EXPECT_EQ(batch["counts"]["recordedDiffers"].GetUint64(), 1u);
+  for (const auto& e : batch["snapshots"].GetArray()) {
+    const bool tampered = std::string(e["snapshot"].GetString()) == "tampered.json";
+    EXPECT_EQ(e.HasMember("recordedDiffers"), tampered) << e["snapshot"].GetString();
+  }
+
   // A what-if names the keywords the lists do not share and the one that decides.
   const RunResult whatIf = RunTool({"--replay", report, "--keywords", builtIn, "--width", "0"});
   EXPECT_NE(whatIf.out.find("against the report's own list: added \"g41\"; removed \"nvidia\"\n"), std::string::npos)

@@ -20,6 +20,7 @@
 #include "snapshot.h"
 #include "tally_file.h"
 #include "text_file.h"
+#include "what_if.h"
 
 namespace mirelprobe {
 
@@ -702,7 +703,15 @@ bool ReplayedMachines::Next(AssessedMachine& m) {
   if (m.ok) {
     const bool own = ownLists_ && record_.recorded.hasKeywords;
     m.conf = &configurations_.Assess(record_.machine, own ? &record_.recorded.keywords : nullptr);
-    m.recordedDiffers = record_.recorded.hasVerdict && record_.recorded.verdict != m.conf->verdict;
+    // 16 only when a report's own list does not give what it recorded; a verdict
+    // that only --keywords changes is what the corpus run is for.
+    if (record_.recorded.hasVerdict) {
+      const bool judgedApart = !own && record_.recorded.hasKeywords;
+      const Verdict ownVerdict =
+          judgedApart ? Explain(record_.machine, record_.recorded.keywords).verdict : m.conf->verdict;
+      m.recordedDiffers =
+          JudgeReplay(record_.recorded.verdict, ownVerdict, m.conf->verdict) == ReplayOutcome::Differs;
+    }
   }
   return true;
 }
