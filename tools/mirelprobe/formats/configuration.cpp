@@ -46,11 +46,18 @@ std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList
   Put(key, m.windows.major);
   Put(key, m.windows.minor);
   Put(key, m.windows.build);
+  // LUIDs differ from boot to boot: what counts is which adapter each one names.
+  auto adapterOf = [&m](std::int32_t high, std::uint32_t low) -> std::int64_t {
+    for (std::size_t i = 0; i < m.context.size(); ++i) {
+      if (m.context[i].luidHigh == high && m.context[i].luidLow == low) return static_cast<std::int64_t>(i);
+    }
+    return -1;
+  };
   Put(key, m.context.size());
-  for (const AdapterContext& c : m.context) {
+  for (std::size_t i = 0; i < m.context.size(); ++i) {
+    const AdapterContext& c = m.context[i];
     Put(key, c.index);
-    Put(key, c.luidLow);
-    Put(key, c.luidHigh);
+    Put(key, adapterOf(c.luidHigh, c.luidLow));
     Put(key, c.hasDriverResult);
     Put(key, c.driverResult);
   }
@@ -61,8 +68,13 @@ std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList
     Put(key, o->endResult);
     Put(key, o->adapters.size());
     for (const PreferenceEntry& a : o->adapters) {
-      Put(key, a.luidLow);
-      Put(key, a.luidHigh);
+      const std::int64_t named = adapterOf(a.luidHigh, a.luidLow);
+      Put(key, named);
+      // One no adapter has is named by its LUID in the second opinion's words.
+      if (named < 0) {
+        Put(key, a.luidLow);
+        Put(key, a.luidHigh);
+      }
       Put(key, a.hasIndex);
       Put(key, a.index);
     }
