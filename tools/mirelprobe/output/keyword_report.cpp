@@ -16,7 +16,7 @@ std::u16string WordAround(std::u16string_view keyword, const std::u16string& nam
   return word;
 }
 
-std::string Origin(const ListInUse& list) { return list.source == "file" ? "from " + list.file : "built-in"; }
+std::string Origin(const ListInUse& list) { return list.source == "file" ? "from " + Shown(list.file) : "built-in"; }
 
 }  // namespace
 
