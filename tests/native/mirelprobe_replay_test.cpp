@@ -444,4 +444,39 @@ TEST(ReportWording, TheWhyLineSaysAHitIsInsideAWord) {
   }
 }
 
+// A folder of customers' logs is a corpus: each logged call is a machine, named
+// by the log's path and its place, in every batch mode.
+TEST(DebugLogReplay, AFolderOfLogsIsACorpus) {
+  TempDir dir("log_corpus");
+  dir.Write("corpus/a/debug.log", Start() + Name("Intel(R) G41 Express Chipset") + kOther + Start() +
+                                      Name("NVIDIA GeForce GTX 1650"));
+  dir.Write("corpus/c/notes.log", Start() + Name("Intel(R) G41 Express Chipset"));  // not the DLL's file name
+  const std::string corpus = dir.Path("corpus");
+  const std::string expect = dir.Path("built-in.expect.json");
+  auto names = [](const rapidjson::Document& batch) {
+    std::vector<std::string> out;
+    for (const auto& e : batch["snapshots"].GetArray()) {
+      out.push_back(std::string(e["snapshot"].GetString()) + (e.HasMember("error") ? " unread" : ""));
+    }
+    return out;
+  };
+
+  const auto wrote = RunTool({"--replay", corpus, "--write-expect", expect, "--json"});
+  EXPECT_EQ(wrote.status, kExitOk) << wrote.err;
+  EXPECT_EQ(names(Validated("batch", wrote.out)), (std::vector<std::string>{"a/debug.log call 1", "a/debug.log call 2"}));
+
+  // Another list flips both calls, each found by its name in the expect file.
+  const auto flips = RunTool({"--replay", corpus, "--expect", expect, "--keywords", dir.Write("k.json", R"(["gtx"])")});
+  EXPECT_EQ(flips.status, kExitExpectDiffers) << flips.err;
+  EXPECT_NE(flips.out.find("a/debug.log call 1"), std::string::npos) << flips.out;
+  EXPECT_NE(flips.out.find("a/debug.log call 2"), std::string::npos) << flips.out;
+
+  // A debug.log of another writer alone cannot be read, as a broken snapshot cannot.
+  dir.Write("corpus/b/debug.log", kOther + kOther);
+  const auto unread = RunTool({"--replay", corpus, "--json"});
+  EXPECT_EQ(unread.status, kExitSnapshot) << unread.err;
+  EXPECT_EQ(names(Validated("batch", unread.out)),
+            (std::vector<std::string>{"a/debug.log call 1", "a/debug.log call 2", "b/debug.log unread"}));
+}
+
 }  // namespace

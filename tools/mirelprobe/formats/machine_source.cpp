@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "debug_log.h"
 #include "json_util.h"
 #include "reader_limits.h"
 #include "text_encoding.h"
@@ -22,12 +23,17 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// The one rule for which files of a folder a walk reads.
-bool WalkReads(const std::string& name) { return EndsWith(name, ".json") && !EndsWith(name, ".expect.json"); }
-
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name every host gives the DLL's log.
+constexpr const char* kDebugLogName = "debug.log";
+
+// The one rule for which files of a folder a walk reads.
+bool WalkReads(const std::string& name) {
+  return (EndsWith(name, ".json") && !EndsWith(name, ".expect.json")) || BaseName(name) == kDebugLogName;
 }
 
 bool Blank(const char* p, std::size_t n) {
@@ -66,12 +72,53 @@ void Unreadable(MachineRecord& r, std::string name, std::string origin, std::str
   Fill(r, std::move(name), std::move(origin), std::move(none));
 }
 
+// A debug.log as machines, one per logged call, named "NAME call N" by its place
+// in the log; what a log cannot tell each machine says itself (fromLog).
+class LogSource : public MachineSource {
+ public:
+  LogSource(std::string name, std::string origin, DebugLogRead log)
+      : name_(std::move(name)), origin_(std::move(origin)), log_(std::move(log)) {}
+
+  bool Next(MachineRecord& record) override {
+    if (log_.calls.empty() && !told_) {
+      told_ = true;
+      Unreadable(record, name_, origin_, "a debug.log without a GetDiscreteGraphicsInfo call");
+      return true;
+    }
+    if (next_ == log_.calls.size()) return false;
+    LoggedCall& c = log_.calls[next_++];
+    record.name = name_ + " call " + std::to_string(next_);
+    record.origin = origin_ + ":" + std::to_string(c.line);
+    record.ok = true;
+    record.error.clear();
+    record.machine = std::move(c.machine);
+    record.recorded = Recorded();
+    return true;
+  }
+
+ private:
+  std::string name_, origin_;
+  DebugLogRead log_;
+  std::size_t next_ = 0;
+  bool told_ = false;
+};
+
+// A file that is a debug.log, as its machines; null for any other file, which is
+// then read as a snapshot or report.
+std::unique_ptr<MachineSource> LogIn(const std::string& name, const std::string& path) {
+  const FileRead read = ReadTextFileLimited(path, kMaxDebugLogBytes, "a debug.log");
+  if (!read.ok || !LooksLikeDebugLog(read.bytes)) return nullptr;
+  return std::make_unique<LogSource>(name, path, ReadDebugLog(read.bytes));
+}
+
 // A folder's *.json files and subfolders in name order, one folder listed at a time.
 class FolderSource : public MachineSource {
  public:
   FolderSource(std::string root, std::vector<Note>* notes) : root_(std::move(root)), notes_(notes) {}
 
   bool Next(MachineRecord& record) override {
+    if (log_ && log_->Next(record)) return true;
+    log_.reset();
     if (!started_) {
       started_ = true;
       if (!Enter(root_, "", 0, "")) {
@@ -97,7 +144,12 @@ class FolderSource : public MachineSource {
           return true;
         }
       } else if (kind == PathKind::File && WalkReads(n)) {
-        Fill(record, name, path, ReadSnapshotFile(path));
+        if (BaseName(n) == kDebugLogName && (log_ = LogIn(name, path)) && log_->Next(record)) return true;
+        if (BaseName(n) != kDebugLogName) {
+          Fill(record, name, path, ReadSnapshotFile(path));
+          return true;
+        }
+        Unreadable(record, name, path, "not a debug.log the DLL wrote");
         return true;
       }
     }
@@ -111,6 +163,7 @@ class FolderSource : public MachineSource {
     std::vector<std::string> names;
     std::size_t next = 0;
   };
+  std::unique_ptr<MachineSource> log_;  // the calls of a debug.log met on the walk
 
   void Skip(const std::string& code, const std::string& text) {
     if (notes_) notes_->push_back({code, text});
@@ -195,6 +248,7 @@ class TargetsSource : public MachineSource {
         current_ = std::move(in.machines);
         continue;
       }
+      if (in.single && in.reread && (current_ = LogIn(name, t))) continue;
       if (in.single) {
         Fill(record, name, t, in.reread ? ReadSnapshotFile(t) : ParseDecoded(std::move(in.document)));
       } else {
