@@ -5,6 +5,7 @@ sort script runs (and the tables read without it), and the page fetches nothing.
 
 usage: mirelprobe_html_browser.py MIRELPROBE WORKDIR
 """
+import html
 import html.parser
 import json
 import os
@@ -58,9 +59,9 @@ for name, text in machines.items():
         f.write(text)
 
 
-def run_probe(args):
+def run_probe(args, status=0):
     r = subprocess.run([probe] + args, capture_output=True, text=True)
-    check(r.returncode == 0, "mirelprobe %s: status %d, %s" % (" ".join(args), r.returncode, r.stderr))
+    check(r.returncode == status, "mirelprobe %s: status %d, %s" % (" ".join(args), r.returncode, r.stderr))
     return r
 
 
@@ -107,14 +108,14 @@ class Dom(html.parser.HTMLParser):
             self.title += data
 
 
-def chromium(page, tag):
+def chromium(page, tag, extra=()):
     profile = os.path.join(work, "profile-" + tag)
     netlog = os.path.join(work, "netlog-" + tag + ".json")
     # Every fetch fails (a proxy on a closed port, no name resolves); the net log shows any attempt.
     args = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
             "--proxy-server=http://127.0.0.1:9", "--host-resolver-rules=MAP * ~NOTFOUND",
-            "--log-net-log=" + netlog]
+            "--log-net-log=" + netlog] + list(extra)
     if os.geteuid() == 0:
         args.append("--no-sandbox")
     r = subprocess.run(args + ["--dump-dom", "file://" + os.path.abspath(page)], capture_output=True, text=True,
@@ -221,6 +222,32 @@ rows = dom.tables.get("machines", [])
 check(rows and rows[0][0] == "Snapshot" and "<button" not in text and len(rows) == 1 + len(machines) and
       column(rows, "First adapter")[1] == EVIL,
       "readable without script: %s" % rows[:1])
+
+# With an expect file: the flips with their reasons and adapter names, and on a
+# 400 px screen the column that marks them stays in view however far the table
+# scrolls (the probe scrolls it to its right end, then measures).
+expect_file = os.path.join(work, "built-in.expect")
+run_probe(["--replay", corpus, "--write-expect", expect_file])
+flips_page = os.path.join(work, "flips.html")
+run_probe(["--replay", corpus, "--keywords", keyword_list, "--expect", expect_file, "--html", flips_page], status=8)
+dom, text, netlog = chromium(flips_page, "flips")
+check(fetched(netlog) == [], "the flips page fetched %s" % fetched(netlog))
+check('before: rule none; now: keyword "hd" in "Intel(R) UHD Graphics 630", inside the word "uhd"' in
+      html.unescape(text), "the flips' reasons on the page")
+rows = dom.tables.get("machines", [])
+check(rows and rows[0][0] == "Expected" and rows[0][1] == "Snapshot", "the flip column first: %s" % rows[:1])
+check(any("<q>" + INTEL[0] in r for r in text.split("\n")) or INTEL[0] in text, "adapter names in the table")
+with open(flips_page) as f:
+    page = f.read()
+narrow = os.path.join(work, "narrow.html")
+with open(narrow, "w") as f:
+    f.write(page.replace("</body>", "<script>var t = document.getElementById('machines'); var s = t.parentNode;"
+                         " s.scrollLeft = s.scrollWidth; var c = t.tBodies[0].rows[0].cells[0].getBoundingClientRect();"
+                         " document.title = (s.scrollLeft > 0 ? 'scrolled ' : 'not scrolled ') +"
+                         " (c.left >= 0 && c.right <= window.innerWidth ? 'in view' : 'off screen');</script>\n</body>"))
+args = ["--window-size=400,900"]
+dom, _, _ = chromium(narrow, "narrow", args)
+check(dom.title == "scrolled in view", "at 400 px the flip column: %s" % dom.title)
 
 if failures:
     print("%d check(s) failed" % len(failures))

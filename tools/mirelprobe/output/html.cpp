@@ -36,8 +36,10 @@ const char kStyle[] =
     "th button{font:inherit;font-weight:bold;background:none;border:0;padding:0;cursor:pointer;text-align:left}\n"
     "th[aria-sort=ascending] button::after{content:\" \\25B2\"}th[aria-sort=descending] button::after{content:\" \\25BC\"}\n"
     "@media (max-width:40em){body{font-size:14px;padding:0 .4em}th,td{padding:.2em .3em}}\n"
-    "table.sortable td:first-child,table.sortable th:first-child{position:sticky;left:0;background:#fff;z-index:1}"
-    "table.sortable th:first-child{background:#eee}\n"
+    "table.sortable td:first-child,table.sortable th:first-child{position:sticky;left:0;background:#fff;z-index:1;"
+    "max-width:11em}"
+    "table.sortable th:first-child{background:#eee}"
+    "table.sortable td.bad:first-child,table.sortable tr.bad td:first-child{background:#f8d0d0}\n"
     "@media print{body{max-width:none;margin:0;font-size:10pt}.scroll{overflow:visible}th button{cursor:auto}"
     "thead{display:table-header-group}table.sortable td:first-child,table.sortable th:first-child{position:static}"
     "tr{break-inside:avoid}h2{break-after:avoid}.disagree,.bad,th{-webkit-print-color-adjust:exact;print-color-adjust:exact}}\n"
@@ -427,25 +429,26 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
          "and --json lists every machine's verdict.</p>\n";
     return Page("mirelprobe: " + std::to_string(batch.machines) + " snapshots", b, true);
   }
-  // The expected column comes second, so that it stays in view beside the name on a narrow screen.
-  b += "<h2>Machines</h2>\n<div class=\"scroll\"><table id=\"machines\" class=\"sortable\">\n<thead><tr><th>Snapshot</th>" +
+  // With an expect file the column that marks flips comes first, where it stays
+  // in view (sticky) however far a narrow screen scrolls the table.
+  b += "<h2>Machines</h2>\n<div class=\"scroll\"><table id=\"machines\" class=\"sortable\">\n<thead><tr>" +
        std::string(expect ? "<th>Expected</th>" : "") +
-       "<th>First adapter</th><th>Discrete</th><th>Unsupported</th><th>Name</th><th>Unsupported by</th>"
-       "<th>Second opinion</th></tr></thead>\n<tbody>\n";
+       "<th>Snapshot</th><th>First adapter</th><th>Discrete</th><th>Unsupported</th><th>Name</th>"
+       "<th>Unsupported by</th><th>Second opinion</th></tr></thead>\n<tbody>\n";
   for (const HtmlBatchRow& r : batch.rows) {
     if (!r.ok) {
-      b += "<tr class=\"bad\">" + Cell(E(r.file)) + "<td colspan=\"" + (expect ? "7" : "6") +
-           "\">could not be read: " + E(r.error) + "</td></tr>\n";
+      b += "<tr class=\"bad\">" + std::string(expect ? Cell("could not be read", "bad") : "") + Cell(E(r.file)) +
+           "<td colspan=\"6\">could not be read: " + E(r.error) + "</td></tr>\n";
       continue;
     }
     const bool differs = Disagrees(r.opinion);
-    b += "<tr>" + Cell(E(r.file));
+    b += "<tr>";
     if (expect) {
       std::string d;
       for (const std::string& x : r.differences) d += (d.empty() ? "" : "; ") + E(x);
       b += !r.expected ? Cell("new") : r.differences.empty() ? Cell("as expected") : Cell(d, "bad");
     }
-    b += Cell(E(r.firstName)) + YesNoCell(r.verdict.discrete) + YesNoCell(r.verdict.unsupported) +
+    b += Cell(E(r.file)) + Cell(E(r.firstName)) + YesNoCell(r.verdict.discrete) + YesNoCell(r.verdict.unsupported) +
          Cell(NameText(r.verdict)) +
          Cell(E(r.rule) + (r.deciding.empty() ? "" : ": " + E(r.deciding)) +
               (r.adapterName.empty() ? "" : " <q>" + E(r.adapterName) + "</q>")) +
