@@ -386,3 +386,58 @@ TEST(MirelprobeProgress, TheLineSaysHowFarAndNeverShowsInAPipe) {
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_EQ(err.find('\r'), std::string::npos) << err;
 }
+
+// Each answer and the reason on its own against the expect file: a verdict that
+// differs in one answer only is a flip of its own, a reason alone is no flip.
+TEST(MirelprobeBatch, OneAnswerAloneFlipsAndAReasonAloneDoesNot) {
+  TempDir dir("batch_one_answer");
+  const std::string stream = dir.Write("fleet.ndjson", Lines(0, 3, false));
+  const std::string expect = dir.Path("e.expect");
+  ASSERT_EQ(RunTool({"--replay", stream, "--write-expect", expect}).status, kExitOk);
+  const std::string kept = ReadAll(expect);
+  const struct {
+    const char* name;
+    std::string from, to;  // in the expect file's line of fleet.ndjson:1 or :3
+    int status;
+    const char* says;
+  } cases[] = {
+      {"the name only", R"("name":"intel(r) uhd graphics 630")", R"("name":"intel(r) uhd graphics 631")",
+       kExitExpectDiffers, "name \"intel(r) uhd graphics 630\", expected \"intel(r) uhd graphics 631\""},
+      {"the name not written", R"("name":"intel(r) uhd graphics 630")", R"("name":null)", kExitExpectDiffers,
+       "name \"intel(r) uhd graphics 630\", expected (not written)"},
+      {"discrete only", R"("snapshot":"fleet.ndjson:1","discrete":false)", R"("snapshot":"fleet.ndjson:1","discrete":true)",
+       kExitExpectDiffers, "discrete no, expected yes"},
+      {"the reason only", R"("keyword":"g41")", R"("keyword":"g31")", kExitOk,
+       "Reasons changed without a flip against "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string edited = kept;
+    const std::size_t at = edited.find(c.from);
+    ASSERT_NE(at, std::string::npos) << kept;
+    edited.replace(at, c.from.size(), c.to);
+    const std::string file = dir.Write("edited.expect", edited);
+    const auto r = RunTool({"--replay", stream, "--expect", file});
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
+}
+
+// Markup in a keyword and in an adapter name reaches the batch page as text.
+TEST(MirelprobeBatch, MarkupInAKeywordStaysTextOnThePage) {
+  TempDir dir("batch_markup");
+  const std::string stream = dir.Write("fleet.ndjson", MachineLine({"Intel <b>UHD</b> 630"}) + "\n" +
+                                                           MachineLine({"NVIDIA GeForce RTX 4090"}) + "\n");
+  const std::string expect = dir.Path("e.expect");
+  ASSERT_EQ(RunTool({"--replay", stream, "--write-expect", expect}).status, kExitOk);
+  const std::string keywords = dir.Write("k.json", R"(["<b>uhd</b>"])");
+  const std::string page = dir.Path("p.html");
+  const auto r = RunTool({"--replay", stream, "--keywords", keywords, "--expect", expect, "--html", page});
+  EXPECT_EQ(r.status, kExitExpectDiffers) << r.err;
+  const std::string html = ReadAll(page);
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  EXPECT_NE(html.find("<code>&lt;b&gt;uhd&lt;/b&gt;</code>"), std::string::npos) << html;
+  EXPECT_NE(html.find("now: keyword &quot;&lt;b&gt;uhd&lt;/b&gt;&quot; in &quot;Intel &lt;b&gt;UHD&lt;/b&gt; 630&quot;"),
+            std::string::npos)
+      << html;
+}

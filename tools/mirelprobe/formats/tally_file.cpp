@@ -17,8 +17,8 @@ namespace mirelprobe {
 
 namespace {
 
-// A configuration line holds one snapshot, a machine line a name and a reason.
-constexpr std::size_t kMaxTallyLineBytes = kMaxSnapshotBytes + (1u << 20);
+// A configuration line holds one snapshot and a report's own list, a machine line a name and a reason.
+constexpr std::size_t kMaxTallyLineBytes = kMaxSnapshotBytes + kMaxReportBytes;
 
 using LineWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
