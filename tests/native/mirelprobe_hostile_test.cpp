@@ -98,8 +98,10 @@ TEST(MirelprobeEscape, NothingFromAFileReachesTheTerminalRaw) {
   const std::string folder = dir.Path("corpus");
   dir.Write("corpus/FN\x1b[2J\nFAKE LINE\xe2\x80\xae.json", Snapshot("", "Intel"));
   dir.Write("corpus/broken\x1b[1m.json", "{");
+  // The expect file's own name reaches the text as the command line gave it: the
+  // last escaping of the tool's output catches it there.
   const std::string expect = dir.Write(
-      "e.expect.json", "{\"format\": \"mirelprobe-expect\", \"version\": 2, \"verdicts\": [{\"snapshot\": \"EX" +
+      "e\x1b[1m.expect.json", "{\"format\": \"mirelprobe-expect\", \"version\": 2, \"verdicts\": [{\"snapshot\": \"EX" +
                            kPayload + "\", \"discrete\": false, \"unsupported\": false, \"name\": \"EN" + kPayload + "\"}]}");
   struct Case {
     const char* name;
@@ -111,7 +113,7 @@ TEST(MirelprobeEscape, NothingFromAFileReachesTheTerminalRaw) {
       {"with a keyword file", {"--replay", snapshot, "--keywords", keywords}, {"KW\\x1B]0;owned"}},
       {"summary", {"--replay", snapshot, "--summary"}, {"an\\x1B]0;owned"}},
       {"mode in an error", {"--replay", report}, {"MO\\x1B]0;owned"}},
-      {"batch with file names", {"--replay", folder, "--expect", expect}, {"FN\\x1B[2J\\x0AFAKE LINE\\u202E.json", "broken\\x1B[1m.json", "EX\\x1B]0;owned"}},
+      {"batch with file names", {"--replay", folder, "--expect", expect}, {"FN\\x1B[2J\\x0AFAKE LINE\\u202E.json", "broken\\x1B[1m.json", "EX\\x1B]0;owned", "e\\x1B[1m.expect.json"}},
       {"keyword report", {"--replay", snapshot, "--keywords", keywords, "--keyword-report"}, {"KW\\x1B]0;owned"}},
   };
   for (const Case& c : cases) {
