@@ -15,6 +15,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "hostile_files.h"
@@ -35,14 +36,25 @@ inline void WriteWhole(const std::string& path, const std::uint8_t* data, std::s
   if (!out) __builtin_trap();  // the scratch folder must take the input
 }
 
-inline int FuzzReader(Reader reader, const std::uint8_t* data, std::size_t size, std::initializer_list<int> statuses) {
-  static const std::string input = ScratchPath("input");
-  static const std::string base = [] {
-    const std::string path = ScratchPath("base.json");
+// The two files a run writes, removed when the process ends.
+struct Scratch {
+  std::string input = ScratchPath("input");
+  std::string base = ScratchPath("base.json");
+  Scratch() {
     const std::string text = mirel_test::HostileBaseSnapshot();
-    WriteWhole(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return path;
-  }();
+    WriteWhole(base, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove(input, ignored);
+    std::filesystem::remove(base, ignored);
+  }
+};
+
+inline int FuzzReader(Reader reader, const std::uint8_t* data, std::size_t size, std::initializer_list<int> statuses) {
+  static const Scratch scratch;
+  const std::string& input = scratch.input;
+  const std::string& base = scratch.base;
   WriteWhole(input, data, size);
   std::vector<std::string> args;
   switch (reader) {
