@@ -202,6 +202,13 @@ class Batch {
   std::string tallyRefusal_;
 
   Groups groups_;
+  struct Comparison {
+    bool known = false;
+    State state = State::kSame;
+    Group* group = nullptr;
+    std::vector<std::string> differences;
+  };
+  std::map<std::pair<const ExpectedVerdict*, const Configuration*>, Comparison> comparisons_;
   Counts counts_;
   OpinionTally opinions_;
   std::vector<Row> rows_;  // while the batch is small
@@ -259,22 +266,27 @@ bool Batch::Start() {
 // Against the expect file: the same verdict, a flip, the same verdict for
 // another reason, or a machine the file lacks.
 State Batch::Compare(const AssessedMachine& m, const ExpectedVerdict* x, Row& row) {
-  const Configuration& c = *m.conf;
-  const ExpectedVerdict now{c.verdict, c.why};
-  if (!x) {
-    groups_.Add(GroupKind::kNew, nullptr, &now, {}, m.name);
-    return State::kNew;
+  // What a configuration against an expected verdict gives is worked out once:
+  // machines alike meet the same few expected verdicts again and again.
+  Comparison& k = comparisons_[{x, m.conf}];
+  if (!k.known) {
+    k.known = true;
+    const Configuration& c = *m.conf;
+    const ExpectedVerdict now{c.verdict, c.why};
+    if (!x) {
+      k.state = State::kNew;
+      k.group = &groups_.Find(GroupKind::kNew, nullptr, &now, {});
+    } else if (k.differences = Differences(c.verdict, x->verdict); !k.differences.empty()) {
+      k.state = State::kFlip;
+      k.group = &groups_.Find(GroupKind::kFlip, x, &now, k.differences);
+    } else if (x->why.known && !SameReason(x->why, c.why)) {
+      k.state = State::kReason;
+      k.group = &groups_.Find(GroupKind::kReason, x, &now, {});
+    }
   }
-  row.differences = Differences(c.verdict, x->verdict);
-  if (!row.differences.empty()) {
-    groups_.Add(GroupKind::kFlip, x, &now, row.differences, m.name);
-    return State::kFlip;
-  }
-  if (x->why.known && !SameReason(x->why, c.why)) {
-    groups_.Add(GroupKind::kReason, x, &now, {}, m.name);
-    return State::kReason;
-  }
-  return State::kSame;
+  if (k.group) groups_.Count(*k.group, m.name);
+  if (k.state == State::kFlip && (table_ || report_)) row.differences = k.differences;
+  return k.state;
 }
 
 void Batch::WriteMachine(const AssessedMachine& m, const ExpectedVerdict* x, const Row& row, State state) {
@@ -327,7 +339,7 @@ void Batch::WriteMachine(const AssessedMachine& m, const ExpectedVerdict* x, con
 void Batch::Take(const AssessedMachine& m) {
   ++counts_.machines;
   Row row;
-  row.name = m.name;
+  if (table_) row.name = m.name;
   row.ok = m.ok;
   State state = State::kSame;
   const ExpectedVerdict* x = expect_ ? expected_.Take(m.name) : nullptr;

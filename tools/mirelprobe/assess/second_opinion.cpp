@@ -246,13 +246,12 @@ std::string PreferenceLines(const Machine& m, const SecondOpinion& s) {
 
 void OpinionTally::Add(const std::string& file, const SecondOpinion& s) {
   ++counts[static_cast<int>(s.opinion)];
-  const std::string note = s.notes.empty() ? std::string() : s.notes.front().text;
   // A fleet's disagreements are counted; only the first few are named.
   std::vector<Listed>* list = s.opinion == Opinion::DiscreteNotPreferred   ? &discreteNotPreferred
                               : s.opinion == Opinion::PreferredNotDiscrete ? &preferredNotDiscrete
                               : s.opinion == Opinion::DiscreteIgnored      ? &discreteIgnored
                                                                            : nullptr;
-  if (list && list->size() < kMostListed) list->push_back({file, note});
+  if (list && list->size() < kMostListed) list->push_back({file, s.notes.empty() ? std::string() : s.notes.front().text});
 }
 
 std::string OpinionTally::WithoutText() const {

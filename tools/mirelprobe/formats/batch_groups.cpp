@@ -28,8 +28,8 @@ const char* GroupKindCode(GroupKind k) {
   return "flip";
 }
 
-void Groups::Add(GroupKind kind, const ExpectedVerdict* before, const ExpectedVerdict* after,
-                 const std::vector<std::string>& differences, const std::string& machine) {
+Group& Groups::Find(GroupKind kind, const ExpectedVerdict* before, const ExpectedVerdict* after,
+                    const std::vector<std::string>& differences) {
   std::string key = GroupKindCode(kind);
   for (const std::string& d : differences) key += "\n" + d;
   const bool answers = kind == GroupKind::kNew || kind == GroupKind::kRemoved;
@@ -45,6 +45,10 @@ void Groups::Add(GroupKind kind, const ExpectedVerdict* before, const ExpectedVe
     if (after) g.after = *after;
     g.differences = differences;
   }
+  return g;
+}
+
+void Groups::Count(Group& g, const std::string& machine) {
   ++g.count;
   if (all_ || g.machines.size() < kFewMachines) g.machines.push_back(machine);
 }

@@ -39,8 +39,14 @@ class Groups {
 
   explicit Groups(bool allMachines) : all_(allMachines) {}
 
+  // The group of this kind, before and after (made when new), and one more machine in it.
+  Group& Find(GroupKind kind, const ExpectedVerdict* before, const ExpectedVerdict* after,
+              const std::vector<std::string>& differences);
+  void Count(Group& g, const std::string& machine);
   void Add(GroupKind kind, const ExpectedVerdict* before, const ExpectedVerdict* after,
-           const std::vector<std::string>& differences, const std::string& machine);
+           const std::vector<std::string>& differences, const std::string& machine) {
+    Count(Find(kind, before, after, differences), machine);
+  }
 
   // Biggest first; equal counts in the order of their keys.
   std::vector<const Group*> Sorted(GroupKind kind) const;

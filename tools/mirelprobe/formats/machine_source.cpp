@@ -327,7 +327,7 @@ bool StreamSource::Next(MachineRecord& record) {
       return true;
     }
     if (BlankLine(line_)) continue;
-    SnapshotRead read = ParseSnapshot(line_.data(), line_.size());
+    SnapshotRead read = ParseSnapshot(line_);
     if (!read.ok) read.error = "line " + std::to_string(number) + ": " + read.error;
     std::string name = read.ok && !read.machineName.empty() ? std::move(read.machineName) : at;
     Fill(record, std::move(name), at, std::move(read));
