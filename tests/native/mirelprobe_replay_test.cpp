@@ -2,6 +2,8 @@
 // call, and files saved in the encodings Windows tools write.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cstring>
 #include <ctime>
@@ -477,6 +479,26 @@ TEST(DebugLogReplay, AFolderOfLogsIsACorpus) {
   EXPECT_EQ(unread.status, kExitSnapshot) << unread.err;
   EXPECT_EQ(names(Validated("batch", unread.out)),
             (std::vector<std::string>{"a/debug.log call 1", "a/debug.log call 2", "b/debug.log unread"}));
+}
+
+// A report from before reports recorded their list: a verdict another list
+// changes cannot be called a what-if, and the report says why.
+TEST(ReportWording, AReportWithoutItsListCannotTellAWhatIf) {
+  TempDir dir("no_list");
+  std::string report = RunTool({"--replay", MIRELPROBE_SNAPSHOTS "/g41-express.json", "--json"}).out;
+  rapidjson::Document doc;
+  doc.Parse(report.c_str());
+  ASSERT_TRUE(doc.IsObject() && doc.HasMember("keywords"));
+  doc.RemoveMember("keywords");
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+  doc.Accept(writer);
+  const std::string file = dir.Write("old.json", buffer.GetString());
+  const auto r = RunTool({"--replay", file, "--keywords", dir.Write("k.json", R"(["nvidia"])"), "--width", "0"});
+  EXPECT_EQ(r.status, kExitRecordedDiffers) << r.err;
+  EXPECT_NE(r.out.find("RECORDED VERDICT DIFFERS: the report recorded no list, so a change that the list from "),
+            std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -170,6 +170,10 @@ std::string OutcomeText(const ReportInput& in) {
     case ReplayOutcome::Same:
       return "the same verdict as the report recorded";
     case ReplayOutcome::Differs:
+      if (!in.recorded->hasKeywords && in.keywordSource == "file") {
+        return "RECORDED VERDICT DIFFERS: the report recorded no list, so a change that " + ListName(in) +
+               " makes cannot be told from a fault";
+      }
       return "RECORDED VERDICT DIFFERS: the report's own list does not give the verdict it recorded";
     case ReplayOutcome::WhatIf:
       break;
