@@ -851,6 +851,13 @@ TEST(MirelprobeLive, AReportReplaysWithTheListAndVerdictItRecorded) {
       << whatIf.out;
   EXPECT_NE(whatIf.out.find("The report's own list (file "), std::string::npos) << whatIf.out;
   EXPECT_NE(whatIf.err.find("what-if"), std::string::npos) << whatIf.err;
+  const std::string page = dir.Path("what-if.html");
+  EXPECT_EQ(RunTool({"--replay", report, "--keywords", builtIn, "--html", page}).status, kExitWhatIf);
+  const std::string html = ReadAll(page);
+  EXPECT_NE(html.find("<p>what-if: the list from "), std::string::npos) << html;
+  EXPECT_NE(html.find("<p>against the report&#39;s own list: added &quot;g41&quot;; removed &quot;nvidia&quot;</p>"),
+            std::string::npos)
+      << html;
   const rapidjson::Document wd = JsonReportOf(RunTool({"--replay", report, "--keywords", builtIn, "--json"}));
   EXPECT_TRUE(wd["recorded"]["deciding"]["added"].IsNull());
   EXPECT_STREQ(wd["recorded"]["deciding"]["removed"]["keyword"].GetString(), "nvidia");

@@ -207,6 +207,15 @@ std::string AnswersTable(const ReportInput& in) {
   if (rec) {
     const ReplayOutcome outcome = OutcomeOf(in);
     b += std::string(outcome == ReplayOutcome::Differs ? "<p class=\"bad\">" : "<p>") + E(OutcomeText(in)) + "</p>\n";
+    if (in.ownList) {
+      const std::string lines = ListChangeLines(in);
+      for (std::size_t at = 0, end; at < lines.size(); at = end + 1) {
+        end = lines.find('\n', at);
+        if (end == std::string::npos) end = lines.size();
+        const std::size_t text = lines.find_first_not_of(' ', at);
+        if (text < end) b += "<p>" + E(lines.substr(text, end - text)) + "</p>\n";
+      }
+    }
   }
   if (!in.replay && !Agree(in)) {
     b += "<p class=\"bad\">The assessment linked into mirelprobe reaches discrete " + YesNo(e.verdict.discrete) +

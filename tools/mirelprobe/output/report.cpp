@@ -42,25 +42,6 @@ std::string KeywordsText(const std::vector<std::u16string>& words) {
   return out;
 }
 
-// A replay with another list than the report's: the keywords the two lists do
-// not share, and which of them decide.
-std::string ListChangeLines(const ReportInput& in) {
-  const KeywordChange change = CompareKeywordLists(in.recorded->keywords, *in.keywords);
-  std::string out = "  against the report's own list: added " + KeywordsText(change.added) + "; removed " +
-                    KeywordsText(change.removed) + "\n";
-  const ReplayOutcome outcome = OutcomeOf(in);
-  const DecidingChange deciding =
-      outcome == ReplayOutcome::WhatIf ? DecidingKeywords(change, *in.ownList, *in.explanation) : DecidingChange{};
-  if (deciding.added) out += "  decides: added " + Quote(deciding.added->keyword) + ": " + deciding.added->text + "\n";
-  if (deciding.removed) {
-    out += "  decides: removed " + Quote(deciding.removed->keyword) + ", which the report's own list finds: " +
-           deciding.removed->text + "\n";
-  }
-  if (outcome == ReplayOutcome::Differs) {
-    out += "  its own list gives: " + SummaryLine(in.ownList->verdict);
-  }
-  return out;
-}
 
 // Adapters and failed descriptions, in index order.
 void AdapterLines(const Machine& m, std::string& out) {
@@ -179,6 +160,24 @@ std::string OutcomeText(const ReportInput& in) {
       break;
   }
   return "what-if: " + ListName(in) + " changes the verdict; the report's own list gives the one it recorded";
+}
+
+std::string ListChangeLines(const ReportInput& in) {
+  const KeywordChange change = CompareKeywordLists(in.recorded->keywords, *in.keywords);
+  std::string out = "  against the report's own list: added " + KeywordsText(change.added) + "; removed " +
+                    KeywordsText(change.removed) + "\n";
+  const ReplayOutcome outcome = OutcomeOf(in);
+  const DecidingChange deciding =
+      outcome == ReplayOutcome::WhatIf ? DecidingKeywords(change, *in.ownList, *in.explanation) : DecidingChange{};
+  if (deciding.added) out += "  decides: added " + Quote(deciding.added->keyword) + ": " + deciding.added->text + "\n";
+  if (deciding.removed) {
+    out += "  decides: removed " + Quote(deciding.removed->keyword) + ", which the report's own list finds: " +
+           deciding.removed->text + "\n";
+  }
+  if (outcome == ReplayOutcome::Differs) {
+    out += "  its own list gives: " + SummaryLine(in.ownList->verdict);
+  }
+  return out;
 }
 
 std::string SummaryLine(const Verdict& v) {

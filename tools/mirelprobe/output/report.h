@@ -49,6 +49,9 @@ ReplayOutcome OutcomeOf(const ReportInput& in);
 // The report's "what-if: ...", "RECORDED VERDICT DIFFERS: ..." or "the same ...",
 // for --summary and the page.
 std::string OutcomeText(const ReportInput& in);
+// With another list than the report's (in.ownList): the keywords the two do not
+// share and, in a what-if, which of them decide; one "  ..." line each.
+std::string ListChangeLines(const ReportInput& in);
 
 // Every line within in.width.
 std::string HumanReport(const ReportInput& in);
