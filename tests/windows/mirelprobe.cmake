@@ -12,7 +12,7 @@ mirel_add_wine_test(mirelprobe_wine_test
 set_tests_properties(mirelprobe_wine_test PROPERTIES
   FIXTURES_SETUP mirelprobe_wine_docs FIXTURES_REQUIRED "wine;mirelprobe_wine_docs_folder")
 mirel_schema_docs_check(mirelprobe_wine_schema_independent mirelprobe_wine_docs
-  ${CMAKE_BINARY_DIR}/mirelprobe-schema-docs snapshot report batch expect checkSdk)
+  ${CMAKE_BINARY_DIR}/mirelprobe-schema-docs snapshot report batch expectLine checkSdk)
 add_dependencies(mirelprobe_wine_test mirelprobe mirelplayer_wrapper mirelplayer_sdk dxgi_standin)
 
 # The machine's context over Wine's own DXGI, in a prefix of its own set to

@@ -345,10 +345,18 @@ void RunBatchReplay(DxgiStandinApi& api) {
   const std::string expect = Utf8(probe::ExeDir() + L"list.expect.json");
   const Output wrote = RunTool({"--replay", Utf8(folder), "--write-expect", expect});
   CHECK(wrote.status == mirelprobe::kExitOk);
-  CHECK(Lines(wrote.out.substr(0, wrote.out.find("\nSecond opinion"))) == 2);
+  CHECK(Lines(wrote.out.substr(0, wrote.out.find("\n\n") + 1)) == 2);
   CHECK(Has(wrote.out, "  without a second opinion: fewer than two adapters 2\n"));
   CHECK(Has(wrote.out, "a/m.json: discrete no,  unsupported no,  rule none\n"));
-  CHECK(Valid("expect", ReadText(probe::ExeDir() + L"list.expect.json")));
+  // The expect file in lines: a header with the list, a line per verdict, the end line.
+  const std::string kept = ReadText(probe::ExeDir() + L"list.expect.json");
+  std::size_t lines = 0;
+  for (std::size_t at = 0; at < kept.size(); ++lines) {
+    const std::size_t end = kept.find('\n', at);
+    CHECK(Valid("expectLine", kept.substr(at, end - at)));
+    at = end == std::string::npos ? kept.size() : end + 1;
+  }
+  CHECK(lines == 4);
   CHECK(RunTool({"--replay", Utf8(folder), "--expect", expect}).status == mirelprobe::kExitOk);
   CHECK(probe::WriteBytes(probe::ExeDir() + L"hd.json", "[\"hd\", \"gtx\"]"));
   const std::string hd = Folder() + "hd.json";
@@ -357,8 +365,8 @@ void RunBatchReplay(DxgiStandinApi& api) {
   CHECK(Valid("batch", changed.out));
   CHECK(Has(changed.out, "\"unsupported yes, expected no\""));
   const Output text = RunTool({"--replay", Utf8(folder), "--expect", expect, "--keywords", hd});
-  CHECK(Has(text.out, "  a/m.json: unsupported yes, expected no; before: rule none; now: keyword \"hd\" (place 1) in "
-                      "#0 \"Intel(R) UHD Graphics 630\", inside the word \"uhd\"\n"));
+  CHECK(Has(text.out, "  1 machine: unsupported yes, expected no; before: rule none; now: keyword \"hd\" in "
+                      "\"Intel(R) UHD Graphics 630\", inside the word \"uhd\"\n      a/m.json\n"));
 
   // A machine added afterwards is new, not a flip.
   api.Reset();
@@ -366,7 +374,8 @@ void RunBatchReplay(DxgiStandinApi& api) {
   CHECK(RunTool({"--capture", Utf8(folder + L"c\\m.json"), "--summary"}).status == mirelprobe::kExitOk);
   const Output added = RunTool({"--replay", Utf8(folder), "--expect", expect});
   CHECK(added.status == mirelprobe::kExitOk);
-  CHECK(Has(added.out, "New machines, not in " + expect + " (1):\n  c/m.json: discrete yes"));
+  CHECK(Has(added.out, "New machines, not in " + expect + " (1 machine, 1 group):\n  1 machine: discrete yes"));
+  CHECK(Has(added.out, "\n      c/m.json\n"));
 
   // The report of a run with ["nvidia"] replays to its recorded "unsupported yes".
   CHECK(probe::WriteBytes(probe::ExeDir() + L"nvidia.json", "[\"nvidia\"]"));
