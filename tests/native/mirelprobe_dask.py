@@ -12,7 +12,8 @@ TOOLS = os.path.join(HERE, "..", "..", "tools", "mirelprobe")
 
 
 def main():
-    mirelprobe, folder = os.path.abspath(sys.argv[1]), sys.argv[2]
+    # Absolute, as the recipe hands the workers every path: the list's file is named alike in both reports.
+    mirelprobe, folder = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(folder, exist_ok=True)
     # The expect file from the fleet as it was; the stream replayed has a broken line.
     clean = os.path.join(folder, "clean", "fleet.ndjson")
