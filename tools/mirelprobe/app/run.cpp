@@ -43,11 +43,6 @@ struct Streams {
   }
 };
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Bytes read whole from standard input, decoded as a file's would be.
 FileRead DecodedRead(std::string bytes) {
   DecodedText text = DecodeText(std::move(bytes));
@@ -187,7 +182,7 @@ int ReadOneSnapshot(const Options& o, const std::string& file, const FileRead& r
 int LogCommand(const Options& o, const std::string& path, const FileRead& read, const ListChoice& list,
                std::vector<std::string>& keep, unsigned width, Streams& io) {
   LogReplayInput in;
-  in.source = path == "-" ? "standard input" : BaseName(path);
+  in.source = path == "-" ? "standard input" : FileNameOf(path);
   in.encoding = read.encoding;
   in.keywords = &list.keywords;
   in.keywordSource = list.source;

@@ -23,17 +23,12 @@ bool EndsWith(const std::string& s, const char* tail) {
   return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The name every host gives the DLL's log.
 constexpr const char* kDebugLogName = "debug.log";
 
 // The one rule for which files of a folder a walk reads.
 bool WalkReads(const std::string& name) {
-  return (EndsWith(name, ".json") && !EndsWith(name, ".expect.json")) || BaseName(name) == kDebugLogName;
+  return (EndsWith(name, ".json") && !EndsWith(name, ".expect.json")) || FileNameOf(name) == kDebugLogName;
 }
 
 bool Blank(const char* p, std::size_t n) {
@@ -144,8 +139,8 @@ class FolderSource : public MachineSource {
           return true;
         }
       } else if (kind == PathKind::File && WalkReads(n)) {
-        if (BaseName(n) == kDebugLogName && (log_ = LogIn(name, path)) && log_->Next(record)) return true;
-        if (BaseName(n) != kDebugLogName) {
+        if (FileNameOf(n) == kDebugLogName && (log_ = LogIn(name, path)) && log_->Next(record)) return true;
+        if (FileNameOf(n) != kDebugLogName) {
           Fill(record, name, path, ReadSnapshotFile(path));
           return true;
         }
@@ -243,7 +238,7 @@ class TargetsSource : public MachineSource {
       if (next_ == targets_.size()) return false;
       const std::string& t = targets_[next_++];
       ReplayInput in = OpenReplayInput(t, notes_, lines_, kMaxReportBytes);
-      const std::string name = t == "-" ? "standard input" : BaseName(t);
+      const std::string name = t == "-" ? "standard input" : FileNameOf(t);
       if (in.machines) {
         current_ = std::move(in.machines);
         continue;
@@ -382,7 +377,7 @@ ReplayInput OpenReplayInput(const std::string& target, std::vector<Note>* notes,
   }
   if (stream) {
     const std::uint64_t size = standardInput ? 0 : SizeOfFile(file);
-    const std::string shown = !lines.name.empty() ? lines.name : standardInput ? "-" : BaseName(target);
+    const std::string shown = !lines.name.empty() ? lines.name : standardInput ? "-" : FileNameOf(target);
     auto source = std::make_unique<StreamSource>(file, !standardInput, shown, lines.first, size);
     source->Prepend(head.substr(bom));
     in.machines = std::move(source);
