@@ -9,6 +9,7 @@ import html
 import html.parser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -248,6 +249,26 @@ with open(narrow, "w") as f:
 args = ["--window-size=400,900"]
 dom, _, _ = chromium(narrow, "narrow", args)
 check(dom.title == "scrolled in view", "at 400 px the flip column: %s" % dom.title)
+
+# Printed, every page that continues the machine table repeats its headings, with
+# their words (Chromium repeats the heading row but paints no buttons in it).
+fleet = os.path.join(work, "fleet.ndjson")
+with open(fleet, "wb") as f:
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
+                                                 "mirelprobe", "make-fleet"), "45", "--names"], stdout=f, check=True)
+long_page = os.path.join(work, "long.html")
+run_probe(["--replay", fleet, "--html", long_page])
+pdf = os.path.join(work, "long.pdf")
+print_args = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--user-data-dir=" +
+              os.path.join(work, "profile-print"), "--print-to-pdf=" + pdf, "--no-pdf-header-footer"]
+if os.geteuid() == 0:
+    print_args.append("--no-sandbox")
+subprocess.run(print_args + ["file://" + os.path.abspath(long_page)], capture_output=True, timeout=120)
+pages = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout.split("\f")
+continued = [p for p in pages if re.search(r"^\s*pc-", p, re.M) and "Machines" not in p]
+check(len(continued) >= 1 and all("Snapshot" in p and "First adapter" in p for p in continued),
+      "printed pages that continue the machine table: %d, headed %s" %
+      (len(continued), ["First adapter" in p for p in continued]))
 
 if failures:
     print("%d check(s) failed" % len(failures))

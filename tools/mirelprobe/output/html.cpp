@@ -40,7 +40,8 @@ const char kStyle[] =
     "max-width:11em}"
     "table.sortable th:first-child{background:#eee}"
     "table.sortable td.bad:first-child,table.sortable tr.bad td:first-child{background:#f8d0d0}\n"
-    "@media print{body{max-width:none;margin:0;font-size:10pt}.scroll{overflow:visible}th button{cursor:auto}"
+    "@media print{body{max-width:none;margin:0;font-size:10pt}.scroll{overflow:visible}"
+    "th button{display:none}th[data-label]::before{content:attr(data-label);font-weight:bold}"
     "thead{display:table-header-group}table.sortable td:first-child,table.sortable th:first-child{position:static}"
     "tr{break-inside:avoid}h2{break-after:avoid}.disagree,.bad,th{-webkit-print-color-adjust:exact;print-color-adjust:exact}}\n"
     "</style>\n";
@@ -53,6 +54,8 @@ const char kSortScript[] =
     "  var heads = t.tHead.rows[0].cells;\n"
     "  Array.prototype.forEach.call(heads, function (th, col) {\n"
     "    var b = document.createElement('button');\n"
+    // Chromium leaves buttons out of the heading it repeats on each printed page.
+    "    th.setAttribute('data-label', th.textContent);\n"
     "    b.type = 'button'; b.textContent = th.textContent; th.textContent = ''; th.appendChild(b);\n"
     "    b.addEventListener('click', function () {\n"
     "      var dir = th.getAttribute('aria-sort') === 'ascending' ? -1 : 1;\n"
