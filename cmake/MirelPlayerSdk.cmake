@@ -7,17 +7,7 @@
 #   ${MIREL_SDK_GENERATED_DIR}/mirel_sdk_operations.h  MIREL_SDK_OPERATIONS(X) for C++
 # and on Windows the target mirel_sdk_imports: the import library for MirelPlayer.dll
 # made at build time from a .def of those names.
-# Generated files are written as they are (decorated names are full of '@'), and
-# only when their text changes.
-function(mirel_write_if_changed file text)
-  if(EXISTS ${file})
-    file(READ ${file} _old)
-    if(_old STREQUAL text)
-      return()
-    endif()
-  endif()
-  file(WRITE ${file} "${text}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/MirelWriteIfChanged.cmake)
 
 set(MIREL_SDK_ENTRIES_FILE ${PROJECT_SOURCE_DIR}/src/player/sdk_entries.txt)
 set(MIREL_SDK_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated/sdk)

@@ -12,6 +12,9 @@ import re
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from include_circles import include_circles  # noqa: E402
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 PLATFORM_SUFFIXES = ("_win", "_native")
 
@@ -63,24 +66,7 @@ def check(root, layers):
             if module(target) != module(name):
                 edges.setdefault(module(name), set()).add(module(target))
 
-    # Depth-first search; a grey module met again closes a circle.
-    state, path = {}, []
-
-    def visit(node):
-        state[node] = "grey"
-        path.append(node)
-        for nxt in sorted(edges.get(node, ())):
-            if state.get(nxt) == "grey":
-                circle = path[path.index(nxt):] + [nxt]
-                faults.append("include circle: " + " -> ".join(circle))
-            elif nxt not in state:
-                visit(nxt)
-        path.pop()
-        state[node] = "black"
-
-    for node in sorted(edges):
-        if node not in state:
-            visit(node)
+    faults += include_circles(edges)
     return faults
 
 

@@ -13,6 +13,9 @@ import re
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from include_circles import include_circles  # noqa: E402
+
 QUOTED = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 ANGLED = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
 PLATFORM_FOLDERS = ("win", "native")
@@ -82,22 +85,7 @@ def check(root):
             if unit(target) != unit(rel):
                 edges.setdefault(unit(rel), set()).add(unit(target))
 
-    state, path = {}, []
-
-    def visit(node):
-        state[node] = "grey"
-        path.append(node)
-        for nxt in sorted(edges.get(node, ())):
-            if state.get(nxt) == "grey":
-                faults.append("include circle: " + " -> ".join(path[path.index(nxt):] + [nxt]))
-            elif nxt not in state:
-                visit(nxt)
-        path.pop()
-        state[node] = "black"
-
-    for node in sorted(edges):
-        if node not in state:
-            visit(node)
+    faults += include_circles(edges)
 
     for pure in PURE:
         if pure not in present:
