@@ -104,6 +104,12 @@ bool RoundTripsAsUtf8(std::u16string_view text) {
 }
 
 std::string CleanUtf8(const std::string& bytes) {
+  // Plain ASCII comes back as it is; only other bytes need the round trip.
+  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u != 0 && u < 0x80;
+  });
+  if (ascii) return bytes;
   return mirel::ConvertWideToUtf8(mirel::ConvertUtf8ToWide(bytes.data(), bytes.size()));
 }
 

@@ -363,7 +363,9 @@ bool ExpectWriter::Open(const std::string& path, bool replace, const std::vector
 }
 
 void ExpectWriter::Add(const std::string& name, const Verdict& v, const Why& why) {
-  rapidjson::StringBuffer b;
+  // One buffer for every line: a fleet's file has a million of them.
+  rapidjson::StringBuffer& b = buffer_;
+  b.Clear();
   rapidjson::Writer<rapidjson::StringBuffer> w(b);
   w.StartObject();
   w.Key("snapshot");
@@ -372,9 +374,9 @@ void ExpectWriter::Add(const std::string& name, const Verdict& v, const Why& why
   WriteVerdictMembers(w, v);
   WriteWhy(w, why);
   w.EndObject();
-  std::string line(b.GetString(), b.GetSize());
-  line += '\n';
-  file_.Write(line);
+  line_.assign(b.GetString(), b.GetSize());
+  line_ += '\n';
+  file_.Write(line_);
   ++count_;
 }
 

@@ -3,6 +3,8 @@
 // machine name, with the reason of each and (since version 3) the list that gave
 // them. Version 3 is written and read as a stream of lines, so it is readable at
 // any size the tool can write; versions 1 and 2 (one JSON document) still load.
+#include <rapidjson/stringbuffer.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -153,6 +155,8 @@ class ExpectWriter {
  private:
   StagedFile file_;
   std::uint64_t count_ = 0;
+  rapidjson::StringBuffer buffer_;
+  std::string line_;
 };
 
 }  // namespace mirelprobe

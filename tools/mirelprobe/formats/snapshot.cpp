@@ -18,6 +18,22 @@ namespace {
 
 using Value = JsonValue;
 
+// "31.0.101.4502" read without sscanf, which a fleet's replay calls a million
+// times: four runs of one to five digits between dots and nothing else. Any other
+// text goes to sscanf, which then decides as it always did.
+bool PlainVersion(const char* s, std::size_t n, unsigned parts[4]) {
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && (at == n || s[at++] != '.')) return false;
+    const std::size_t start = at;
+    unsigned value = 0;
+    while (at < n && at - start < 5 && s[at] >= '0' && s[at] <= '9') value = value * 10 + static_cast<unsigned>(s[at++] - '0');
+    if (at == start || (at < n && s[at] >= '0' && s[at] <= '9')) return false;
+    parts[i] = value;
+  }
+  return at == n;
+}
+
 // By hand rather than through the schema's validator: the schema states what the
 // tool writes, while this reads older versions and hand-made snapshots too (ids
 // as numbers, null for "none", members it does not know), and says what is wrong
@@ -36,15 +52,16 @@ struct Reader {
     return it == object.MemberEnd() ? nullptr : &it->value;
   }
 
-  bool Index(const Value& v, const std::string& where, std::uint32_t& out) {
-    if (!v.IsUint()) return Fail(where, "expected a whole number from 0 to 4294967295");
+  // where + member names the field; built only when it is wrong, as most fields are right.
+  bool Index(const Value& v, const std::string& where, const char* member, std::uint32_t& out) {
+    if (!v.IsUint()) return Fail(where + member, "expected a whole number from 0 to 4294967295");
     out = v.GetUint();
     return true;
   }
 
-  bool Id(const Value* v, const std::string& where, std::uint32_t& out) {
-    if (!v) return Fail(where, "missing");
-    if (!ReadUint32(*v, out)) return Fail(where, "expected a number or a hex text such as \"0x10DE\"");
+  bool Id(const Value* v, const std::string& where, const char* member, std::uint32_t& out) {
+    if (!v) return Fail(where + member, "missing");
+    if (!ReadUint32(*v, out)) return Fail(where + member, "expected a number or a hex text such as \"0x10DE\"");
     return true;
   }
 
@@ -85,10 +102,10 @@ struct Reader {
     const Value* index = Member(v, "index");
     if (!index) return Fail(where + ".index", "missing");
     std::u16string description;
-    if (!Index(*index, where + ".index", a.index) || !Description(v, where, description)) return false;
+    if (!Index(*index, where, ".index", a.index) || !Description(v, where, description)) return false;
     a.description = description;  // fits: Description checked its length
-    return Id(Member(v, "vendorId"), where + ".vendorId", a.vendorId) &&
-           Id(Member(v, "deviceId"), where + ".deviceId", a.deviceId);
+    return Id(Member(v, "vendorId"), where, ".vendorId", a.vendorId) &&
+           Id(Member(v, "deviceId"), where, ".deviceId", a.deviceId);
   }
 
   // A member that is there and not null (a --json report writes null for "none").
@@ -157,7 +174,8 @@ struct Reader {
       unsigned parts[4];
       char tail;
       if (!version->IsString() ||
-          std::sscanf(version->GetString(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4 ||
+          (!PlainVersion(version->GetString(), version->GetStringLength(), parts) &&
+           std::sscanf(version->GetString(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) ||
           parts[0] > 0xFFFF || parts[1] > 0xFFFF || parts[2] > 0xFFFF || parts[3] > 0xFFFF) {
         return Fail(where + ".driverVersion", "expected four numbers up to 65535, such as \"31.0.101.4502\"");
       }
@@ -301,7 +319,7 @@ struct Reader {
       DescFailure d;
       const Value* index = Member(f, "index");
       if (!index) return Fail(where + ".index", "missing");
-      if (!Index(*index, where + ".index", d.index) || !FailureCode(Member(f, "hr"), where + ".hr", d.result)) {
+      if (!Index(*index, where, ".index", d.index) || !FailureCode(Member(f, "hr"), where + ".hr", d.result)) {
         return false;
       }
       for (const auto& a : m.enumeration.records) {
