@@ -298,6 +298,9 @@ struct Reader {
   }
 
   bool Adapters(const Value& adapters, Machine& m) {
+    // Read already against the most adapters the DLL asks for.
+    m.enumeration.records.reserve(adapters.Size());
+    m.context.reserve(adapters.Size());
     for (rapidjson::SizeType i = 0; i < adapters.Size(); ++i) {
       const std::string where = "adapters[" + std::to_string(i) + "]";
       AdapterRecord a;
