@@ -244,6 +244,9 @@ bool Batch::Start() {
     if (!expectWriter_->Open(o_.writeExpectFile, o_.force, keep_, list_.source, list_.file, *list_.keywords, why)) {
       expectWriter_.reset();
       expectRefusal_ = o_.writeExpectFile + ": " + why;
+    } else {
+      // The corpus checked against an expect file is mostly its machines again.
+      written_.reserve(expected_.size());
     }
   }
   if (!o_.tallyFile.empty()) {
