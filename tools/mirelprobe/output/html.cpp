@@ -341,19 +341,17 @@ std::string IgnoredCell(std::size_t agree, std::size_t ignored) {
               "n disagree");
 }
 
-}  // namespace
-
-std::string HtmlBatchPage(const HtmlBatch& batch) {
-  const std::size_t read = batch.machines - batch.unreadable;
+std::string BatchHeading(const HtmlBatch& batch) {
   const bool expect = !batch.expectFile.empty();
-  const Groups* groups = expect ? batch.groups : nullptr;
+  return "<h1>mirelprobe: " + std::to_string(batch.machines) + " snapshots</h1>\n" + "<p>Keyword list: " +
+         E(batch.keywordSource) + ", " + std::to_string(batch.keywordCount) +
+         (batch.keywordCount == 1 ? " entry" : " entries") +
+         (expect ? "; expected verdicts from " + E(batch.expectFile) : "") + ".</p>\n";
+}
 
-  std::string b = "<h1>mirelprobe: " + std::to_string(batch.machines) + " snapshots</h1>\n";
-  b += "<p>Keyword list: " + E(batch.keywordSource) + ", " + std::to_string(batch.keywordCount) +
-       (batch.keywordCount == 1 ? " entry" : " entries") + (expect ? "; expected verdicts from " + E(batch.expectFile) : "") +
-       ".</p>\n";
-
-  b += "<h2>Summary</h2>\n<div class=\"scroll\"><table id=\"summary\">\n<tbody>\n";
+std::string SummaryTable(const HtmlBatch& batch, const Groups* groups) {
+  const std::size_t read = batch.machines - batch.unreadable;
+  std::string b = "<h2>Summary</h2>\n<div class=\"scroll\"><table id=\"summary\">\n<tbody>\n";
   auto row = [&](const std::string& label, std::size_t n) {
     b += "<tr><th>" + label + "</th>" + Cell(std::to_string(n), "n") + "</tr>\n";
   };
@@ -369,109 +367,132 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
     row("snapshots the expect file lacks", groups->Machines(GroupKind::kNew));
     row("expected snapshots not replayed", groups->Machines(GroupKind::kRemoved));
   }
-  b += "</tbody>\n</table></div>\n";
+  return b + "</tbody>\n</table></div>\n";
+}
 
-  if (groups) {
-    b += "<h2>Differences from the expect file</h2>\n";
-    const std::pair<GroupKind, const char*> sections[] = {{GroupKind::kFlip, "Flips"},
-                                                          {GroupKind::kReason, "Reasons changed without a flip"},
-                                                          {GroupKind::kNew, "New machines"},
-                                                          {GroupKind::kRemoved, "Removed machines"}};
-    bool any = false;
-    for (const auto& [kind, title] : sections) {
-      const std::vector<const Group*> list = groups->Sorted(kind);
-      if (list.empty()) continue;
-      any = true;
-      b += "<h3>" + std::string(title) + " (" + std::to_string(groups->Machines(kind)) + ")</h3>\n"
-           "<div class=\"scroll\"><table class=\"sortable groups\">\n<thead><tr><th>Machines</th><th>What</th>"
-           "<th>Which</th></tr></thead>\n<tbody>\n";
-      for (const Group* g : list) {
-        std::string names;
-        for (const std::string& m : g->machines) names += (names.empty() ? "" : ", ") + E(m);
-        if (g->count > g->machines.size()) names += ", and " + std::to_string(g->count - g->machines.size()) + " more";
-        b += std::string(kind == GroupKind::kFlip ? "<tr class=\"bad\">" : "<tr>") + Cell(std::to_string(g->count), "n") +
-             Cell(E(GroupText(*g))) + Cell(names) + "</tr>\n";
-      }
-      b += "</tbody>\n</table></div>\n";
-    }
-    if (!any) b += "<p>None: every verdict matches.</p>\n";
-  }
+std::string GroupRow(GroupKind kind, const Group& g) {
+  std::string names;
+  for (const std::string& m : g.machines) names += (names.empty() ? "" : ", ") + E(m);
+  if (g.count > g.machines.size()) names += ", and " + std::to_string(g.count - g.machines.size()) + " more";
+  return std::string(kind == GroupKind::kFlip ? "<tr class=\"bad\">" : "<tr>") + Cell(std::to_string(g.count), "n") +
+         Cell(E(GroupText(g))) + Cell(names) + "</tr>\n";
+}
 
-  if (batch.tally) {
-    const OpinionTally& t = *batch.tally;
-    b += "<h2>Second opinion</h2>\n<p>The keyword verdict (discrete) against the system's own high-performance "
-         "choice (IDXGIFactory6), on machines with two or more adapters.</p>\n"
-         "<div class=\"scroll\"><table id=\"second-opinion\">\n<thead><tr><th>Keyword verdict</th>"
+// Empty when no group of the kind: a section only for what happened.
+std::string GroupSection(const Groups& groups, GroupKind kind, const char* title) {
+  const std::vector<const Group*> list = groups.Sorted(kind);
+  if (list.empty()) return std::string();
+  std::string b = "<h3>" + std::string(title) + " (" + std::to_string(groups.Machines(kind)) + ")</h3>\n"
+                  "<div class=\"scroll\"><table class=\"sortable groups\">\n<thead><tr><th>Machines</th><th>What</th>"
+                  "<th>Which</th></tr></thead>\n<tbody>\n";
+  for (const Group* g : list) b += GroupRow(kind, *g);
+  return b + "</tbody>\n</table></div>\n";
+}
+
+std::string DifferencesSection(const Groups& groups) {
+  const std::pair<GroupKind, const char*> sections[] = {{GroupKind::kFlip, "Flips"},
+                                                        {GroupKind::kReason, "Reasons changed without a flip"},
+                                                        {GroupKind::kNew, "New machines"},
+                                                        {GroupKind::kRemoved, "Removed machines"}};
+  std::string found;
+  for (const auto& [kind, title] : sections) found += GroupSection(groups, kind, title);
+  if (found.empty()) found = "<p>None: every verdict matches.</p>\n";
+  return "<h2>Differences from the expect file</h2>\n" + found;
+}
+
+std::string OpinionTable(const OpinionTally& t) {
+  return "<div class=\"scroll\"><table id=\"second-opinion\">\n<thead><tr><th>Keyword verdict</th>"
          "<th>The system prefers the first adapter</th><th>The system prefers another adapter</th></tr></thead>\n<tbody>\n"
          "<tr><th>discrete</th>" + Cell(std::to_string(t.Count(Opinion::AgreeDiscrete)) + " agree", "n") +
          Cell(std::to_string(t.Count(Opinion::DiscreteNotPreferred)) + " disagree", "n disagree") + "</tr>\n"
          "<tr><th>not discrete</th>" + Cell(std::to_string(t.Count(Opinion::PreferredNotDiscrete)) + " disagree", "n disagree") +
          IgnoredCell(t.Count(Opinion::AgreeIntegrated), t.Count(Opinion::DiscreteIgnored)) +
          "</tr>\n</tbody>\n</table></div>\n";
-    const std::string none = t.WithoutText();
-    if (!none.empty()) b += "<p>Without a second opinion: " + E(none) + ".</p>\n";
-    const std::pair<Opinion, const std::vector<OpinionTally::Listed>*> lists[] = {
-        {Opinion::DiscreteNotPreferred, &t.discreteNotPreferred},
-        {Opinion::PreferredNotDiscrete, &t.preferredNotDiscrete},
-        {Opinion::DiscreteIgnored, &t.discreteIgnored}};
-    for (const auto& list : lists) {
-      if (list.second->empty()) continue;
-      std::string title = OpinionLabel(list.first);
-      title[0] = static_cast<char>(title[0] - 'a' + 'A');
-      b += "<h3>" + E(title) + " (" + std::to_string(t.Count(list.first)) + ")</h3>\n<ul>\n";
-      for (const OpinionTally::Listed& m : *list.second) b += "<li class=\"disagree\">" + E(m.file) + ": " + E(m.note) + "</li>\n";
-      if (t.Count(list.first) > list.second->size()) {
-        b += "<li>and " + std::to_string(t.Count(list.first) - list.second->size()) + " more</li>\n";
-      }
-      b += "</ul>\n";
-    }
-  }
+}
 
+// The machines of one kind of disagreement, as many as the tally kept.
+std::string DisagreementList(const OpinionTally& t, Opinion kind, const std::vector<OpinionTally::Listed>& listed) {
+  if (listed.empty()) return std::string();
+  std::string title = OpinionLabel(kind);
+  title[0] = static_cast<char>(title[0] - 'a' + 'A');
+  std::string b = "<h3>" + E(title) + " (" + std::to_string(t.Count(kind)) + ")</h3>\n<ul>\n";
+  for (const OpinionTally::Listed& m : listed) b += "<li class=\"disagree\">" + E(m.file) + ": " + E(m.note) + "</li>\n";
+  if (t.Count(kind) > listed.size()) b += "<li>and " + std::to_string(t.Count(kind) - listed.size()) + " more</li>\n";
+  return b + "</ul>\n";
+}
+
+std::string SecondOpinionSection(const OpinionTally& t) {
+  std::string b = "<h2>Second opinion</h2>\n<p>The keyword verdict (discrete) against the system's own high-performance "
+                  "choice (IDXGIFactory6), on machines with two or more adapters.</p>\n" +
+                  OpinionTable(t);
+  const std::string none = t.WithoutText();
+  if (!none.empty()) b += "<p>Without a second opinion: " + E(none) + ".</p>\n";
+  b += DisagreementList(t, Opinion::DiscreteNotPreferred, t.discreteNotPreferred);
+  b += DisagreementList(t, Opinion::PreferredNotDiscrete, t.preferredNotDiscrete);
+  b += DisagreementList(t, Opinion::DiscreteIgnored, t.discreteIgnored);
+  return b;
+}
+
+std::string WarningsSection(const std::vector<Note>& warnings) {
+  if (warnings.empty()) return std::string();
+  std::string b = "<h2>Warnings about the list</h2>\n<ul>\n";
+  for (const Note& n : warnings) b += "<li>" + E(n.text) + "</li>\n";
+  return b + "</ul>\n";
+}
+
+std::string ExpectedCell(const HtmlBatchRow& r) {
+  if (!r.expected) return Cell("new");
+  if (r.differences.empty()) return Cell("as expected");
+  std::string d;
+  for (const std::string& x : r.differences) d += (d.empty() ? "" : "; ") + E(x);
+  return Cell(d, "bad");
+}
+
+std::string MachineRow(const HtmlBatchRow& r, bool expect) {
+  if (!r.ok) {
+    return "<tr class=\"bad\">" + std::string(expect ? Cell("could not be read", "bad") : "") + Cell(E(r.file)) +
+           "<td colspan=\"6\">could not be read: " + E(r.error) + "</td></tr>\n";
+  }
+  return "<tr>" + (expect ? ExpectedCell(r) : std::string()) + Cell(E(r.file)) + Cell(E(r.firstName)) +
+         YesNoCell(r.verdict.discrete) + YesNoCell(r.verdict.unsupported) + Cell(NameText(r.verdict)) +
+         Cell(E(r.rule) + (r.deciding.empty() ? "" : ": " + E(r.deciding)) +
+              (r.adapterName.empty() ? "" : " <q>" + E(r.adapterName) + "</q>")) +
+         Cell(E(OpinionLabel(r.opinion)), Disagrees(r.opinion) ? "disagree" : nullptr) + "</tr>\n";
+}
+
+std::string MachinesSection(const HtmlBatch& batch) {
+  if (batch.tableOmitted) {
+    return "<h2>Machines</h2>\n<p>A row per machine is left out of a batch this size; the groups above count them, "
+           "and --json lists every machine's verdict.</p>\n";
+  }
+  const bool expect = !batch.expectFile.empty();
+  // With an expect file the column that marks flips comes first, where it stays
+  // in view (sticky) however far a narrow screen scrolls the table.
+  std::string b = "<h2>Machines</h2>\n<div class=\"scroll\"><table id=\"machines\" class=\"sortable\">\n<thead><tr>" +
+                  std::string(expect ? "<th>Expected</th>" : "") +
+                  "<th>Snapshot</th><th>First adapter</th><th>Discrete</th><th>Unsupported</th><th>Name</th>"
+                  "<th>Unsupported by</th><th>Second opinion</th></tr></thead>\n<tbody>\n";
+  for (const HtmlBatchRow& r : batch.rows) b += MachineRow(r, expect);
+  return b + "</tbody>\n</table></div>\n";
+}
+
+}  // namespace
+
+std::string HtmlBatchPage(const HtmlBatch& batch) {
+  const Groups* groups = batch.expectFile.empty() ? nullptr : batch.groups;
+  std::string b = BatchHeading(batch) + SummaryTable(batch, groups);
+  if (groups) b += DifferencesSection(*groups);
+  if (batch.tally) b += SecondOpinionSection(*batch.tally);
   if (batch.keywords && batch.uses && batch.uses->size() == batch.keywords->size()) {
     b += KeywordTable(*batch.keywords, *batch.uses, batch.rows);
   }
-  if (!batch.warnings.empty()) {
-    b += "<h2>Warnings about the list</h2>\n<ul>\n";
-    for (const Note& n : batch.warnings) b += "<li>" + E(n.text) + "</li>\n";
-    b += "</ul>\n";
-  }
-
-  if (batch.tableOmitted) {
-    b += "<h2>Machines</h2>\n<p>A row per machine is left out of a batch this size; the groups above count them, "
-         "and --json lists every machine's verdict.</p>\n";
-    return Page("mirelprobe: " + std::to_string(batch.machines) + " snapshots", b, true);
-  }
-  // With an expect file the column that marks flips comes first, where it stays
-  // in view (sticky) however far a narrow screen scrolls the table.
-  b += "<h2>Machines</h2>\n<div class=\"scroll\"><table id=\"machines\" class=\"sortable\">\n<thead><tr>" +
-       std::string(expect ? "<th>Expected</th>" : "") +
-       "<th>Snapshot</th><th>First adapter</th><th>Discrete</th><th>Unsupported</th><th>Name</th>"
-       "<th>Unsupported by</th><th>Second opinion</th></tr></thead>\n<tbody>\n";
-  for (const HtmlBatchRow& r : batch.rows) {
-    if (!r.ok) {
-      b += "<tr class=\"bad\">" + std::string(expect ? Cell("could not be read", "bad") : "") + Cell(E(r.file)) +
-           "<td colspan=\"6\">could not be read: " + E(r.error) + "</td></tr>\n";
-      continue;
-    }
-    const bool differs = Disagrees(r.opinion);
-    b += "<tr>";
-    if (expect) {
-      std::string d;
-      for (const std::string& x : r.differences) d += (d.empty() ? "" : "; ") + E(x);
-      b += !r.expected ? Cell("new") : r.differences.empty() ? Cell("as expected") : Cell(d, "bad");
-    }
-    b += Cell(E(r.file)) + Cell(E(r.firstName)) + YesNoCell(r.verdict.discrete) + YesNoCell(r.verdict.unsupported) +
-         Cell(NameText(r.verdict)) +
-         Cell(E(r.rule) + (r.deciding.empty() ? "" : ": " + E(r.deciding)) +
-              (r.adapterName.empty() ? "" : " <q>" + E(r.adapterName) + "</q>")) +
-         Cell(E(OpinionLabel(r.opinion)), differs ? "disagree" : nullptr);
-    b += "</tr>\n";
-  }
-  b += "</tbody>\n</table></div>\n";
+  b += WarningsSection(batch.warnings) + MachinesSection(batch);
   return Page("mirelprobe: " + std::to_string(batch.machines) + " snapshots", b, true);
 }
 
-std::string LogHtmlPage(const LogReplayInput& in, const std::vector<Explanation>& calls) {
+namespace {
+
+std::string LogHeading(const LogReplayInput& in) {
   const DebugLogRead& log = *in.log;
   std::string b = "<h1>Replay of a debug.log</h1>\n<p>Log " + E(in.source) + " (no DLL involved): " +
                   std::to_string(log.calls.size()) + (log.calls.size() == 1 ? " call" : " calls") +
@@ -479,48 +500,67 @@ std::string LogHtmlPage(const LogReplayInput& in, const std::vector<Explanation>
   if (log.otherLines) b += ", " + std::to_string(log.otherLines) + " lines of other writers skipped";
   b += ".</p>\n<p>What a debug.log does not tell:</p>\n<ul>\n";
   for (const std::string& s : NotInLog(in)) b += "<li>" + E(s) + "</li>\n";
-  b += "</ul>\n";
+  return b + "</ul>\n";
+}
 
-  b += "<h2>Calls</h2>\n<div class=\"scroll\"><table id=\"calls\" class=\"sortable\">\n<thead><tr><th>Call</th>"
-       "<th>Line</th><th>Logged at</th><th>discrete</th><th>unsupported</th><th>name</th><th>Adapters, as logged</th>"
-       "<th>Why unsupported</th></tr></thead>\n<tbody>\n";
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const LoggedCall& c = log.calls[i];
-    const Machine& m = c.machine;
-    const Explanation& e = calls[i];
-    std::string adapters;
-    for (const AdapterRecord& r : m.enumeration.records) {
-      adapters += (adapters.empty() ? "" : "<br>") + ("#" + std::to_string(r.index) + " " + E(r.description.view()));
-    }
-    for (const DescFailure& d : m.enumeration.descFailures) {
-      adapters += (adapters.empty() ? "" : "<br>") +
-                  ("#" + std::to_string(d.index) + " GetDesc failed: hr " + E(HresultText(d.result)));
-    }
-    if (m.FactoryFailed()) adapters = "CreateDXGIFactory1 failed: hr " + E(HresultText(m.enumeration.factoryResult));
-    if (m.Interrupted()) adapters += (adapters.empty() ? "" : "<br>") + std::string("ended with an exception");
-    std::string state;
-    if (c.startMissing) state += "<br><em>its start is not in the log</em>";
-    if (c.cutAtEnd) state += "<br><em>cut: the log stops inside it</em>";
-    b += std::string(c.startMissing || c.cutAtEnd ? "<tr class=\"disagree\">" : "<tr>") +
+std::string LoggedAdapters(const Machine& m) {
+  if (m.FactoryFailed()) {
+    std::string a = "CreateDXGIFactory1 failed: hr " + E(HresultText(m.enumeration.factoryResult));
+    return m.Interrupted() ? a + "<br>ended with an exception" : a;
+  }
+  std::string adapters;
+  for (const AdapterRecord& r : m.enumeration.records) {
+    adapters += (adapters.empty() ? "" : "<br>") + ("#" + std::to_string(r.index) + " " + E(r.description.view()));
+  }
+  for (const DescFailure& d : m.enumeration.descFailures) {
+    adapters += (adapters.empty() ? "" : "<br>") +
+                ("#" + std::to_string(d.index) + " GetDesc failed: hr " + E(HresultText(d.result)));
+  }
+  if (m.Interrupted()) adapters += (adapters.empty() ? "" : "<br>") + std::string("ended with an exception");
+  return adapters;
+}
+
+std::string CallRow(std::size_t i, const LoggedCall& c, const Explanation& e) {
+  std::string state;
+  if (c.startMissing) state += "<br><em>its start is not in the log</em>";
+  if (c.cutAtEnd) state += "<br><em>cut: the log stops inside it</em>";
+  return std::string(c.startMissing || c.cutAtEnd ? "<tr class=\"disagree\">" : "<tr>") +
          Cell(std::to_string(i + 1), "n") + Cell(std::to_string(c.line), "n") + Cell(E(c.loggedAt) + state) +
          YesNoCell(e.verdict.discrete) + YesNoCell(e.verdict.unsupported) + Cell(NameText(e.verdict)) +
-         Cell(adapters) + Cell(E(e.unsupported.front().text)) + "</tr>\n";
-  }
-  b += "</tbody>\n</table></div>\n";
+         Cell(LoggedAdapters(c.machine)) + Cell(E(e.unsupported.front().text)) + "</tr>\n";
+}
 
+std::string CallsTable(const DebugLogRead& log, const std::vector<Explanation>& calls) {
+  std::string b = "<h2>Calls</h2>\n<div class=\"scroll\"><table id=\"calls\" class=\"sortable\">\n<thead><tr><th>Call</th>"
+                  "<th>Line</th><th>Logged at</th><th>discrete</th><th>unsupported</th><th>name</th>"
+                  "<th>Adapters, as logged</th><th>Why unsupported</th></tr></thead>\n<tbody>\n";
+  for (std::size_t i = 0; i < calls.size(); ++i) b += CallRow(i, log.calls[i], calls[i]);
+  return b + "</tbody>\n</table></div>\n";
+}
+
+std::string LogNotes(const LogReplayInput& in, const std::vector<Explanation>& calls) {
   std::vector<const Note*> notes;
   for (const Explanation& e : calls) {
     for (const Note& n : e.notes) notes.push_back(&n);
   }
   for (const Note& n : in.keywordNotes) notes.push_back(&n);
-  b += NotesList(notes);
+  return NotesList(notes);
+}
 
+std::string LogKeywordSection(const LogReplayInput& in) {
   const mirel::KeywordList& k = *in.keywords;
-  b += "<h2>Keyword list</h2>\n<p>" + (in.keywordSource == "file" ? "From " + E(in.keywordFile) : std::string("Built-in")) +
-       ", " + std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + ":";
+  std::string b = "<h2>Keyword list</h2>\n<p>" +
+                  (in.keywordSource == "file" ? "From " + E(in.keywordFile) : std::string("Built-in")) + ", " +
+                  std::to_string(k.size()) + (k.size() == 1 ? " entry" : " entries") + ":";
   for (std::size_t i = 0; i < k.size(); ++i) b += std::string(i ? ", " : " ") + "<code>" + E(k[i]) + "</code>";
-  b += "</p>\n";
-  return Page("mirelprobe: replay of " + in.source, b, true);
+  return b + "</p>\n";
+}
+
+}  // namespace
+
+std::string LogHtmlPage(const LogReplayInput& in, const std::vector<Explanation>& calls) {
+  const std::string body = LogHeading(in) + CallsTable(*in.log, calls) + LogNotes(in, calls) + LogKeywordSection(in);
+  return Page("mirelprobe: replay of " + in.source, body, true);
 }
 
 }  // namespace mirelprobe
