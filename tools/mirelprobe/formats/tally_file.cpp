@@ -137,64 +137,95 @@ bool TallyWriter::Commit(const std::vector<Note>& notes, std::string& error) {
   return file_.Commit(error);
 }
 
+namespace {
+
+bool Fail(std::string& why, const std::string& what) {
+  why = what;
+  return false;
+}
+
+// What a tally's first line says about the list it was made with.
+struct TallyHeader {
+  mirel::KeywordList keywords;
+  std::string hash, source, file;
+  std::vector<Note> warnings;
+};
+
+// The first line, parsed, when it names a tally of the version this tool reads.
+bool ReadHeaderLine(const std::string& path, JsonDocument& header, std::string& why) {
+  errno = 0;
+  std::FILE* file = OpenFile(path, false);
+  if (!file) return Fail(why, "cannot open: " + std::string(errno ? std::strerror(errno) : "unknown error"));
+  LineReader lines(file, kMaxTallyLineBytes);
+  std::string line;
+  bool tooLong = false;
+  const bool any = lines.Next(line, tooLong);
+  std::fclose(file);
+  if (!any || tooLong || !ParseDocument(header, line, "line 1: ", why) || !header.IsObject()) {
+    if (why.empty()) why = "line 1: not a mirelprobe tally";
+    return false;
+  }
+  const JsonValue* format = Member(header, "format");
+  if (!format || !format->IsString() || StringOf(*format) != kTallyFormat) {
+    return Fail(why, std::string("line 1: format: not \"") + kTallyFormat + "\": this is not a mirelprobe tally");
+  }
+  const JsonValue* version = Member(header, "version");
+  if (!version || !version->IsInt() || version->GetInt() != kTallyVersion) {
+    return Fail(why, "line 1: version: not a version this tool reads (" + std::to_string(kTallyVersion) + ")");
+  }
+  return true;
+}
+
+bool ReadHeaderList(const JsonValue& header, TallyHeader& h, std::string& why) {
+  const JsonValue* keywords = Member(header, "keywords");
+  const JsonValue* entries = keywords && keywords->IsObject() ? Member(*keywords, "entries") : nullptr;
+  const JsonValue* source = keywords && keywords->IsObject() ? Member(*keywords, "source") : nullptr;
+  const JsonValue* hash = Member(header, "keywordsHash");
+  const JsonValue* warnings = Member(header, "warnings");
+  if (!entries || !entries->IsArray() || !source || !source->IsString() || !hash || !hash->IsString()) {
+    return Fail(why, "line 1: keywords: expected the list the tally was made with, and its hash");
+  }
+  for (const JsonValue& e : entries->GetArray()) {
+    if (!e.IsString()) return Fail(why, "line 1: keywords.entries: expected strings");
+    h.keywords.push_back(mirel::ConvertUtf8ToWide(e.GetString(), e.GetStringLength()));
+  }
+  if (!warnings || !ReadNotes(*warnings, h.warnings)) return Fail(why, "line 1: warnings: expected the list's warnings");
+  const JsonValue* shown = Member(*keywords, "file");
+  h.file = shown && shown->IsString() ? StringOf(*shown) : std::string();
+  h.hash = StringOf(*hash);
+  h.source = StringOf(*source);
+  return true;
+}
+
+bool ReadHeader(const std::string& path, TallyHeader& h, std::string& why) {
+  if (KindOfPath(path) == PathKind::Folder) return Fail(why, "is a folder, not a tally");
+  JsonDocument header;
+  return ReadHeaderLine(path, header, why) && ReadHeaderList(header, h, why);
+}
+
+}  // namespace
+
 bool TallyReader::Open(const std::vector<std::string>& paths, std::string& error) {
   paths_ = paths;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    auto fail = [&](const std::string& what) {
-      error = path + ": " + what;
-      return false;
-    };
-    if (KindOfPath(path) == PathKind::Folder) return fail("is a folder, not a tally");
-    errno = 0;
-    std::FILE* file = OpenFile(path, false);
-    if (!file) return fail("cannot open: " + std::string(errno ? std::strerror(errno) : "unknown error"));
-    LineReader lines(file, kMaxTallyLineBytes);
-    std::string line;
-    bool tooLong = false;
-    const bool any = lines.Next(line, tooLong);
-    std::fclose(file);
-    JsonDocument header;
+    TallyHeader h;
     std::string why;
-    if (!any || tooLong || !ParseDocument(header, line, "line 1: ", why) || !header.IsObject()) {
-      return fail(why.empty() ? "line 1: not a mirelprobe tally" : why);
+    if (!ReadHeader(paths[i], h, why)) {
+      error = paths[i] + ": " + why;
+      return false;
     }
-    const JsonValue* format = Member(header, "format");
-    if (!format || !format->IsString() || StringOf(*format) != kTallyFormat) {
-      return fail(std::string("line 1: format: not \"") + kTallyFormat + "\": this is not a mirelprobe tally");
-    }
-    const JsonValue* version = Member(header, "version");
-    if (!version || !version->IsInt() || version->GetInt() != kTallyVersion) {
-      return fail("line 1: version: not a version this tool reads (" + std::to_string(kTallyVersion) + ")");
-    }
-    const JsonValue* keywords = Member(header, "keywords");
-    const JsonValue* entries = keywords && keywords->IsObject() ? Member(*keywords, "entries") : nullptr;
-    const JsonValue* source = keywords && keywords->IsObject() ? Member(*keywords, "source") : nullptr;
-    const JsonValue* hash = Member(header, "keywordsHash");
-    const JsonValue* warnings = Member(header, "warnings");
-    if (!entries || !entries->IsArray() || !source || !source->IsString() || !hash || !hash->IsString()) {
-      return fail("line 1: keywords: expected the list the tally was made with, and its hash");
-    }
-    mirel::KeywordList list;
-    for (const JsonValue& e : entries->GetArray()) {
-      if (!e.IsString()) return fail("line 1: keywords.entries: expected strings");
-      list.push_back(mirel::ConvertUtf8ToWide(e.GetString(), e.GetStringLength()));
-    }
-    std::vector<Note> notes;
-    if (!warnings || !ReadNotes(*warnings, notes)) return fail("line 1: warnings: expected the list's warnings");
-    const JsonValue* shown = Member(*keywords, "file");
-    const std::string fileShown = shown && shown->IsString() ? StringOf(*shown) : std::string();
     if (i == 0) {
-      keywords_ = std::move(list);
-      hash_ = StringOf(*hash);
-      source_ = StringOf(*source);
-      file_ = fileShown;
-      warnings_ = std::move(notes);
-    } else if (StringOf(*hash) != hash_ || StringOf(*source) != source_ || KeywordsHash(list) != hash_) {
-      return fail("made with another keyword list than " + paths[0] + "; tallies merge only over one list");
-    } else if (fileShown < file_) {
+      keywords_ = std::move(h.keywords);
+      hash_ = h.hash;
+      source_ = h.source;
+      file_ = h.file;
+      warnings_ = std::move(h.warnings);
+    } else if (h.hash != hash_ || h.source != source_ || KeywordsHash(h.keywords) != hash_) {
+      error = paths[i] + ": made with another keyword list than " + paths[0] + "; tallies merge only over one list";
+      return false;
+    } else if (h.file < file_) {
       // Where each tally found the file may differ; the least name is shown, whatever the order.
-      file_ = fileShown;
+      file_ = h.file;
     }
   }
   return true;
@@ -208,6 +239,125 @@ ListInUse TallyReader::list() const {
   l.warnings = warnings_;
   return l;
 }
+
+namespace {
+
+// After the last line: a read that failed, or a tally cut before its end line.
+bool EndOfFile(const std::string& path, const LineReader& lines, bool ended, std::string& error) {
+  if (lines.failed()) {
+    error = path + ": cannot read: " + std::string(std::strerror(lines.error()));
+    return false;
+  }
+  if (!ended) {
+    error = path + ": line " + std::to_string(lines.number() + 1) + ": the tally ends without its end line (cut off?)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// One tally's lines after the header, read into the reader.
+class TallyReader::FileLoad {
+ public:
+  FileLoad(TallyReader& reader, Configurations& configurations) : reader_(reader), configurations_(configurations) {}
+
+  // false with error naming the line.
+  bool Read(const std::string& line, bool tooLong, const std::string& where, std::string& error) {
+    if (!tooLong && BlankLine(line)) return true;
+    JsonDocument doc;
+    std::string why;
+    if (tooLong) {
+      why = "longer than any line a tally holds";
+    } else if (ended_) {
+      why = "a line after the end line";
+    } else if (!ParseDocument(doc, line, where, error)) {
+      return false;
+    } else if (Document(doc, why)) {
+      return true;
+    }
+    error = where + why;
+    return false;
+  }
+  bool ended() const { return ended_; }
+
+ private:
+  // false with why, without the line's place.
+  bool Document(const JsonDocument& doc, std::string& why) {
+    if (!doc.IsObject()) return Fail(why, "expected an object");
+    if (const JsonValue* id = Member(doc, "configuration"); id && Member(doc, "snapshot")) {
+      return ConfigurationLine(doc, *id, why);
+    }
+    if (const JsonValue* name = Member(doc, "machine")) return MachineLine(doc, *name, why);
+    if (Member(doc, "end")) return EndLine(doc, why);
+    return Fail(why, "neither a configuration, a machine nor the end line");
+  }
+
+  bool ConfigurationLine(const JsonValue& doc, const JsonValue& id, std::string& why) {
+    if (!id.IsUint64()) return Fail(why, "configuration: expected a number");
+    rapidjson::StringBuffer b;
+    rapidjson::Writer<rapidjson::StringBuffer> w(b);
+    doc["snapshot"].Accept(w);
+    const SnapshotRead read = ParseSnapshot(b.GetString(), b.GetSize());
+    if (!read.ok) return Fail(why, "snapshot: " + read.error);
+    mirel::KeywordList own;
+    const JsonValue* ownList = Member(doc, "ownList");
+    if (ownList && !OwnList(*ownList, own, why)) return false;
+    local_[id.GetUint64()] = &configurations_.Assess(read.machine, ownList ? &own : nullptr);
+    return true;
+  }
+
+  static bool OwnList(const JsonValue& v, mirel::KeywordList& own, std::string& why) {
+    if (!v.IsArray()) return Fail(why, "ownList: expected an array of keywords");
+    for (const JsonValue& k : v.GetArray()) {
+      if (!k.IsString()) return Fail(why, "ownList: expected strings");
+      own.push_back(mirel::ConvertUtf8ToWide(k.GetString(), k.GetStringLength()));
+    }
+    return true;
+  }
+
+  bool MachineLine(const JsonValue& doc, const JsonValue& name, std::string& why) {
+    const JsonValue* origin = Member(doc, "origin");
+    if (!name.IsString() || !origin || !origin->IsString()) return Fail(why, "machine: expected its name and origin");
+    Entry e;
+    e.name = StringOf(name);
+    e.origin = StringOf(*origin);
+    const JsonValue* id = Member(doc, "configuration");
+    const JsonValue* error = Member(doc, "error");
+    if (id) {
+      const auto c = id->IsUint64() ? local_.find(id->GetUint64()) : local_.end();
+      if (c == local_.end()) return Fail(why, "configuration: not one given on an earlier line");
+      e.conf = c->second;
+      const JsonValue* differs = Member(doc, "recordedDiffers");
+      e.recordedDiffers = differs && differs->IsBool() && differs->GetBool();
+    } else if (error && error->IsString()) {
+      e.error = StringOf(*error);
+    } else {
+      return Fail(why, "machine: expected a configuration or an error");
+    }
+    reader_.entries_.push_back(std::move(e));
+    ++machines_;
+    return true;
+  }
+
+  bool EndLine(const JsonValue& doc, std::string& why) {
+    const JsonValue* count = Member(doc, "machines");
+    if (!count || !count->IsUint64() || count->GetUint64() != machines_) {
+      return Fail(why, "the end line counts another number of machines than the tally holds (" +
+                           std::to_string(machines_) + ")");
+    }
+    const JsonValue* notes = Member(doc, "notes");
+    if (notes && !ReadNotes(*notes, reader_.notes_)) return Fail(why, "notes: expected notes");
+    ended_ = true;
+    return true;
+  }
+
+  TallyReader& reader_;
+  Configurations& configurations_;
+  std::map<std::uint64_t, Configuration*> local_;  // the tally's configuration ids
+  std::uint64_t machines_ = 0;
+  bool ended_ = false;
+};
 
 bool TallyReader::LoadFile(const std::string& path, Configurations& configurations, std::string& error) {
   errno = 0;
@@ -223,86 +373,12 @@ bool TallyReader::LoadFile(const std::string& path, Configurations& configuratio
   LineReader lines(file, kMaxTallyLineBytes);
   std::string line;
   bool tooLong = false;
-  std::map<std::uint64_t, Configuration*> local;  // the tally's configuration ids
-  std::uint64_t machines = 0;
-  bool ended = false;
+  FileLoad load(*this, configurations);
   lines.Next(line, tooLong);  // the header, read by Open
   while (lines.Next(line, tooLong)) {
-    const std::string where = path + ": line " + std::to_string(lines.number()) + ": ";
-    auto fail = [&](const std::string& what) {
-      error = where + what;
-      return false;
-    };
-    if (tooLong) return fail("longer than any line a tally holds");
-    if (BlankLine(line)) continue;
-    if (ended) return fail("a line after the end line");
-    JsonDocument doc;
-    if (!ParseDocument(doc, line, where, error)) return false;
-    if (!doc.IsObject()) return fail("expected an object");
-    if (const JsonValue* id = Member(doc, "configuration"); id && Member(doc, "snapshot")) {
-      if (!id->IsUint64()) return fail("configuration: expected a number");
-      rapidjson::StringBuffer b;
-      rapidjson::Writer<rapidjson::StringBuffer> w(b);
-      doc["snapshot"].Accept(w);
-      const SnapshotRead read = ParseSnapshot(b.GetString(), b.GetSize());
-      if (!read.ok) return fail("snapshot: " + read.error);
-      mirel::KeywordList own;
-      const JsonValue* ownList = Member(doc, "ownList");
-      if (ownList) {
-        if (!ownList->IsArray()) return fail("ownList: expected an array of keywords");
-        for (const JsonValue& k : ownList->GetArray()) {
-          if (!k.IsString()) return fail("ownList: expected strings");
-          own.push_back(mirel::ConvertUtf8ToWide(k.GetString(), k.GetStringLength()));
-        }
-      }
-      local[id->GetUint64()] = &configurations.Assess(read.machine, ownList ? &own : nullptr);
-      continue;
-    }
-    if (const JsonValue* name = Member(doc, "machine")) {
-      const JsonValue* origin = Member(doc, "origin");
-      if (!name->IsString() || !origin || !origin->IsString()) return fail("machine: expected its name and origin");
-      Entry e;
-      e.name = StringOf(*name);
-      e.origin = StringOf(*origin);
-      const JsonValue* id = Member(doc, "configuration");
-      const JsonValue* why = Member(doc, "error");
-      if (id) {
-        const auto c = id->IsUint64() ? local.find(id->GetUint64()) : local.end();
-        if (c == local.end()) return fail("configuration: not one given on an earlier line");
-        e.conf = c->second;
-        const JsonValue* differs = Member(doc, "recordedDiffers");
-        e.recordedDiffers = differs && differs->IsBool() && differs->GetBool();
-      } else if (why && why->IsString()) {
-        e.error = StringOf(*why);
-      } else {
-        return fail("machine: expected a configuration or an error");
-      }
-      entries_.push_back(std::move(e));
-      ++machines;
-      continue;
-    }
-    if (Member(doc, "end")) {
-      const JsonValue* count = Member(doc, "machines");
-      if (!count || !count->IsUint64() || count->GetUint64() != machines) {
-        return fail("the end line counts another number of machines than the tally holds (" +
-                    std::to_string(machines) + ")");
-      }
-      const JsonValue* notes = Member(doc, "notes");
-      if (notes && !ReadNotes(*notes, notes_)) return fail("notes: expected notes");
-      ended = true;
-      continue;
-    }
-    return fail("neither a configuration, a machine nor the end line");
+    if (!load.Read(line, tooLong, path + ": line " + std::to_string(lines.number()) + ": ", error)) return false;
   }
-  if (lines.failed()) {
-    error = path + ": cannot read: " + std::string(std::strerror(lines.error()));
-    return false;
-  }
-  if (!ended) {
-    error = path + ": line " + std::to_string(lines.number() + 1) + ": the tally ends without its end line (cut off?)";
-    return false;
-  }
-  return true;
+  return EndOfFile(path, lines, load.ended(), error);
 }
 
 bool TallyReader::Load(Configurations& configurations, std::string& error) {

@@ -60,6 +60,7 @@ class TallyReader : public AssessedSource {
     Configuration* conf = nullptr;
     bool recordedDiffers = false;
   };
+  class FileLoad;  // one file's lines after the header
   bool LoadFile(const std::string& path, Configurations& configurations, std::string& error);
 
   std::vector<std::string> paths_;
