@@ -62,7 +62,9 @@ std::string CallTitle(const LoggedCall& call, std::size_t number) {
   return t;
 }
 
-std::string LogHumanReport(const LogReplayInput& in, const std::vector<Explanation>& calls) {
+namespace {
+
+std::string LogHeading(const LogReplayInput& in) {
   const DebugLogRead& log = *in.log;
   std::string out = "Replay of the debug.log " + Shown(in.source) + " (no DLL involved): " +
                     Count(log.calls.size(), "call", "calls") + " of GetDiscreteGraphicsInfo in " +
@@ -77,44 +79,60 @@ std::string LogHumanReport(const LogReplayInput& in, const std::vector<Explanati
   }
   out += "What a debug.log does not tell:\n";
   for (const std::string& s : NotInLog(in)) out += "  - " + s + "\n";
+  return out;
+}
 
-  for (std::size_t i = 0; i < log.calls.size(); ++i) {
-    const LoggedCall& c = log.calls[i];
-    const Explanation& e = calls[i];
-    const Machine& m = c.machine;
-    std::string title = CallTitle(c, i + 1);
-    title[0] = 'C';
-    out += "\n" + title + ":\n";
-    out += "  discrete      " + YesNo(e.verdict.discrete) + "\n";
-    out += "  unsupported   " + YesNo(e.verdict.unsupported) + "\n";
-    out += "  name          " + NameText(e.verdict) + "\n";
-    out += "  Adapters, as logged:\n";
-    EachInOrder(
-        m, [&](const AdapterRecord& r) { out += "    #" + std::to_string(r.index) + "  " + Quote(r.description.view()) + "\n"; },
-        [&](const DescFailure& d) {
-          out += "    #" + std::to_string(d.index) + "  GetDesc failed: hr " + HresultText(d.result) + "\n";
-        });
-    const std::string ended = EnumerationText(m);
-    if (!ended.empty()) {
-      out += "    " + ended + "\n";
-    } else if (m.enumeration.records.empty() && m.enumeration.descFailures.empty()) {
-      out += "    none\n";
-    }
-    out += "  Why:\n";
-    out += "    discrete: " + e.discrete.text + "\n";
-    for (std::size_t u = 0; u < e.unsupported.size(); ++u) {
-      out += std::string(u == 0 ? "    unsupported: " : "    unsupported, also: ") + e.unsupported[u].text + "\n";
-    }
-    out += "    name: " + e.name.text + "\n";
-    for (const Note& n : e.notes) out += "    - " + n.text + "\n";
+std::string LoggedAdapters(const Machine& m) {
+  std::string out = "  Adapters, as logged:\n";
+  EachInOrder(
+      m, [&](const AdapterRecord& r) { out += "    #" + std::to_string(r.index) + "  " + Quote(r.description.view()) + "\n"; },
+      [&](const DescFailure& d) {
+        out += "    #" + std::to_string(d.index) + "  GetDesc failed: hr " + HresultText(d.result) + "\n";
+      });
+  const std::string ended = EnumerationText(m);
+  if (!ended.empty()) {
+    out += "    " + ended + "\n";
+  } else if (m.enumeration.records.empty() && m.enumeration.descFailures.empty()) {
+    out += "    none\n";
   }
+  return out;
+}
 
+std::string WhyText(const Explanation& e) {
+  std::string out = "  Why:\n";
+  out += "    discrete: " + e.discrete.text + "\n";
+  for (std::size_t u = 0; u < e.unsupported.size(); ++u) {
+    out += std::string(u == 0 ? "    unsupported: " : "    unsupported, also: ") + e.unsupported[u].text + "\n";
+  }
+  out += "    name: " + e.name.text + "\n";
+  for (const Note& n : e.notes) out += "    - " + n.text + "\n";
+  return out;
+}
+
+std::string CallText(const LoggedCall& c, std::size_t number, const Explanation& e) {
+  std::string title = CallTitle(c, number);
+  title[0] = 'C';
+  return "\n" + title + ":\n" + "  discrete      " + YesNo(e.verdict.discrete) + "\n" + "  unsupported   " +
+         YesNo(e.verdict.unsupported) + "\n" + "  name          " + NameText(e.verdict) + "\n" +
+         LoggedAdapters(c.machine) + WhyText(e);
+}
+
+std::string KeywordListText(const LogReplayInput& in) {
   const mirel::KeywordList& k = *in.keywords;
-  out += "\nKeyword list (" + std::string(in.keywordSource == "file" ? "from " + Shown(in.keywordFile) : "built-in") + ", " +
-         Count(k.size(), "entry", "entries") + "):";
+  std::string out = "\nKeyword list (" +
+                    std::string(in.keywordSource == "file" ? "from " + Shown(in.keywordFile) : "built-in") + ", " +
+                    Count(k.size(), "entry", "entries") + "):";
   for (std::size_t i = 0; i < k.size() && i < 12; ++i) out += (i ? ", " : " ") + QuoteStart(k[i]);
   if (k.size() > 12) out += ", ... (" + std::to_string(k.size() - 12) + " more)";
-  out += "\n";
+  return out + "\n";
+}
+
+}  // namespace
+
+std::string LogHumanReport(const LogReplayInput& in, const std::vector<Explanation>& calls) {
+  std::string out = LogHeading(in);
+  for (std::size_t i = 0; i < in.log->calls.size(); ++i) out += CallText(in.log->calls[i], i + 1, calls[i]);
+  out += KeywordListText(in);
   return FitToColumns(out, in.width);
 }
 
@@ -127,10 +145,10 @@ std::string LogSummary(const LogReplayInput& in, const std::vector<Explanation>&
   return out;
 }
 
-std::string LogJsonReport(const LogReplayInput& in, const std::vector<Explanation>& calls) {
+namespace {
+
+void WriteLogFacts(JsonWriter& w, const LogReplayInput& in) {
   const DebugLogRead& log = *in.log;
-  ReportJson report("log");
-  JsonWriter& w = report.writer();
   w.Key("source");
   WriteString(w, CleanUtf8(in.source));
   w.Key("encoding");
@@ -147,64 +165,80 @@ std::string LogJsonReport(const LogReplayInput& in, const std::vector<Explanatio
   w.StartArray();
   for (const std::string& s : NotInLog(in)) WriteString(w, s);
   w.EndArray();
+}
+
+// What the log shows of the enumeration: the factory's failure, an exception, the adapters.
+void WriteLoggedEnumeration(JsonWriter& w, const Machine& m) {
+  w.Key("factoryError");
+  if (m.FactoryFailed()) {
+    WriteHresult(w, m.enumeration.factoryResult);
+  } else {
+    w.Null();
+  }
+  w.Key("exception");
+  w.Bool(m.Interrupted());
+  w.Key("adapters");
+  w.StartArray();
+  for (const AdapterRecord& r : m.enumeration.records) {
+    w.StartObject();
+    w.Key("index");
+    w.Uint(r.index);
+    w.Key("description");
+    WriteString(w, r.description.view());
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("descFailures");
+  WriteDescFailures(w, m.enumeration.descFailures);
+}
+
+void WriteNotes(JsonWriter& w, const std::vector<Note>& notes) {
+  w.Key("notes");
+  w.StartArray();
+  for (const Note& n : notes) {
+    w.StartObject();
+    w.Key("code");
+    WriteString(w, n.code);
+    w.Key("text");
+    WriteString(w, CleanUtf8(n.text));
+    w.EndObject();
+  }
+  w.EndArray();
+}
+
+void WriteCall(JsonWriter& w, const LoggedCall& c, std::size_t number, const Explanation& e) {
+  w.StartObject();
+  w.Key("call");
+  w.Uint64(number);
+  w.Key("line");
+  w.Uint64(c.line);
+  w.Key("loggedAt");
+  WriteString(w, CleanUtf8(c.loggedAt));
+  w.Key("startMissing");
+  w.Bool(c.startMissing);
+  w.Key("cutAtEnd");
+  w.Bool(c.cutAtEnd);
+  w.Key("verdict");
+  w.StartObject();
+  WriteVerdictFields(w, e.verdict);
+  w.EndObject();
+  WriteLoggedEnumeration(w, c.machine);
+  WriteReasons(w, e);
+  WriteNotes(w, e.notes);
+  w.EndObject();
+}
+
+}  // namespace
+
+std::string LogJsonReport(const LogReplayInput& in, const std::vector<Explanation>& calls) {
+  ReportJson report("log");
+  JsonWriter& w = report.writer();
+  WriteLogFacts(w, in);
   WriteKeywords(w, in.keywordSource, in.keywordSource != "built-in" ? &in.keywordFile : nullptr, *in.keywords);
   WriteWarnings(w, in.keywordNotes);
   w.Key("calls");
   w.StartArray();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const LoggedCall& c = log.calls[i];
-    const Machine& m = c.machine;
-    const Explanation& e = calls[i];
-    w.StartObject();
-    w.Key("call");
-    w.Uint64(i + 1);
-    w.Key("line");
-    w.Uint64(c.line);
-    w.Key("loggedAt");
-    WriteString(w, CleanUtf8(c.loggedAt));
-    w.Key("startMissing");
-    w.Bool(c.startMissing);
-    w.Key("cutAtEnd");
-    w.Bool(c.cutAtEnd);
-    w.Key("verdict");
-    w.StartObject();
-    WriteVerdictFields(w, e.verdict);
-    w.EndObject();
-    w.Key("factoryError");
-    if (m.FactoryFailed()) {
-      WriteHresult(w, m.enumeration.factoryResult);
-    } else {
-      w.Null();
-    }
-    w.Key("exception");
-    w.Bool(m.Interrupted());
-    w.Key("adapters");
-    w.StartArray();
-    for (const AdapterRecord& r : m.enumeration.records) {
-      w.StartObject();
-      w.Key("index");
-      w.Uint(r.index);
-      w.Key("description");
-      WriteString(w, r.description.view());
-      w.EndObject();
-    }
-    w.EndArray();
-    w.Key("descFailures");
-    WriteDescFailures(w, m.enumeration.descFailures);
-    WriteReasons(w, e);
-    w.Key("notes");
-    w.StartArray();
-    for (const Note& n : e.notes) {
-      w.StartObject();
-      w.Key("code");
-      WriteString(w, n.code);
-      w.Key("text");
-      WriteString(w, CleanUtf8(n.text));
-      w.EndObject();
-    }
-    w.EndArray();
-    w.EndObject();
-  }
+  for (std::size_t i = 0; i < calls.size(); ++i) WriteCall(w, in.log->calls[i], i + 1, calls[i]);
   w.EndArray();
   return report.Text();
 }
