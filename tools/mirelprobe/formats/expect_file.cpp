@@ -256,6 +256,23 @@ bool ExpectIndex::ReadHeader(const JsonDocument& header, const std::string& at, 
   return true;
 }
 
+namespace {
+
+// The first line tells the versions apart: version 3 opens with a whole header
+// object; an older file is one document over many lines.
+bool ReadLineHeader(LineReader& lines, JsonDocument& header) {
+  std::string line;
+  bool tooLong = false;
+  while (lines.Next(line, tooLong) && !tooLong && BlankLine(line)) {
+  }
+  std::string ignored;
+  return !tooLong && !line.empty() && ParseDocument(header, line, "", ignored) && header.IsObject() &&
+         header.HasMember("format") && header.HasMember("version") && header["version"].IsInt() &&
+         header["version"].GetInt() >= kExpectVersion;
+}
+
+}  // namespace
+
 bool ExpectIndex::Load(const std::string& path, std::string& error) {
   if (KindOfPath(path) == PathKind::Folder) {
     error = "is a folder, not a file";
@@ -272,46 +289,18 @@ bool ExpectIndex::Load(const std::string& path, std::string& error) {
     ~Closer() { std::fclose(f); }
   } closer{file};
   LineReader lines(file, kMaxExpectLineBytes);
+  JsonDocument header;
+  if (!ReadLineHeader(lines, header)) return LoadWhole(path, error);
+  if (!ReadHeader(header, "line " + std::to_string(lines.number()) + ": ", error)) return false;
+  return LoadLines(lines, error);
+}
+
+bool ExpectIndex::LoadLines(LineReader& lines, std::string& error) {
   std::string line;
   bool tooLong = false;
-  // The first line tells the versions apart: version 3 opens with a whole header
-  // object; an older file is one document over many lines.
-  while (lines.Next(line, tooLong) && !tooLong && BlankLine(line)) {
-  }
-  JsonDocument header;
-  std::string ignored;
-  const bool lineDocument = !tooLong && !line.empty() && ParseDocument(header, line, "", ignored) &&
-                            header.IsObject() && header.HasMember("format") && header.HasMember("version") &&
-                            header["version"].IsInt() && header["version"].GetInt() >= kExpectVersion;
-  if (!lineDocument) return LoadWhole(path, error);
-  if (!ReadHeader(header, "line " + std::to_string(lines.number()) + ": ", error)) return false;
   bool ended = false;
   while (lines.Next(line, tooLong)) {
-    const std::string where = "line " + std::to_string(lines.number());
-    if (tooLong) {
-      error = where + ": longer than " + std::to_string(kMaxExpectLineBytes >> 20) + " MiB";
-      return false;
-    }
-    if (BlankLine(line)) continue;
-    if (ended) {
-      error = where + ": a line after the end line";
-      return false;
-    }
-    JsonDocument doc;
-    if (!ParseDocument(doc, line, where + ": ", error)) return false;
-    if (doc.IsObject() && doc.HasMember("end")) {
-      const auto count = doc.FindMember("verdicts");
-      if (count == doc.MemberEnd() || !count->value.IsUint64() || count->value.GetUint64() != names_.size()) {
-        error = where + ": the end line counts another number of verdicts than the file holds (" +
-                std::to_string(names_.size()) + ")";
-        return false;
-      }
-      ended = true;
-      continue;
-    }
-    std::string name;
-    ExpectedVerdict e;
-    if (!ReadVerdictEntry(doc, where, name, e, error) || !Add(std::move(name), std::move(e), where, error)) return false;
+    if (!LoadLine(line, tooLong, "line " + std::to_string(lines.number()), ended, error)) return false;
   }
   if (lines.failed()) {
     error = "cannot read: " + ErrnoText(lines.error());
@@ -319,6 +308,38 @@ bool ExpectIndex::Load(const std::string& path, std::string& error) {
   }
   if (!ended) {
     error = "line " + std::to_string(lines.number() + 1) + ": the file ends without its end line (cut off?)";
+    return false;
+  }
+  return true;
+}
+
+bool ExpectIndex::LoadLine(const std::string& line, bool tooLong, const std::string& where, bool& ended,
+                           std::string& error) {
+  if (tooLong) {
+    error = where + ": longer than " + std::to_string(kMaxExpectLineBytes >> 20) + " MiB";
+    return false;
+  }
+  if (BlankLine(line)) return true;
+  if (ended) {
+    error = where + ": a line after the end line";
+    return false;
+  }
+  JsonDocument doc;
+  if (!ParseDocument(doc, line, where + ": ", error)) return false;
+  if (doc.IsObject() && doc.HasMember("end")) {
+    ended = CheckEndLine(doc, where, error);
+    return ended;
+  }
+  std::string name;
+  ExpectedVerdict e;
+  return ReadVerdictEntry(doc, where, name, e, error) && Add(std::move(name), std::move(e), where, error);
+}
+
+bool ExpectIndex::CheckEndLine(const JsonDocument& doc, const std::string& where, std::string& error) const {
+  const auto count = doc.FindMember("verdicts");
+  if (count == doc.MemberEnd() || !count->value.IsUint64() || count->value.GetUint64() != names_.size()) {
+    error = where + ": the end line counts another number of verdicts than the file holds (" +
+            std::to_string(names_.size()) + ")";
     return false;
   }
   return true;

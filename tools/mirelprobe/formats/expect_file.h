@@ -19,6 +19,8 @@
 
 namespace mirelprobe {
 
+class LineReader;
+
 constexpr const char* kExpectFormat = "mirelprobe-expect";
 // 2 added each verdict's reason; 3 made the file lines (a header with the list,
 // a line per verdict, an end line with the count). 1 and 2 still load.
@@ -121,6 +123,10 @@ class ExpectIndex {
   bool Add(std::string name, ExpectedVerdict v, const std::string& where, std::string& error);
   bool LoadDocument(const JsonDocument& doc, std::string& error);
   bool LoadWhole(const std::string& path, std::string& error);
+  // Version 3: the lines after the header.
+  bool LoadLines(LineReader& lines, std::string& error);
+  bool LoadLine(const std::string& line, bool tooLong, const std::string& where, bool& ended, std::string& error);
+  bool CheckEndLine(const JsonDocument& doc, const std::string& where, std::string& error) const;
   bool ReadHeader(const JsonDocument& header, const std::string& at, std::string& error);
 
   struct Slot {
