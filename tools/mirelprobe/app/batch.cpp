@@ -178,6 +178,9 @@ class Batch {
   void WriteStatuses(JsonWriter& w) const;
   std::string Json();
   bool WritePage();
+  void FinishEmpty(const std::vector<Note>& inputNotes);
+  std::string Report();
+  std::string Messages() const;
   bool Fail(int status, const std::string& message) {
     result_.fatal = message;
     result_.status = status;
@@ -648,21 +651,54 @@ bool Batch::WritePage() {
   return true;
 }
 
-BatchResult Batch::Finish(const std::vector<Note>& inputNotes) {
+// No machine at all: the run fails, but for a part of a stream that only writes its tally.
+void Batch::FinishEmpty(const std::vector<Note>& inputNotes) {
   // A part of a stream may hold no machine: its tally says so, for the merge.
-  if (counts_.machines == 0 && !o_.tallyFile.empty() && o_.writeExpectFile.empty() && o_.htmlFile.empty() && !o_.json) {
+  if (!o_.tallyFile.empty() && o_.writeExpectFile.empty() && o_.htmlFile.empty() && !o_.json) {
     inputNotes_ = inputNotes;
     FilesIntoPlace();
     Statuses();
-    return result_;
+    return;
   }
+  const std::string first = !o_.mergeFiles.empty()  ? o_.mergeFiles.front()
+                            : o_.replayFiles.empty() ? std::string("-")
+                                                     : o_.replayFiles.front();
+  Fail(kExitSnapshot, first + (!o_.mergeFiles.empty()                                   ? ": no machines in these tallies"
+                               : first != "-" && KindOfPath(first) == PathKind::Folder ? ": no snapshots (*.json) in this folder"
+                                                                                         : ": no snapshots in this stream"));
+}
+
+std::string Batch::Report() {
+  if (!o_.keywordReport) return report_ ? Json() : FitToColumns(Text(), width_);
+  if (!o_.json) return FitToColumns(KeywordReportText(list_, uses_, read_) + (expect_ ? ExpectText() : ""), width_);
+  return KeywordReportJson(list_, uses_, read_, warnings_, [&](JsonWriter& w) {
+    if (expect_) WriteGroups(w, groups_);
+    WriteCounts(w);
+    WriteStatuses(w);
+  });
+}
+
+// Beside the report, on standard error: warnings (unless --json carries them) and what went wrong.
+std::string Batch::Messages() const {
+  std::string err;
+  if (!o_.json) {
+    for (const Note& n : warnings_) err += ToolLine("warning: " + n.text);
+    for (const Note& n : inputNotes_) err += ToolLine("warning: " + n.text);
+  }
+  if (flips_) err += ToolLine(Count(flips_, "verdict", "verdicts") + " flipped against " + o_.expectFile);
+  if (counts_.recordedDiffers) {
+    err += ToolLine(Count(counts_.recordedDiffers, "report replays", "reports replay") + " to another verdict than recorded");
+  }
+  if (counts_.unreadable) {
+    err += ToolLine(std::to_string(counts_.unreadable) + " of " + Count(counts_.machines, "snapshot", "snapshots") +
+                    " could not be read");
+  }
+  return err;
+}
+
+BatchResult Batch::Finish(const std::vector<Note>& inputNotes) {
   if (counts_.machines == 0) {
-    const std::string first = !o_.mergeFiles.empty()  ? o_.mergeFiles.front()
-                              : o_.replayFiles.empty() ? std::string("-")
-                                                       : o_.replayFiles.front();
-    Fail(kExitSnapshot, first + (!o_.mergeFiles.empty()                                   ? ": no machines in these tallies"
-                                 : first != "-" && KindOfPath(first) == PathKind::Folder ? ": no snapshots (*.json) in this folder"
-                                                                                           : ": no snapshots in this stream"));
+    FinishEmpty(inputNotes);
     return result_;
   }
   // Walks find these in their own order; sorted, one replay and a merge agree.
@@ -674,34 +710,8 @@ BatchResult Batch::Finish(const std::vector<Note>& inputNotes) {
   // Step 7: the report. The page may still fail, so the statuses come after it.
   if (!o_.htmlFile.empty() && !WritePage()) return result_;
   Statuses();
-  if (o_.keywordReport) {
-    if (o_.json) {
-      result_.out = KeywordReportJson(list_, uses_, read_, warnings_, [&](JsonWriter& w) {
-        if (expect_) WriteGroups(w, groups_);
-        WriteCounts(w);
-        WriteStatuses(w);
-      });
-    } else {
-      result_.out = FitToColumns(KeywordReportText(list_, uses_, read_) + (expect_ ? ExpectText() : ""), width_);
-    }
-  } else if (report_) {
-    result_.out = Json();
-  } else {
-    result_.out = FitToColumns(Text(), width_);
-  }
-  if (!o_.json) {
-    for (const Note& n : warnings_) result_.err += ToolLine("warning: " + n.text);
-    for (const Note& n : inputNotes_) result_.err += ToolLine("warning: " + n.text);
-  }
-  if (flips_) result_.err += ToolLine(Count(flips_, "verdict", "verdicts") + " flipped against " + o_.expectFile);
-  if (counts_.recordedDiffers) {
-    result_.err +=
-        ToolLine(Count(counts_.recordedDiffers, "report replays", "reports replay") + " to another verdict than recorded");
-  }
-  if (counts_.unreadable) {
-    result_.err += ToolLine(std::to_string(counts_.unreadable) + " of " + Count(counts_.machines, "snapshot", "snapshots") +
-                        " could not be read");
-  }
+  result_.out = Report();
+  result_.err += Messages();
   return result_;
 }
 
