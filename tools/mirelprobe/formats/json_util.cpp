@@ -220,16 +220,20 @@ void WriteListInUse(JsonWriter& w, const ListInUse& list) {
   WriteKeywords(w, list.source, list.file.empty() ? nullptr : &list.file, *list.keywords);
 }
 
+void WriteNote(JsonWriter& w, const Note& n) {
+  w.StartObject();
+  w.Key("code");
+  WriteString(w, n.code);
+  w.Key("text");
+  WriteString(w, n.text);
+  w.EndObject();
+}
+
 void WriteWarnings(JsonWriter& w, const std::vector<Note>& warnings) {
   w.Key("warnings");
   w.StartArray();
   for (const Note& n : warnings) {
-    w.StartObject();
-    w.Key("code");
-    WriteString(w, n.code);
-    w.Key("text");
-    WriteString(w, n.text);
-    w.EndObject();
+    WriteNote(w, n);
   }
   w.EndArray();
 }

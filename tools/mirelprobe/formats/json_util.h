@@ -78,6 +78,8 @@ void WriteKeywords(JsonWriter& w, const std::string& source, const std::string* 
 void WriteListInUse(JsonWriter& w, const ListInUse& list);
 
 // The "warnings" member: [{"code": ..., "text": ...}, ...].
+// A note as {code, text}, the one shape every document gives it.
+void WriteNote(JsonWriter& w, const Note& n);
 void WriteWarnings(JsonWriter& w, const std::vector<Note>& warnings);
 
 // [{"index": 1, "hr": "0x80004005"}, ...]

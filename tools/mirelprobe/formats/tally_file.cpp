@@ -9,6 +9,7 @@
 
 #include "expect_file.h"
 #include "json_lines.h"
+#include "json_util.h"
 #include "machine_source.h"
 #include "snapshot.h"
 #include "text_format.h"
@@ -124,12 +125,7 @@ bool TallyWriter::Commit(const std::vector<Note>& notes, std::string& error) {
   w.Key("notes");
   w.StartArray();
   for (const Note& n : notes) {
-    w.StartObject();
-    w.Key("code");
-    WriteString(w, n.code);
-    w.Key("text");
-    WriteString(w, CleanUtf8(n.text));
-    w.EndObject();
+    WriteNote(w, n);
   }
   w.EndArray();
   w.EndObject();

@@ -196,12 +196,7 @@ void WriteNotes(JsonWriter& w, const std::vector<Note>& notes) {
   w.Key("notes");
   w.StartArray();
   for (const Note& n : notes) {
-    w.StartObject();
-    w.Key("code");
-    WriteString(w, n.code);
-    w.Key("text");
-    WriteString(w, CleanUtf8(n.text));
-    w.EndObject();
+    WriteNote(w, n);
   }
   w.EndArray();
 }

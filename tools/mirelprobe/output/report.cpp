@@ -421,12 +421,7 @@ void WriteNotes(JsonWriter& w, const ReportInput& in) {
   for (const std::vector<Note>* list :
        {&in.explanation->notes, &in.keywordNotes, in.opinion ? &in.opinion->notes : &none}) {
     for (const Note& n : *list) {
-      w.StartObject();
-      w.Key("code");
-      WriteString(w, n.code);
-      w.Key("text");
-      WriteString(w, n.text);
-      w.EndObject();
+      WriteNote(w, n);
     }
   }
   w.EndArray();
