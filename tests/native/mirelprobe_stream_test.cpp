@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exit_status.h"
+#include "expect_file.h"
 #include "machine_source.h"
 #include "progress.h"
 #include "tool_run.h"
@@ -315,6 +316,45 @@ TEST(MirelprobeStream, GroupsNameTheirFirstMachinesOrAllOfThem) {
       "keywordReport", RunTool({"--replay", file, "--keywords", hd, "--expect", expect, "--keyword-report", "--json"}).out);
   EXPECT_EQ(doc["counts"]["flips"].GetUint(), 7u);
   EXPECT_EQ(doc["groups"][0]["machines"].Size(), 7u);
+}
+
+// Enough names to grow the index's table several times over.
+TEST(MirelprobeExpectIndex, EveryNameIsFoundOnceAndTheRestComeBackInTheFilesOrder) {
+  TempDir dir("expect_index");
+  const int count = 5000;
+  auto lines = [&](const std::string& extra) {
+    std::string text = "{\"format\":\"mirelprobe-expect\",\"version\":3}\n";
+    for (int i = 0; i < count; ++i) {
+      text += "{\"snapshot\":\"m" + std::to_string(i) + "\",\"discrete\":" + (i % 2 ? "true" : "false") +
+              ",\"unsupported\":false,\"name\":\"gpu\",\"rule\":\"none\"}\n";
+    }
+    text += extra;
+    const int total = count + (extra.empty() ? 0 : 1);
+    return text + "{\"end\":true,\"verdicts\":" + std::to_string(total) + "}\n";
+  };
+  const std::string path = dir.Write("many.expect", lines(""));
+  ExpectIndex index;
+  std::string error;
+  ASSERT_TRUE(index.Load(path, error)) << error;
+  EXPECT_EQ(index.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; i += 3) {
+    const ExpectedVerdict* v = index.Take("m" + std::to_string(i));
+    ASSERT_NE(v, nullptr) << i;
+    EXPECT_EQ(v->verdict.discrete, i % 2 == 1) << i;
+  }
+  EXPECT_EQ(index.Take("m" + std::to_string(count)), nullptr);
+  EXPECT_EQ(index.Take("m"), nullptr);
+  const auto left = index.NotTaken();
+  ASSERT_EQ(left.size(), static_cast<std::size_t>(count - (count + 2) / 3));
+  EXPECT_EQ(left[0].first, "m1");
+  EXPECT_EQ(left[1].first, "m2");
+  EXPECT_EQ(left.back().first, "m" + std::to_string(count - 1));
+
+  dir.Write("many.expect", lines("{\"snapshot\":\"m4321\",\"discrete\":true,\"unsupported\":false,\"name\":null,"
+                                    "\"rule\":\"none\"}\n"));
+  ExpectIndex twice;
+  EXPECT_FALSE(twice.Load(path, error));
+  EXPECT_EQ(error, "line " + std::to_string(count + 2) + ".snapshot: \"m4321\" listed twice");
 }
 
 TEST(MirelprobeWalk, EachFolderIsWalkedOnceAndLinksThatLoopAreSkipped) {

@@ -169,14 +169,45 @@ bool ExpectIndex::Add(std::string name, ExpectedVerdict v, const std::string& wh
   const std::string key = KeyOf(v);
   auto [d, fresh] = distinctByKey_.emplace(key, static_cast<std::uint32_t>(distinct_.size()));
   if (fresh) distinct_.push_back(std::move(v));
-  Slot slot;
-  slot.verdict = d->second;
-  slot.order = static_cast<std::uint32_t>(names_.size());
-  if (!names_.emplace(name, slot).second) {
+  if (table_.empty()) Grow();
+  const std::size_t hash = std::hash<std::string_view>()(name);
+  if (table_[Find(name, hash)] != 0) {
     error = where + ".snapshot: \"" + name + "\" listed twice";
     return false;
   }
+  Slot slot;
+  slot.hash = hash;
+  slot.at = arena_.size();
+  slot.length = static_cast<std::uint32_t>(name.size());
+  slot.verdict = d->second;
+  arena_ += name;
+  names_.push_back(slot);
+  if (2 * names_.size() > table_.size()) {
+    Grow();
+  } else {
+    table_[Find(name, hash)] = static_cast<std::uint32_t>(names_.size());
+  }
   return true;
+}
+
+std::size_t ExpectIndex::Find(std::string_view name, std::size_t hash) const {
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t e = table_[at];
+    if (e == 0) return at;
+    const Slot& s = names_[e - 1];
+    if (s.hash == hash && NameOf(s) == name) return at;
+  }
+}
+
+void ExpectIndex::Grow() {
+  table_.assign(std::max<std::size_t>(1024, table_.size() * 2), 0);
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    std::size_t at = names_[i].hash & mask;
+    while (table_[at] != 0) at = (at + 1) & mask;
+    table_[at] = static_cast<std::uint32_t>(i + 1);
+  }
 }
 
 bool ExpectIndex::LoadDocument(const JsonDocument& doc, std::string& error) {
@@ -346,21 +377,18 @@ bool ExpectIndex::CheckEndLine(const JsonDocument& doc, const std::string& where
 }
 
 const ExpectedVerdict* ExpectIndex::Take(const std::string& name) {
-  const auto it = names_.find(name);
-  if (it == names_.end()) return nullptr;
-  it->second.taken = true;
-  return &distinct_[it->second.verdict];
+  if (table_.empty()) return nullptr;
+  const std::uint32_t e = table_[Find(name, std::hash<std::string_view>()(name))];
+  if (e == 0) return nullptr;
+  names_[e - 1].taken = true;
+  return &distinct_[names_[e - 1].verdict];
 }
 
 std::vector<std::pair<std::string, const ExpectedVerdict*>> ExpectIndex::NotTaken() const {
-  std::vector<std::pair<std::uint32_t, std::pair<std::string, const ExpectedVerdict*>>> left;
-  for (const auto& [name, slot] : names_) {
-    if (!slot.taken) left.push_back({slot.order, {name, &distinct_[slot.verdict]}});
-  }
-  std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<std::string, const ExpectedVerdict*>> out;
-  out.reserve(left.size());
-  for (auto& l : left) out.push_back(std::move(l.second));
+  for (const Slot& s : names_) {
+    if (!s.taken) out.emplace_back(std::string(NameOf(s)), &distinct_[s.verdict]);
+  }
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -129,18 +130,30 @@ class ExpectIndex {
   bool CheckEndLine(const JsonDocument& doc, const std::string& where, std::string& error) const;
   bool ReadHeader(const JsonDocument& header, const std::string& at, std::string& error);
 
+  // A fleet's file names a million machines: their bytes sit in one arena and an
+  // open-addressed table finds them, rather than a map node (an allocation and a
+  // cache miss) each.
   struct Slot {
+    std::size_t hash = 0;
+    std::size_t at = 0;  // in arena_
+    std::uint32_t length = 0;
     std::uint32_t verdict = 0;
-    std::uint32_t order = 0;
     bool taken = false;
   };
+  std::string_view NameOf(const Slot& s) const { return std::string_view(arena_).substr(s.at, s.length); }
+  // The place in table_ of this name, or of the empty entry where it would go.
+  std::size_t Find(std::string_view name, std::size_t hash) const;
+  void Grow();
+
   int version_ = 0;
   bool hasList_ = false;
   mirel::KeywordList list_;
   std::string listHash_;
   std::vector<ExpectedVerdict> distinct_;
   std::unordered_map<std::string, std::uint32_t> distinctByKey_;
-  std::unordered_map<std::string, Slot> names_;
+  std::vector<Slot> names_;         // in the file's order
+  std::string arena_;
+  std::vector<std::uint32_t> table_;  // 1 + the place in names_; 0 for none
 };
 
 // Writes a version 3 expect file beside its place while the batch runs, and
