@@ -17,8 +17,7 @@ void Put(std::string& key, const T& v) {
 
 // Everything the assessment, its reasons and the second opinion read; not the
 // memory sizes, driver versions or the time of capture.
-std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList) {
-  std::string key;
+void PutEnumeration(std::string& key, const Machine& m) {
   const mirel::EnumerationReport& e = m.enumeration;
   Put(key, static_cast<int>(e.outcome));
   Put(key, e.factoryInterface);
@@ -40,27 +39,37 @@ std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList
     Put(key, f.index);
     Put(key, f.result);
   }
+}
+
+void PutWindows(std::string& key, const Machine& m) {
   key += m.factoryInterface;
   key += '\0';
   Put(key, m.windows.known);
   Put(key, m.windows.major);
   Put(key, m.windows.minor);
   Put(key, m.windows.build);
-  // LUIDs differ from boot to boot: what counts is which adapter each one names.
-  auto adapterOf = [&m](std::int32_t high, std::uint32_t low) -> std::int64_t {
-    for (std::size_t i = 0; i < m.context.size(); ++i) {
-      if (m.context[i].luidHigh == high && m.context[i].luidLow == low) return static_cast<std::int64_t>(i);
-    }
-    return -1;
-  };
+}
+
+// LUIDs differ from boot to boot: what counts is which adapter each one names.
+std::int64_t AdapterOf(const Machine& m, std::int32_t high, std::uint32_t low) {
+  for (std::size_t i = 0; i < m.context.size(); ++i) {
+    if (m.context[i].luidHigh == high && m.context[i].luidLow == low) return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
+void PutContext(std::string& key, const Machine& m) {
   Put(key, m.context.size());
   for (std::size_t i = 0; i < m.context.size(); ++i) {
     const AdapterContext& c = m.context[i];
     Put(key, c.index);
-    Put(key, adapterOf(c.luidHigh, c.luidLow));
+    Put(key, AdapterOf(m, c.luidHigh, c.luidLow));
     Put(key, c.hasDriverResult);
     Put(key, c.driverResult);
   }
+}
+
+void PutPreference(std::string& key, const Machine& m) {
   const GpuPreference& p = m.preference;
   Put(key, static_cast<int>(p.state));
   Put(key, p.queryResult);
@@ -68,7 +77,7 @@ std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList
     Put(key, o->endResult);
     Put(key, o->adapters.size());
     for (const PreferenceEntry& a : o->adapters) {
-      const std::int64_t named = adapterOf(a.luidHigh, a.luidLow);
+      const std::int64_t named = AdapterOf(m, a.luidHigh, a.luidLow);
       Put(key, named);
       // One no adapter has is named by its LUID in the second opinion's words.
       if (named < 0) {
@@ -79,14 +88,24 @@ std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList
       Put(key, a.index);
     }
   }
-  if (ownList) {
-    key += "list";
-    for (std::size_t i = 0; i < ownList->size(); ++i) {
-      const std::u16string_view k = (*ownList)[i];
-      Put(key, k.size());
-      Put(key, k.data(), k.size() * sizeof(char16_t));
-    }
+}
+
+void PutOwnList(std::string& key, const mirel::KeywordList& list) {
+  key += "list";
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::u16string_view k = list[i];
+    Put(key, k.size());
+    Put(key, k.data(), k.size() * sizeof(char16_t));
   }
+}
+
+std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList) {
+  std::string key;
+  PutEnumeration(key, m);
+  PutWindows(key, m);
+  PutContext(key, m);
+  PutPreference(key, m);
+  if (ownList) PutOwnList(key, *ownList);
   return key;
 }
 
