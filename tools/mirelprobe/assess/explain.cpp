@@ -140,15 +140,15 @@ void ExplainUnsupported(const Assessed& s, Explanation& e) {
   }
 }
 
-void ExplainName(const Assessed& s, const std::string& lowered, Explanation& e) {
+void ExplainName(const Assessed& s, Explanation& e) {
   const Machine& m = s.m;
   const AdapterRecord* first = s.first;
   if (!e.verdict.nameWritten) {
     e.name = MakeReason("not-written", first ? "not written: the first name is empty" : "not written: " + NoAdapterText(m));
   } else {
-    std::string text = "the first name lower-cased (" + std::to_string(e.verdict.name.size()) + " bytes of UTF-8";
-    if (lowered.size() > mirel::kLongestReportedName) text += ", cut from " + std::to_string(lowered.size());
-    e.name = AtAdapter(MakeReason("first-name", text + ")"), first->index);
+    // A whole description always fits the name buffer, so the name is never cut.
+    const std::string text = "the first name lower-cased (" + std::to_string(e.verdict.name.size()) + " bytes of UTF-8)";
+    e.name = AtAdapter(MakeReason("first-name", text), first->index);
   }
 }
 
@@ -215,7 +215,7 @@ void ExplainAssessment(const Machine& m, const mirel::KeywordList& keywords, Exp
   const Assessed s{m, keywords, a, first};
   ExplainDiscrete(s, e);
   ExplainUnsupported(s, e);
-  ExplainName(s, lowered, e);
+  ExplainName(s, e);
   NoteSurprises(s, e);
 }
 

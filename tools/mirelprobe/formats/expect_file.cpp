@@ -279,11 +279,7 @@ bool ExpectIndex::ReadHeader(const JsonDocument& header, const std::string& at, 
       error = at + "keywords.entries: expected strings";
       return false;
     }
-    list_.push_back(mirel::ConvertUtf8ToWide(e.GetString(), e.GetStringLength()));
   }
-  hasList_ = true;
-  const auto hash = header.FindMember("keywordsHash");
-  if (hash != header.MemberEnd() && hash->value.IsString()) listHash_ = hash->value.GetString();
   return true;
 }
 

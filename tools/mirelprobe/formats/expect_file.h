@@ -115,10 +115,6 @@ class ExpectIndex {
 
   std::size_t size() const { return names_.size(); }
   int version() const { return version_; }
-  // Version 3: the list the file was made with.
-  bool hasList() const { return hasList_; }
-  const mirel::KeywordList& list() const { return list_; }
-  const std::string& listHash() const { return listHash_; }
 
  private:
   bool Add(std::string name, ExpectedVerdict v, const std::string& where, std::string& error);
@@ -146,9 +142,6 @@ class ExpectIndex {
   void Grow();
 
   int version_ = 0;
-  bool hasList_ = false;
-  mirel::KeywordList list_;
-  std::string listHash_;
   std::vector<ExpectedVerdict> distinct_;
   std::unordered_map<std::string, std::uint32_t> distinctByKey_;
   std::vector<Slot> names_;         // in the file's order
