@@ -10,6 +10,6 @@ gtest_discover_tests(mirelprobe_second_opinion_test DISCOVERY_TIMEOUT 60 PROPERT
 
 # The --html pages in a real browser (Debian's headless Chromium).
 add_test(NAME mirelprobe_html_browser
-  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_html_browser.py $<TARGET_FILE:mirelprobe>
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_html_browser.py $<TARGET_FILE:mirelprobe>
           ${CMAKE_CURRENT_BINARY_DIR}/mirelprobe_html_browser)
 set_tests_properties(mirelprobe_html_browser PROPERTIES LABELS browser TIMEOUT 180)
