@@ -40,3 +40,9 @@ if(MIREL_FUZZ AND NOT WIN32)
     set_tests_properties(fuzz_hostile_${reader} PROPERTIES LABELS fuzz FIXTURES_REQUIRED mirelprobe_hostile TIMEOUT 600)
   endforeach()
 endif()
+
+# An expect file's verdict line, its quick scan against its document reading.
+mirel_add_fuzzer(mirelprobe_expect_line
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_expect_line_fuzz.cpp
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/mirelprobe_expect_line
+  LIBS mirelprobe_lib)

@@ -11,6 +11,7 @@
 
 #include "exit_status.h"
 #include "expect_file.h"
+#include "json_lines.h"
 #include "machine_source.h"
 #include "progress.h"
 #include "tool_run.h"
@@ -355,6 +356,73 @@ TEST(MirelprobeExpectIndex, EveryNameIsFoundOnceAndTheRestComeBackInTheFilesOrde
   ExpectIndex twice;
   EXPECT_FALSE(twice.Load(path, error));
   EXPECT_EQ(error, "line " + std::to_string(count + 2) + ".snapshot: \"m4321\" listed twice");
+}
+
+// The quick scan takes a verdict line only as the writer gives it; every other
+// line goes to the document reading, which reads it (or refuses it) as before.
+TEST(MirelprobeExpectIndex, TheQuickScanTakesOnlyTheWritersShapeAndReadsItAsTheDocumentDoes) {
+  const std::string head = R"({"snapshot":"m","discrete":false,"unsupported":true,"name":"gpu","rule":"keyword")";
+  struct Case {
+    const char* name;
+    std::string line;
+    bool scanned;
+    std::string error;  // of the whole file's reading; empty when it loads
+  } cases[] = {
+      {"as written, keyword in an adapter",
+       head + R"(,"keyword":"hd","place":7,"adapter":4294967295,"adapterName":"HD 7850","insideWord":"uhd"})", true, ""},
+      {"as written, no name", R"({"snapshot":"m","discrete":true,"unsupported":false,"name":null,"rule":"none"})", true, ""},
+      {"as written, bytes past ASCII", "{\"snapshot\":\"caf\xC3\xA9\",\"discrete\":false,\"unsupported\":false,"
+                                       "\"name\":\"\xFF\",\"rule\":\"none\"}", true, ""},
+      {"a quote escaped", R"({"snapshot":"a\"b","discrete":false,"unsupported":false,"name":"gpu","rule":"none"})", false, ""},
+      {"a \\u escape", R"({"snapshot":"caf\u00e9","discrete":false,"unsupported":false,"name":"gpu","rule":"none"})", false, ""},
+      {"members reordered", R"({"discrete":false,"snapshot":"m","unsupported":false,"name":"gpu","rule":"none"})", false, ""},
+      {"optional members reordered", head + R"(,"place":7,"keyword":"hd"})", false, ""},
+      {"an extra member", head + R"(,"keyword":"hd","place":7,"note":"x"})", false, ""},
+      {"a member twice", head + R"(,"keyword":"hd","keyword":"r5","place":7})", false, ""},
+      {"no rule, as version 1 wrote it", R"({"snapshot":"m","discrete":false,"unsupported":false,"name":"gpu"})", false, ""},
+      {"a space after a colon", head + R"(,"keyword": "hd","place":7})", false, ""},
+      {"a place with a fraction", head + R"(,"keyword":"hd","place":7.0})", false,
+       "line 2.place: expected a place in the list, from 1"},
+      {"a place with an exponent", head + R"(,"keyword":"hd","place":7e0})", false,
+       "line 2.place: expected a place in the list, from 1"},
+      {"a place of minus zero", head + R"(,"keyword":"hd","place":-0})", false, ""},
+      {"a place past 32 bits", head + R"(,"keyword":"hd","place":4294967296})", false,
+       "line 2.place: expected a place in the list, from 1"},
+      {"a leading zero", head + R"(,"keyword":"hd","place":07})", false,
+       "line 2: not valid JSON: Missing a comma or '}' after an object member. (at line 1, column 107, offset 106)"},
+      {"a raw tab", "{\"snapshot\":\"a\tb\",\"discrete\":false,\"unsupported\":false,\"name\":\"gpu\",\"rule\":\"none\"}",
+       false, "line 2: not valid JSON: Invalid escape character in string. (at line 1, column 15, offset 14)"},
+  };
+  TempDir dir("expect_scan");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VerdictFields quick;
+    EXPECT_EQ(ScanVerdictLine(c.line, quick), c.scanned);
+    ExpectIndex index;
+    std::string error;
+    const std::string path =
+        dir.Write("one.expect", "{\"format\":\"mirelprobe-expect\",\"version\":3}\n" + c.line + "\n{\"end\":true,\"verdicts\":1}\n");
+    EXPECT_EQ(index.Load(path, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+    if (!c.error.empty()) continue;
+    // What the index keeps is what the document reading gives.
+    JsonDocument doc;
+    std::string name;
+    ExpectedVerdict read;
+    ASSERT_TRUE(ParseDocument(doc, c.line, "", error) && ReadVerdictEntry(doc, "", name, read, error)) << error;
+    const auto left = index.NotTaken();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].first, name);
+    const ExpectedVerdict& kept = *left[0].second;
+    EXPECT_EQ(kept.verdict, read.verdict);
+    EXPECT_EQ(kept.verdict.nameWritten, read.verdict.nameWritten);
+    EXPECT_EQ(WhyText(kept.why), WhyText(read.why));
+    EXPECT_EQ(kept.why.insideWord, read.why.insideWord);
+    if (c.scanned) {
+      EXPECT_EQ(quick.snapshot, name);
+      EXPECT_EQ(WhyText(EntryOf(quick).why), WhyText(read.why));
+    }
+  }
 }
 
 TEST(MirelprobeWalk, EachFolderIsWalkedOnceAndLinksThatLoopAreSkipped) {

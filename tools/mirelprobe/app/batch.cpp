@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <unordered_set>
 
 #include "batch_groups.h"
 #include "core_interface.h"
@@ -15,6 +14,7 @@
 #include "json_util.h"
 #include "keyword_report.h"
 #include "list_warnings.h"
+#include "name_table.h"
 #include "report.h"
 #include "second_opinion.h"
 #include "snapshot.h"
@@ -200,7 +200,7 @@ class Batch {
   std::unique_ptr<ExpectWriter> expectWriter_;
   std::string expectRefusal_;
   int expectRefusalStatus_ = kExitCapture;
-  std::unordered_set<std::string> written_;  // names, each once in an expect file
+  NameTable written_;  // names, each once in an expect file
   std::unique_ptr<TallyWriter> tally_;
   std::string tallyRefusal_;
 
@@ -249,7 +249,7 @@ bool Batch::Start() {
       expectRefusal_ = o_.writeExpectFile + ": " + why;
     } else {
       // The corpus checked against an expect file is mostly its machines again.
-      written_.reserve(expected_.size());
+      written_.Reserve(expected_.size());
     }
   }
   if (!o_.tallyFile.empty()) {
@@ -365,7 +365,9 @@ void Batch::Take(const AssessedMachine& m) {
     opinions_.Add(m.name, c.opinion);
     if (expect_) state = Compare(m, x, row);
     if (expectWriter_ && expectRefusal_.empty()) {
-      if (!written_.insert(m.name).second) {
+      bool fresh = false;
+      written_.Insert(m.name, fresh);
+      if (!fresh) {
         expectRefusal_ = o_.writeExpectFile + ": not written, since two snapshots are named " + Quote(m.name) +
                          " (the second: " + m.origin + ")";
       } else {

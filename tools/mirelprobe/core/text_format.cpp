@@ -103,13 +103,16 @@ bool RoundTripsAsUtf8(std::u16string_view text) {
   return mirel::ConvertUtf8ToWide(utf8.data(), utf8.size()) == text;
 }
 
-std::string CleanUtf8(const std::string& bytes) {
-  // Plain ASCII comes back as it is; only other bytes need the round trip.
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+bool PlainAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) {
     const auto u = static_cast<unsigned char>(c);
     return u != 0 && u < 0x80;
   });
-  if (ascii) return bytes;
+}
+
+std::string CleanUtf8(const std::string& bytes) {
+  // Plain ASCII comes back as it is; only other bytes need the round trip.
+  if (PlainAscii(bytes)) return bytes;
   return mirel::ConvertWideToUtf8(mirel::ConvertUtf8ToWide(bytes.data(), bytes.size()));
 }
 

@@ -16,6 +16,8 @@ bool RoundTripsAsUtf8(std::u16string_view text);
 
 // Valid UTF-8 for output: bad pieces become U+FFFD.
 std::string CleanUtf8(const std::string& bytes);
+// ASCII without a zero byte, which CleanUtf8 gives back as it is.
+bool PlainAscii(std::string_view bytes);
 
 // "yes", "no".
 std::string YesNo(bool b);

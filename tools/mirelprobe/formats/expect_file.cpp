@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "json_lines.h"
@@ -19,8 +20,83 @@ namespace {
 
 // A line of a version 3 file: the header holds the list, as long as a report that holds one.
 constexpr std::size_t kMaxExpectLineBytes = kMaxReportBytes;
+// The written lines go to the file in pieces of about this size, not a call each.
+constexpr std::size_t kWrittenPiece = 1 << 16;
 
 std::string ErrnoText(int err) { return err ? std::strerror(err) : "unknown error"; }
+
+void AppendNumber(std::string& k, std::uint64_t n) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, n);
+  k.append(digits, r.ptr);
+}
+
+// The distinct verdicts are kept once each: this key tells them apart.
+void KeyOf(const VerdictFields& f, std::string& k) {
+  k.clear();
+  k += f.discrete ? '1' : '0';
+  k += f.unsupported ? '1' : '0';
+  k += f.nameWritten ? '1' : '0';
+  for (const std::string_view s : {f.name, f.rule, f.keyword, f.adapterName, f.insideWord}) {
+    AppendNumber(k, s.size());
+    k += ':';
+    k += s;
+  }
+  k += f.known ? 'k' : 'u';
+  AppendNumber(k, f.place);
+  if (f.hasAdapter) {
+    k += 'a';
+    AppendNumber(k, f.adapter);
+  }
+}
+
+// The reading of one line as ExpectWriter writes it; each step false at the first byte it does not expect.
+class LineScan {
+ public:
+  explicit LineScan(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
+
+  bool Done() const { return at_ == end_; }
+  bool Literal(std::string_view s) {
+    if (static_cast<std::size_t>(end_ - at_) < s.size() || std::memcmp(at_, s.data(), s.size()) != 0) return false;
+    at_ += s.size();
+    return true;
+  }
+  // A string with no escape and no control character: its bytes are its value.
+  bool String(std::string_view& out) {
+    if (at_ == end_ || *at_ != '"') return false;
+    const char* begin = ++at_;
+    for (; at_ != end_; ++at_) {
+      const auto c = static_cast<unsigned char>(*at_);
+      if (c == '"') {
+        out = std::string_view(begin, static_cast<std::size_t>(at_++ - begin));
+        return true;
+      }
+      if (c == '\\' || c < 0x20) return false;
+    }
+    return false;
+  }
+  bool Bool(bool& out) {
+    out = Literal("true");
+    return out || Literal("false");
+  }
+  // Digits as the writer gives them (no sign, no leading zero, no fraction), within 32 bits.
+  bool Uint(std::uint32_t& out) {
+    const char* begin = at_;
+    std::uint64_t n = 0;
+    while (at_ != end_ && *at_ >= '0' && *at_ <= '9' && at_ - begin < 10) n = n * 10 + static_cast<unsigned>(*at_++ - '0');
+    const std::size_t digits = static_cast<std::size_t>(at_ - begin);
+    if (digits == 0 || (digits > 1 && *begin == '0') || n > 0xFFFFFFFFu) return false;
+    if (at_ != end_ && *at_ >= '0' && *at_ <= '9') return false;
+    out = static_cast<std::uint32_t>(n);
+    return true;
+  }
+
+ private:
+  const char* at_;
+  const char* end_;
+};
+
+}  // namespace
 
 bool ReadVerdictEntry(const JsonValue& v, const std::string& where, std::string& name, ExpectedVerdict& e,
                       std::string& error) {
@@ -46,22 +122,6 @@ bool ReadVerdictEntry(const JsonValue& v, const std::string& where, std::string&
   if (e.verdict.nameWritten) e.verdict.name.assign(nameMember->value.GetString(), nameMember->value.GetStringLength());
   return ReadWhy(v, where, e.why, error);
 }
-
-// The distinct verdicts are kept once each: this key tells them apart.
-std::string KeyOf(const ExpectedVerdict& e) {
-  const Why& w = e.why;
-  std::string k;
-  k += e.verdict.discrete ? '1' : '0';
-  k += e.verdict.unsupported ? '1' : '0';
-  k += e.verdict.nameWritten ? '1' : '0';
-  for (const std::string* s : {&e.verdict.name, &w.rule, &w.keyword, &w.adapterName, &w.insideWord}) {
-    k += std::to_string(s->size()) + ":" + *s;
-  }
-  k += (w.known ? "k" : "u") + std::to_string(w.place) + (w.hasAdapter ? "a" + std::to_string(w.adapter) : "");
-  return k;
-}
-
-}  // namespace
 
 Why WhyOf(const Explanation& x, const Machine& m) {
   Why w;
@@ -165,49 +225,86 @@ std::string KeywordsHash(const mirel::KeywordList& list) {
   return text;
 }
 
-bool ExpectIndex::Add(std::string name, ExpectedVerdict v, const std::string& where, std::string& error) {
-  const std::string key = KeyOf(v);
-  auto [d, fresh] = distinctByKey_.emplace(key, static_cast<std::uint32_t>(distinct_.size()));
-  if (fresh) distinct_.push_back(std::move(v));
-  if (table_.empty()) Grow();
-  const std::size_t hash = std::hash<std::string_view>()(name);
-  if (table_[Find(name, hash)] != 0) {
-    error = where + ".snapshot: \"" + name + "\" listed twice";
+VerdictFields FieldsOf(std::string_view snapshot, const ExpectedVerdict& e) {
+  VerdictFields f;
+  f.snapshot = snapshot;
+  f.discrete = e.verdict.discrete;
+  f.unsupported = e.verdict.unsupported;
+  f.nameWritten = e.verdict.nameWritten;
+  f.name = e.verdict.name;
+  f.known = e.why.known;
+  f.rule = e.why.rule;
+  f.keyword = e.why.keyword;
+  f.place = e.why.place;
+  f.hasAdapter = e.why.hasAdapter;
+  f.adapter = e.why.adapter;
+  f.adapterName = e.why.adapterName;
+  f.insideWord = e.why.insideWord;
+  return f;
+}
+
+ExpectedVerdict EntryOf(const VerdictFields& f) {
+  ExpectedVerdict e;
+  e.verdict.discrete = f.discrete;
+  e.verdict.unsupported = f.unsupported;
+  e.verdict.nameWritten = f.nameWritten;
+  e.verdict.name = f.name;
+  e.why.known = f.known;
+  e.why.rule = f.rule;
+  e.why.keyword = f.keyword;
+  e.why.place = f.place;
+  e.why.hasAdapter = f.hasAdapter;
+  e.why.adapter = f.adapter;
+  e.why.adapterName = f.adapterName;
+  e.why.insideWord = f.insideWord;
+  return e;
+}
+
+bool ScanVerdictLine(std::string_view line, VerdictFields& out) {
+  LineScan in(line);
+  VerdictFields f;
+  if (!in.Literal("{\"snapshot\":") || !in.String(f.snapshot) || !in.Literal(",\"discrete\":") || !in.Bool(f.discrete) ||
+      !in.Literal(",\"unsupported\":") || !in.Bool(f.unsupported) || !in.Literal(",\"name\":")) {
     return false;
   }
-  Slot slot;
-  slot.hash = hash;
-  slot.at = arena_.size();
-  slot.length = static_cast<std::uint32_t>(name.size());
-  slot.verdict = d->second;
-  arena_ += name;
-  names_.push_back(slot);
-  if (2 * names_.size() > table_.size()) {
-    Grow();
-  } else {
-    table_[Find(name, hash)] = static_cast<std::uint32_t>(names_.size());
-  }
+  f.nameWritten = !in.Literal("null");
+  if (f.nameWritten && !in.String(f.name)) return false;
+  if (!in.Literal(",\"rule\":") || !in.String(f.rule)) return false;
+  f.known = true;
+  if (in.Literal(",\"keyword\":") && !in.String(f.keyword)) return false;
+  std::uint32_t place = 0;
+  if (in.Literal(",\"place\":") && !in.Uint(place)) return false;
+  f.place = place;
+  f.hasAdapter = in.Literal(",\"adapter\":");
+  if (f.hasAdapter && !in.Uint(f.adapter)) return false;
+  if (in.Literal(",\"adapterName\":") && !in.String(f.adapterName)) return false;
+  if (in.Literal(",\"insideWord\":") && !in.String(f.insideWord)) return false;
+  if (!in.Literal("}") || !in.Done()) return false;
+  out = f;
   return true;
 }
 
-std::size_t ExpectIndex::Find(std::string_view name, std::size_t hash) const {
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-    const std::uint32_t e = table_[at];
-    if (e == 0) return at;
-    const Slot& s = names_[e - 1];
-    if (s.hash == hash && NameOf(s) == name) return at;
-  }
+namespace {
+
+std::string TwiceError(const std::string& where, std::string_view name) {
+  return where + ".snapshot: \"" + std::string(name) + "\" listed twice";
 }
 
-void ExpectIndex::Grow() {
-  table_.assign(std::max<std::size_t>(1024, table_.size() * 2), 0);
-  const std::size_t mask = table_.size() - 1;
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    std::size_t at = names_[i].hash & mask;
-    while (table_[at] != 0) at = (at + 1) & mask;
-    table_[at] = static_cast<std::uint32_t>(i + 1);
+}  // namespace
+
+bool ExpectIndex::Add(const VerdictFields& f) {
+  KeyOf(f, key_);
+  auto d = distinctByKey_.find(key_);
+  if (d == distinctByKey_.end()) {
+    d = distinctByKey_.emplace(key_, static_cast<std::uint32_t>(distinct_.size())).first;
+    distinct_.push_back(EntryOf(f));
   }
+  bool fresh = false;
+  names_.Insert(f.snapshot, fresh);
+  if (!fresh) return false;
+  verdictOf_.push_back(d->second);
+  taken_.push_back(false);
+  return true;
 }
 
 bool ExpectIndex::LoadDocument(const JsonDocument& doc, std::string& error) {
@@ -220,7 +317,9 @@ bool ExpectIndex::LoadDocument(const JsonDocument& doc, std::string& error) {
     const std::string where = "verdicts[" + std::to_string(i) + "]";
     std::string name;
     ExpectedVerdict e;
-    if (!ReadVerdictEntry(verdicts->value[i], where, name, e, error) || !Add(std::move(name), std::move(e), where, error)) {
+    if (!ReadVerdictEntry(verdicts->value[i], where, name, e, error)) return false;
+    if (!Add(FieldsOf(name, e))) {
+      error = TwiceError(where, name);
       return false;
     }
   }
@@ -327,7 +426,7 @@ bool ExpectIndex::LoadLines(LineReader& lines, std::string& error) {
   bool tooLong = false;
   bool ended = false;
   while (lines.Next(line, tooLong)) {
-    if (!LoadLine(line, tooLong, "line " + std::to_string(lines.number()), ended, error)) return false;
+    if (!LoadLine(line, tooLong, lines.number(), ended, error)) return false;
   }
   if (lines.failed()) {
     error = "cannot read: " + ErrnoText(lines.error());
@@ -340,26 +439,36 @@ bool ExpectIndex::LoadLines(LineReader& lines, std::string& error) {
   return true;
 }
 
-bool ExpectIndex::LoadLine(const std::string& line, bool tooLong, const std::string& where, bool& ended,
+bool ExpectIndex::LoadLine(const std::string& line, bool tooLong, std::uint64_t number, bool& ended,
                            std::string& error) {
+  auto where = [number] { return "line " + std::to_string(number); };
   if (tooLong) {
-    error = where + ": longer than " + std::to_string(kMaxExpectLineBytes >> 20) + " MiB";
+    error = where() + ": longer than " + std::to_string(kMaxExpectLineBytes >> 20) + " MiB";
     return false;
   }
   if (BlankLine(line)) return true;
   if (ended) {
-    error = where + ": a line after the end line";
+    error = where() + ": a line after the end line";
+    return false;
+  }
+  VerdictFields f;
+  if (ScanVerdictLine(line, f)) {
+    if (Add(f)) return true;
+    error = TwiceError(where(), f.snapshot);
     return false;
   }
   JsonDocument doc;
-  if (!ParseDocument(doc, line, where + ": ", error)) return false;
+  if (!ParseDocument(doc, line, where() + ": ", error)) return false;
   if (doc.IsObject() && doc.HasMember("end")) {
-    ended = CheckEndLine(doc, where, error);
+    ended = CheckEndLine(doc, where(), error);
     return ended;
   }
   std::string name;
   ExpectedVerdict e;
-  return ReadVerdictEntry(doc, where, name, e, error) && Add(std::move(name), std::move(e), where, error);
+  if (!ReadVerdictEntry(doc, where(), name, e, error)) return false;
+  if (Add(FieldsOf(name, e))) return true;
+  error = TwiceError(where(), name);
+  return false;
 }
 
 bool ExpectIndex::CheckEndLine(const JsonDocument& doc, const std::string& where, std::string& error) const {
@@ -373,17 +482,16 @@ bool ExpectIndex::CheckEndLine(const JsonDocument& doc, const std::string& where
 }
 
 const ExpectedVerdict* ExpectIndex::Take(const std::string& name) {
-  if (table_.empty()) return nullptr;
-  const std::uint32_t e = table_[Find(name, std::hash<std::string_view>()(name))];
-  if (e == 0) return nullptr;
-  names_[e - 1].taken = true;
-  return &distinct_[names_[e - 1].verdict];
+  const std::uint32_t n = names_.Find(name);
+  if (n == NameTable::kNone) return nullptr;
+  taken_[n] = true;
+  return &distinct_[verdictOf_[n]];
 }
 
 std::vector<std::pair<std::string, const ExpectedVerdict*>> ExpectIndex::NotTaken() const {
   std::vector<std::pair<std::string, const ExpectedVerdict*>> out;
-  for (const Slot& s : names_) {
-    if (!s.taken) out.emplace_back(std::string(NameOf(s)), &distinct_[s.verdict]);
+  for (std::uint32_t n = 0; n < names_.size(); ++n) {
+    if (!taken_[n]) out.emplace_back(std::string(names_.Name(n)), &distinct_[verdictOf_[n]]);
   }
   return out;
 }
@@ -408,25 +516,20 @@ bool ExpectWriter::Open(const std::string& path, bool replace, const std::vector
 }
 
 void ExpectWriter::Add(const std::string& name, const Verdict& v, const Why& why) {
-  // One buffer for every line: a fleet's file has a million of them.
-  rapidjson::StringBuffer& b = buffer_;
-  b.Clear();
-  rapidjson::Writer<rapidjson::StringBuffer> w(b);
-  w.StartObject();
-  w.Key("snapshot");
-  const std::string clean = CleanUtf8(name);
-  w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
-  WriteVerdictMembers(w, v);
-  WriteWhy(w, why);
-  w.EndObject();
-  line_.assign(b.GetString(), b.GetSize());
-  line_ += '\n';
-  file_.Write(line_);
+  JsonLineWriter w(lines_);
+  WriteVerdictLine(w, name, v, why);
+  lines_ += '\n';
+  if (lines_.size() >= kWrittenPiece) {
+    file_.Write(lines_);
+    lines_.clear();
+  }
   ++count_;
 }
 
 bool ExpectWriter::Commit(std::string& error) {
-  file_.Write("{\"end\":true,\"verdicts\":" + std::to_string(count_) + "}\n");
+  lines_ += "{\"end\":true,\"verdicts\":" + std::to_string(count_) + "}\n";
+  file_.Write(lines_);
+  lines_.clear();
   return file_.Commit(error);
 }
 

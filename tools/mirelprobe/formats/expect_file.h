@@ -14,7 +14,9 @@
 
 #include "core_interface.h"
 #include "explain.h"
+#include "json_lines.h"
 #include "json_util.h"
+#include "name_table.h"
 #include "reader_limits.h"
 #include "text_file.h"
 
@@ -50,10 +52,7 @@ bool SameReason(const Why& a, const Why& b);
 // The members of a Why, into the object being written.
 template <typename Writer>
 void WriteWhy(Writer& w, const Why& why) {
-  auto text = [&](const std::string& s) {
-    const std::string clean = CleanUtf8(s);
-    w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
-  };
+  auto text = [&](const std::string& s) { WriteCleanText(w, s); };
   w.Key("rule");
   text(why.rule);
   if (why.rule == "keyword") {
@@ -82,8 +81,7 @@ void WriteVerdictMembers(Writer& w, const Verdict& v) {
   w.Bool(v.unsupported);
   w.Key("name");
   if (v.nameWritten) {
-    const std::string clean = CleanUtf8(v.name);
-    w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
+    WriteCleanText(w, v.name);
   } else {
     w.Null();
   }
@@ -96,6 +94,36 @@ struct ExpectedVerdict {
   Verdict verdict;
   Why why;
 };
+
+// A verdict entry's members as views: into a line's text, or into an entry.
+struct VerdictFields {
+  std::string_view snapshot;
+  bool discrete = false;
+  bool unsupported = false;
+  bool nameWritten = false;
+  std::string_view name;
+  bool known = false;
+  std::string_view rule;
+  std::string_view keyword;
+  std::size_t place = 0;
+  bool hasAdapter = false;
+  std::uint32_t adapter = 0;
+  std::string_view adapterName;
+  std::string_view insideWord;
+};
+
+VerdictFields FieldsOf(std::string_view snapshot, const ExpectedVerdict& e);
+ExpectedVerdict EntryOf(const VerdictFields& f);
+
+// A verdict line exactly as ExpectWriter writes it (its members in its order,
+// strings without escapes, numbers in plain digits), read without a document: a
+// million lines cost no million documents. false for any other line, which the
+// document reading then decides; an accepted line reads as the document would.
+bool ScanVerdictLine(std::string_view line, VerdictFields& out);
+
+// A verdict entry from its document; where names it in the error.
+bool ReadVerdictEntry(const JsonValue& v, const std::string& where, std::string& name, ExpectedVerdict& e,
+                      std::string& error);
 
 // "fnv1a64:0123456789abcdef": FNV-1a over each entry's UTF-16 units, low byte
 // first, each entry followed by a zero unit (no entry holds one).
@@ -117,37 +145,35 @@ class ExpectIndex {
   int version() const { return version_; }
 
  private:
-  bool Add(std::string name, ExpectedVerdict v, const std::string& where, std::string& error);
+  // false when the name is listed already.
+  bool Add(const VerdictFields& f);
   bool LoadDocument(const JsonDocument& doc, std::string& error);
   bool LoadWhole(const std::string& path, std::string& error);
   // Version 3: the lines after the header.
   bool LoadLines(LineReader& lines, std::string& error);
-  bool LoadLine(const std::string& line, bool tooLong, const std::string& where, bool& ended, std::string& error);
+  bool LoadLine(const std::string& line, bool tooLong, std::uint64_t number, bool& ended, std::string& error);
   bool CheckEndLine(const JsonDocument& doc, const std::string& where, std::string& error) const;
   bool ReadHeader(const JsonDocument& header, const std::string& at, std::string& error);
-
-  // A fleet's file names a million machines: their bytes sit in one arena and an
-  // open-addressed table finds them, rather than a map node (an allocation and a
-  // cache miss) each.
-  struct Slot {
-    std::size_t hash = 0;
-    std::size_t at = 0;  // in arena_
-    std::uint32_t length = 0;
-    std::uint32_t verdict = 0;
-    bool taken = false;
-  };
-  std::string_view NameOf(const Slot& s) const { return std::string_view(arena_).substr(s.at, s.length); }
-  // The place in table_ of this name, or of the empty entry where it would go.
-  std::size_t Find(std::string_view name, std::size_t hash) const;
-  void Grow();
 
   int version_ = 0;
   std::vector<ExpectedVerdict> distinct_;
   std::unordered_map<std::string, std::uint32_t> distinctByKey_;
-  std::vector<Slot> names_;         // in the file's order
-  std::string arena_;
-  std::vector<std::uint32_t> table_;  // 1 + the place in names_; 0 for none
+  std::string key_;  // the key of the entry being added, its buffer kept
+  NameTable names_;                  // in the file's order
+  std::vector<std::uint32_t> verdictOf_;  // of each name, in distinct_
+  std::vector<bool> taken_;               // of each name
 };
+
+// A verdict line of a version 3 file, without its line feed.
+template <typename Writer>
+void WriteVerdictLine(Writer& w, const std::string& name, const Verdict& v, const Why& why) {
+  w.StartObject();
+  w.Key("snapshot");
+  WriteCleanText(w, name);
+  WriteVerdictMembers(w, v);
+  WriteWhy(w, why);
+  w.EndObject();
+}
 
 // Writes a version 3 expect file beside its place while the batch runs, and
 // puts it in place only when the whole corpus was written (Commit).
@@ -162,13 +188,12 @@ class ExpectWriter {
   void Abandon() { file_.Abandon(); }
 
   std::uint64_t count() const { return count_; }
-  std::uint64_t bytes() const { return file_.bytes(); }
+  std::uint64_t bytes() const { return file_.bytes() + lines_.size(); }
 
  private:
   StagedFile file_;
   std::uint64_t count_ = 0;
-  rapidjson::StringBuffer buffer_;
-  std::string line_;
+  std::string lines_;  // written to the file a piece at a time
 };
 
 }  // namespace mirelprobe

@@ -3,6 +3,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 
@@ -90,6 +91,57 @@ std::string OneLine(const std::string& json) {
   rapidjson::Writer<rapidjson::StringBuffer> w(b);
   doc.Accept(w);
   return std::string(b.GetString(), b.GetSize()) + "\n";
+}
+
+void JsonLineWriter::Key(const char* name) {
+  if (!first_) out_ += ',';
+  first_ = false;
+  out_ += '"';
+  out_ += name;
+  out_ += "\":";
+}
+
+void JsonLineWriter::String(const char* s, std::size_t length) {
+  static const char hex[] = "0123456789ABCDEF";
+  out_ += '"';
+  const char* run = s;  // bytes that go out as they are, from here
+  for (const char* p = s; p != s + length; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(run, p);
+    run = p + 1;
+    out_ += '\\';
+    switch (c) {
+      case '"': out_ += '"'; break;
+      case '\\': out_ += '\\'; break;
+      case '\b': out_ += 'b'; break;
+      case '\f': out_ += 'f'; break;
+      case '\n': out_ += 'n'; break;
+      case '\r': out_ += 'r'; break;
+      case '\t': out_ += 't'; break;
+      default:
+        out_ += "u00";
+        out_ += hex[c >> 4];
+        out_ += hex[c & 0xF];
+    }
+  }
+  out_.append(run, s + length);
+  out_ += '"';
+}
+
+void JsonLineWriter::Uint64(std::uint64_t n) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, n);
+  out_.append(digits, r.ptr);
+}
+
+void WriteCleanText(JsonLineWriter& w, const std::string& utf8) {
+  if (PlainAscii(utf8)) {
+    w.String(utf8.data(), utf8.size());
+    return;
+  }
+  const std::string clean = CleanUtf8(utf8);
+  w.String(clean.data(), clean.size());
 }
 
 }  // namespace mirelprobe

@@ -47,4 +47,36 @@ bool ParseDocument(JsonDocument& doc, const std::string& bytes, const std::strin
 // A JSON text (as the pretty writers give it) on one line, with a line feed.
 std::string OneLine(const std::string& json);
 
+// A flat object appended to a string as rapidjson's Writer gives it, byte for
+// byte, without its stack and checks: a fleet's expect file has a million lines.
+// Keys are the tool's own names, which need no escape.
+class JsonLineWriter {
+ public:
+  explicit JsonLineWriter(std::string& out) : out_(out) {}
+  void StartObject() {
+    out_ += '{';
+    first_ = true;
+  }
+  void EndObject() { out_ += '}'; }
+  void Key(const char* name);
+  void String(const char* s, std::size_t length);
+  void Bool(bool b) { out_ += b ? "true" : "false"; }
+  void Null() { out_ += "null"; }
+  void Uint(unsigned n) { Uint64(n); }
+  void Uint64(std::uint64_t n);
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+// Text made valid UTF-8 (each bad piece U+FFFD) into a writer; into a writer
+// of lines with no copy when it is plain ASCII.
+template <typename Writer>
+void WriteCleanText(Writer& w, const std::string& utf8) {
+  const std::string clean = CleanUtf8(utf8);
+  w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
+}
+void WriteCleanText(JsonLineWriter& w, const std::string& utf8);
+
 }  // namespace mirelprobe

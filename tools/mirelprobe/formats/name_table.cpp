@@ -1,0 +1,70 @@
+#include "name_table.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace mirelprobe {
+
+namespace {
+
+constexpr std::size_t kFewestSlots = 1024;
+
+}  // namespace
+
+std::uint32_t NameTable::HashOf(std::string_view name) {
+  const std::size_t h = std::hash<std::string_view>()(name);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+std::size_t NameTable::Slot(std::string_view name, std::uint32_t hash) const {
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t e = table_[at];
+    if (e == 0) return at;
+    const Entry& entry = entries_[e - 1];
+    if (entry.hash == hash && Name(e - 1) == name) return at;
+  }
+}
+
+void NameTable::Rehash(std::size_t slots) {
+  table_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    std::size_t at = entries_[i].hash & mask;
+    while (table_[at] != 0) at = (at + 1) & mask;
+    table_[at] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+void NameTable::Reserve(std::size_t names) {
+  std::size_t slots = std::max(kFewestSlots, table_.size());
+  while (slots < 2 * names) slots *= 2;
+  if (slots != table_.size()) Rehash(slots);
+  entries_.reserve(names);
+}
+
+std::uint32_t NameTable::Insert(std::string_view name, bool& fresh) {
+  if (table_.empty()) Rehash(kFewestSlots);
+  const std::uint32_t hash = HashOf(name);
+  const std::size_t at = Slot(name, hash);
+  fresh = table_[at] == 0;
+  if (!fresh) return table_[at] - 1;
+  const auto number = static_cast<std::uint32_t>(entries_.size());
+  entries_.push_back({arena_.size(), static_cast<std::uint32_t>(name.size()), hash});
+  arena_ += name;
+  // At most half the slots hold a name, so that a search soon meets an empty one.
+  if (2 * entries_.size() > table_.size()) {
+    Rehash(table_.size() * 2);
+  } else {
+    table_[at] = number + 1;
+  }
+  return number;
+}
+
+std::uint32_t NameTable::Find(std::string_view name) const {
+  if (table_.empty()) return kNone;
+  const std::uint32_t e = table_[Slot(name, HashOf(name))];
+  return e == 0 ? kNone : e - 1;
+}
+
+}  // namespace mirelprobe
