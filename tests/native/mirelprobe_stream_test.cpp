@@ -3,17 +3,21 @@
 // one replay.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core_interface.h"
 #include "exit_status.h"
 #include "expect_file.h"
 #include "json_lines.h"
 #include "machine_source.h"
 #include "progress.h"
+#include "reader_limits.h"
 #include "tool_run.h"
 #include "tool_test.h"
 
@@ -71,7 +75,159 @@ std::string Lines(std::size_t from, std::size_t to, bool named) {
   return s;
 }
 
+// Text in UTF-16 with its mark, as PowerShell 5.1's ">" writes it; each U+FFFD
+// becomes a lone high surrogate, which reads back as U+FFFD.
+std::string Utf16(const std::string& utf8, bool bigEndian, bool mark = true) {
+  std::string out = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  const std::u16string units = mirel::ConvertUtf8ToWide(utf8.data(), utf8.size());
+  out.reserve(out.size() + 2 * units.size());
+  for (char16_t u : units) {
+    if (u == 0xFFFD) u = 0xD800;
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out.push_back(bigEndian ? hi : lo);
+    out.push_back(bigEndian ? lo : hi);
+  }
+  return out;
+}
+
 }  // namespace
+
+TEST(MirelprobeStream, AUtf16StreamReadsAsTheSameMachinesInUtf8) {
+  TempDir dir("stream_utf16");
+  const std::string hd = dir.Write("hd.json", R"(["hd"])");
+  const std::string expect = dir.Path("e.expect");
+  ASSERT_EQ(RunTool({"--replay", dir.Write("fleet.ndjson", Lines(0, 8, false)), "--write-expect", expect}).status,
+            kExitOk);
+  // Longer than a read, with names beyond ASCII (a surrogate pair among them).
+  std::string longer;
+  for (std::size_t i = 0; longer.size() < (std::size_t{5} << 18); ++i) {
+    longer += MachineLine(kFleet[i % kFleet.size()], "pc-\u00e9\U0001F600-" + std::to_string(i)) + "\n";
+  }
+  const struct {
+    const char* name;
+    std::string text;   // in UTF-8
+    bool bigEndian;
+    std::vector<std::string> args;  // after --replay FILE
+    bool standardInput;
+  } cases[] = {
+      {"little-endian", Lines(0, 8, false), false, {}, false},
+      {"big-endian, CR LF", MachineLine(kFleet[0]) + "\r\n" + MachineLine(kFleet[1], "m2") + "\r\n", true, {}, false},
+      {"a broken line", MachineLine(kFleet[0]) + "\n{\"format\": \n" + MachineLine(kFleet[1]) + "\n", false, {}, false},
+      {"blank lines", "\n" + MachineLine(kFleet[0]) + "\n \t\r\n" + MachineLine(kFleet[2]), true, {}, false},
+      {"a lone surrogate", MachineLine(kFleet[0], "bad\uFFFD") + "\n" + MachineLine(kFleet[4], "\uFFFD") + "\n", false,
+       {}, false},
+      {"longer than a read", longer, false, {}, false},
+      {"named lines", Lines(4, 8, false), true, {"--lines-from", "fleet.ndjson:5"}, false},
+      {"named lines, one", MachineLine(kFleet[5]), false, {"--lines-from", "part:9"}, false},
+      {"standard input", Lines(0, 8, true), false, {}, true},
+      {"standard input, big-endian", "\n" + Lines(2, 6, false), true, {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Path("fleet.ndjson");
+    auto run = [&](const std::string& bytes, bool json) {
+      dir.Write("fleet.ndjson", bytes);
+      if (c.standardInput) {
+        const std::string out = dir.Path("out"), err = dir.Path("err");
+        const std::string command = std::string(MIRELPROBE_EXE) + " --replay - --keywords " + hd + " --expect " +
+                                    expect + (json ? " --json" : "") + " <" + file + " >" + out + " 2>" + err;
+        const int status = std::system(command.c_str());
+        return mirel_test::ToolRun{WEXITSTATUS(status), ReadAll(out), ReadAll(err)};
+      }
+      std::vector<std::string> args = {"--replay", file, "--keywords", hd, "--expect", expect};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      if (json) args.push_back("--json");
+      return RunTool(args);
+    };
+    for (const bool json : {false, true}) {
+      const auto utf8 = run(c.text, json);
+      const auto utf16 = run(Utf16(c.text, c.bigEndian), json);
+      EXPECT_EQ(utf16.status, utf8.status);
+      EXPECT_EQ(utf16.out, utf8.out);
+      EXPECT_EQ(utf16.err, utf8.err);
+      if (json) {
+        const rapidjson::Document doc = Validated("batch", utf16.out);
+        EXPECT_GE(doc["snapshots"].Size(), 1u);
+      }
+    }
+  }
+
+  // The limit counts a line's bytes in the file, two a unit: half as many
+  // spaces as a UTF-8 line may hold are at the limit, one more is past it.
+  {
+    std::string spaces(" ", 2);  // in UTF-16LE, doubled up to the limit
+    while (spaces.size() < kMaxReportBytes) spaces += spaces;
+    spaces.resize(kMaxReportBytes);
+    const std::string at = Utf16(Lines(0, 2, false), false) + spaces + Utf16("\n" + MachineLine(kFleet[2]) + "\n", false, false);
+    const auto r = RunTool({"--replay", dir.Write("fleet.ndjson", at), "--json"});
+    EXPECT_EQ(r.status, kExitOk) << r.err;
+    EXPECT_EQ(Validated("batch", r.out)["snapshots"].Size(), 3u);
+    const std::string past8 = Lines(0, 2, false) + std::string(kMaxReportBytes + 1, ' ') + "\n" + MachineLine(kFleet[2]);
+    const auto utf8 = RunTool({"--replay", dir.Write("fleet.ndjson", past8)});
+    const std::string past16 = Utf16(Lines(0, 2, false), false) + spaces + Utf16(" \n" + MachineLine(kFleet[2]), false, false);
+    const auto utf16 = RunTool({"--replay", dir.Write("fleet.ndjson", past16)});
+    EXPECT_EQ(utf8.status, kExitSnapshot);
+    EXPECT_NE(utf8.out.find("fleet.ndjson:3: error: line 3: larger than"), std::string::npos) << utf8.out;
+    EXPECT_EQ(utf16.status, utf8.status);
+    EXPECT_EQ(utf16.out, utf8.out);
+    EXPECT_EQ(utf16.err, utf8.err);
+  }
+
+  // An odd last byte: the lines before it replay, and the end says why.
+  for (const bool newline : {false, true}) {
+    SCOPED_TRACE(newline ? "after a line feed" : "in the last line");
+    const std::string text = Lines(0, 2, false) + MachineLine(kFleet[2]) + (newline ? "\n" : "");
+    const auto r = RunTool({"--replay", dir.Write("fleet.ndjson", Utf16(text, false) + "x"), "--json"});
+    EXPECT_EQ(r.status, kExitSnapshot);
+    const rapidjson::Document doc = Validated("batch", r.out);
+    ASSERT_EQ(doc["snapshots"].Size(), 4u) << r.out;
+    EXPECT_STREQ(doc["snapshots"][3]["snapshot"].GetString(), "fleet.ndjson:4");
+    EXPECT_NE(r.out.find("cannot read further: the file is UTF-16LE with BOM, but its length is an odd number of bytes"),
+              std::string::npos)
+        << r.out;
+  }
+
+  // How far a stream is read counts the file's bytes.
+  {
+    dir.Write("fleet.ndjson", Utf16(longer, false));
+    std::vector<Note> notes;
+    ReplayInput in = OpenReplayInput(dir.Path("fleet.ndjson"), &notes, {}, kMaxReportBytes);
+    ASSERT_TRUE(in.machines);
+    MachineRecord record;
+    std::size_t n = 0;
+    double early = 0;
+    while (in.machines->Next(record)) {
+      EXPECT_TRUE(record.ok) << record.error;
+      if (++n == 1000) early = in.machines->Done();
+    }
+    EXPECT_GT(early, 0.0);
+    EXPECT_LT(early, 0.2);
+    EXPECT_GT(in.machines->Done(), 0.99);
+  }
+
+  // The tool's own files of lines are read in UTF-8 only, and say so.
+  const std::string tally = dir.Path("t");
+  ASSERT_EQ(RunTool({"--replay", dir.Write("fleet.ndjson", Lines(0, 3, false)), "--tally", tally}).status, kExitOk);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } refused[] = {
+      {"a tally", {"--merge", dir.Write("t16", Utf16(ReadAll(tally), false))}, kExitSnapshot,
+       "line 1: the file is UTF-16LE with BOM; mirelprobe reads tallies only in UTF-8"},
+      {"a tally without its mark", {"--merge", dir.Write("t16-bomless", Utf16(ReadAll(tally), false, false))}, kExitSnapshot,
+       "line 1: the file is UTF-16LE without BOM; mirelprobe reads tallies only in UTF-8"},
+      {"an expect file", {"--replay", dir.Path("fleet.ndjson"), "--expect", dir.Write("e16", Utf16(ReadAll(expect), true))},
+       kExitExpectFile, "the file is UTF-16BE with BOM; mirelprobe reads expect files only in UTF-8"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const auto r = RunTool(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
 
 TEST(MirelprobeStream, AStreamAndAFolderOfTheSameMachinesAgree) {
   TempDir dir("stream_folder");

@@ -11,6 +11,7 @@
 #include "json_lines.h"
 #include "keyword_check.h"
 #include "list_warnings.h"
+#include "text_encoding.h"
 #include "text_format.h"
 #include "text_file.h"
 
@@ -332,6 +333,9 @@ bool ExpectIndex::LoadWhole(const std::string& path, std::string& error) {
     error = whole.error;
     return false;
   }
+  // Read in any other encoding, the lines of version 3 would be taken for a broken version 1.
+  error = NotUtf8Error(whole.bytes, "expect files");
+  if (!error.empty()) return false;
   JsonDocument doc;
   if (!ParseJsonWithin(whole.bytes, JsonBounds{kMostJsonDepth, kMostExpectValues}, doc, error)) return false;
   if (!doc.IsObject()) {

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core_interface.h"
 #include "reader_limits.h"
+#include "text_encoding.h"
 
 namespace mirelprobe {
 
@@ -18,6 +20,11 @@ constexpr std::size_t kChunk = 1 << 20;
 }  // namespace
 
 LineReader::LineReader(std::FILE* file, std::size_t limit) : file_(file), limit_(limit), buffer_(kChunk) {}
+
+void LineReader::DecodeUtf16(const char* encoding, bool bigEndian) {
+  utf16_ = encoding;
+  bigEndian_ = bigEndian;
+}
 
 void LineReader::Prepend(std::string bytes) {
   const std::size_t left = end_ - begin_;
@@ -30,6 +37,7 @@ void LineReader::Prepend(std::string bytes) {
 }
 
 bool LineReader::Next(std::string& line, bool& tooLong) {
+  if (utf16_) return NextUtf16(line, tooLong);
   line.clear();
   tooLong = false;
   bool any = false;
@@ -70,6 +78,90 @@ bool LineReader::Next(std::string& line, bool& tooLong) {
     }
   }
   ++number_;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::string LineReader::ErrorText() const {
+  return fault_.empty() ? std::string(std::strerror(errno_)) : fault_;
+}
+
+void LineReader::Refill(std::size_t keep) {
+  std::memmove(buffer_.data(), buffer_.data() + begin_, keep);
+  begin_ = 0;
+  errno = 0;
+  const std::size_t want = buffer_.size() - keep;
+  const std::size_t got = std::fread(buffer_.data() + keep, 1, want, file_);
+  end_ = keep + got;
+  if (got < want) {
+    eof_ = true;
+    if (std::ferror(file_)) {
+      failed_ = true;
+      errno_ = errno;
+    }
+  }
+}
+
+// As Next, over units: the line ends at the unit LF, and the limit counts its
+// bytes in the file; it is converted when whole, so that no surrogate pair is cut.
+bool LineReader::NextUtf16(std::string& line, bool& tooLong) {
+  line.clear();
+  raw_.clear();
+  tooLong = false;
+  bool any = false;
+  // LF's byte comes first in a little-endian unit, last in a big-endian one.
+  const std::size_t lfByte = bigEndian_ ? 1 : 0;
+  for (;;) {
+    const std::size_t whole = begin_ + (end_ - begin_) / 2 * 2;
+    std::size_t at = begin_;
+    bool nl = false;
+    while (at < whole) {
+      const char* p = static_cast<const char*>(std::memchr(buffer_.data() + at, '\n', whole - at));
+      if (!p) {
+        at = whole;
+        break;
+      }
+      const auto byte = static_cast<std::size_t>(p - buffer_.data());
+      const std::size_t unit = byte - (byte - begin_) % 2;
+      if (byte - unit == lfByte && buffer_[unit + 1 - lfByte] == '\0') {
+        at = unit;
+        nl = true;
+        break;
+      }
+      at = unit + 2;
+    }
+    any = any || at > begin_ || nl;
+    if (!tooLong) {
+      if (raw_.size() + (at - begin_) > limit_) {
+        tooLong = true;
+        raw_.clear();
+        raw_.shrink_to_fit();
+      } else {
+        raw_.append(buffer_.data() + begin_, at - begin_);
+      }
+    }
+    consumed_ += at - begin_;
+    begin_ = at;
+    if (nl) {
+      begin_ += 2;
+      consumed_ += 2;
+      break;
+    }
+    if (eof_ || failed_) {
+      if (begin_ < end_ && !failed_) {
+        // An odd last byte: DecodeText refuses such a file whole; here the lines before it stand.
+        failed_ = true;
+        fault_ = OddUtf16Error(utf16_);
+        consumed_ += end_ - begin_;
+        begin_ = end_;
+      }
+      if (!any) return false;
+      break;
+    }
+    Refill(end_ - begin_);
+  }
+  ++number_;
+  if (!tooLong) line = Utf16ToUtf8(raw_.data(), raw_.size(), bigEndian_);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }

@@ -16,6 +16,11 @@ class LineReader {
   // file is read from where it stands and never closed here; limit bounds a line.
   LineReader(std::FILE* file, std::size_t limit);
 
+  // The file is UTF-16 (encoding as DecodeText names it), its mark already read:
+  // lines are decoded to UTF-8 as they are read, and a line's limit counts its
+  // bytes in the file. Before any Prepend or Next.
+  void DecodeUtf16(const char* encoding, bool bigEndian);
+
   // Bytes already read from the file, to be read first.
   void Prepend(std::string bytes);
   // The next line without its end (LF or CR LF); false at the end of the file.
@@ -26,6 +31,8 @@ class LineReader {
   std::uint64_t consumed() const { return consumed_; }
   bool failed() const { return failed_; }
   int error() const { return errno_; }
+  // What stopped the reading when failed(): the system's error, or the encoding's.
+  std::string ErrorText() const;
 
  private:
   std::FILE* file_;
@@ -35,6 +42,13 @@ class LineReader {
   bool eof_ = false, failed_ = false;
   int errno_ = 0;
   std::uint64_t number_ = 0, consumed_ = 0;
+  const char* utf16_ = nullptr;  // the encoding, when the file is UTF-16
+  bool bigEndian_ = false;
+  std::string raw_;       // the line being read, as units
+  std::string fault_;     // the encoding's, when failed_ for it
+
+  bool NextUtf16(std::string& line, bool& tooLong);
+  void Refill(std::size_t keep);
 };
 
 // Whether a line holds nothing but blanks (spaces, tabs, CR).

@@ -331,7 +331,7 @@ bool StreamSource::Next(MachineRecord& record) {
   if (lines_.failed() && !reported_) {
     reported_ = true;
     const std::string at = shown_ + ":" + std::to_string(firstLine_ + lines_.number());
-    Unreadable(record, at, at, "cannot read further: " + std::string(std::strerror(lines_.error())));
+    Unreadable(record, at, at, "cannot read further: " + lines_.ErrorText());
     return true;
   }
   return false;
@@ -362,23 +362,28 @@ ReplayInput OpenReplayInput(const std::string& target, std::vector<Note>* notes,
     if (!standardInput) std::fclose(file);
     return in;
   }
-  // A byte-order mark before the first line is no part of it.
-  const std::size_t bom = head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  // A byte-order mark before the first line is no part of it. UTF-16 is looked
+  // at decoded, and a stream of it decoded line by line as it is read.
+  const Utf16Mark utf16 = Utf16MarkOf(head);
+  const std::size_t bom = utf16.encoding ? 2 : head.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const std::string decoded = utf16.encoding ? Utf16ToUtf8(head.data() + 2, head.size() - 2, utf16.bigEndian) : "";
+  const std::string& text = utf16.encoding ? decoded : head;
   // The first non-blank line, and whether something follows it.
-  std::size_t at = bom;
-  while (at < head.size() && (head[at] == ' ' || head[at] == '\t' || head[at] == '\r' || head[at] == '\n')) ++at;
-  const std::size_t end = head.find('\n', at);
+  std::size_t at = utf16.encoding ? 0 : bom;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  const std::size_t end = text.find('\n', at);
   // Named lines are a stream whatever they hold: a part of one may have one line, or none.
   bool stream = !lines.name.empty();
-  if (!stream && end != std::string::npos && !Blank(head.data() + end, head.size() - end)) {
+  if (!stream && end != std::string::npos && !Blank(text.data() + end, text.size() - end)) {
     JsonDocument first;
-    first.Parse<rapidjson::kParseIterativeFlag>(head.data() + at, end - at);
+    first.Parse<rapidjson::kParseIterativeFlag>(text.data() + at, end - at);
     stream = !first.HasParseError();
   }
   if (stream) {
     const std::uint64_t size = standardInput ? 0 : SizeOfFile(file);
     const std::string shown = !lines.name.empty() ? lines.name : standardInput ? "-" : FileNameOf(target);
     auto source = std::make_unique<StreamSource>(file, !standardInput, shown, lines.first, size);
+    if (utf16.encoding) source->DecodeUtf16(utf16.encoding, utf16.bigEndian);
     source->Prepend(head.substr(bom));
     in.machines = std::move(source);
     return in;

@@ -57,6 +57,8 @@ class StreamSource : public MachineSource {
 
   // Bytes already read from the file that the stream starts with.
   void Prepend(std::string bytes) { lines_.Prepend(std::move(bytes)); }
+  // The file is UTF-16 with this mark (already read); before Prepend.
+  void DecodeUtf16(const char* encoding, bool bigEndian) { lines_.DecodeUtf16(encoding, bigEndian); }
 
  private:
   std::FILE* file_;

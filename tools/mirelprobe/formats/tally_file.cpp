@@ -12,6 +12,7 @@
 #include "json_util.h"
 #include "machine_source.h"
 #include "snapshot.h"
+#include "text_encoding.h"
 #include "text_format.h"
 
 namespace mirelprobe {
@@ -157,6 +158,10 @@ bool ReadHeaderLine(const std::string& path, JsonDocument& header, std::string& 
   bool tooLong = false;
   const bool any = lines.Next(line, tooLong);
   std::fclose(file);
+  if (any && !tooLong) {
+    const std::string encoding = NotUtf8Error(line, "tallies");
+    if (!encoding.empty()) return Fail(why, "line 1: " + encoding);
+  }
   if (!any || tooLong || !ParseDocument(header, line, "line 1: ", why) || !header.IsObject()) {
     if (why.empty()) why = "line 1: not a mirelprobe tally";
     return false;
