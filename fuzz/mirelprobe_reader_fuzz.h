@@ -24,7 +24,7 @@
 
 namespace mirel_fuzz {
 
-enum class Reader { kReplay, kKeywords, kExpect };
+enum class Reader { kReplay, kKeywords, kExpect, kTally };
 
 inline std::string ScratchPath(const char* name) {
   return (std::filesystem::temp_directory_path() / ("mirelprobe_fuzz_" + std::to_string(getpid()) + "_" + name)).string();
@@ -61,6 +61,7 @@ inline int FuzzReader(Reader reader, const std::uint8_t* data, std::size_t size,
     case Reader::kReplay: args = {"--replay", input}; break;
     case Reader::kKeywords: args = {"--replay", base, "--keywords", input}; break;
     case Reader::kExpect: args = {"--replay", base, "--expect", input}; break;
+    case Reader::kTally: args = {"--merge", input}; break;
   }
   for (const bool json : {false, true}) {
     std::vector<std::string> run = args;

@@ -1,10 +1,11 @@
 # mirelprobe's readers over arbitrary files (--replay: snapshots and reports,
 # seeded from the committed snapshots, and debug.log with seeds of its own;
-# --keywords; --expect), with limits per input that a reader whose work or
+# --keywords; --expect; a stream's lines, seeded from a few real ones; --merge's
+# tallies), with limits per input that a reader whose work or
 # memory outgrows its file breaks.
 set(_support ${PROJECT_SOURCE_DIR}/tests/support)
 set(_limits -timeout=10 -rss_limit_mb=1024)
-foreach(reader IN ITEMS replay debug_log keywords expect)
+foreach(reader IN ITEMS replay debug_log keywords expect stream tally)
   set(_seeds ${CMAKE_CURRENT_LIST_DIR}/corpus/mirelprobe_${reader})
   if(reader STREQUAL "replay")
     list(APPEND _seeds ${PROJECT_SOURCE_DIR}/tools/mirelprobe/snapshots)
