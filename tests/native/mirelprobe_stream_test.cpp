@@ -276,6 +276,34 @@ TEST(MirelprobeStream, AStreamAndAFolderOfTheSameMachinesAgree) {
   EXPECT_EQ(a["notes"]["keyword-other-adapter"].GetUint(), 1u);
 }
 
+// Two machines of one name leave the expect file unwritten, whether the file
+// checked against lists the name or not.
+TEST(MirelprobeStream, TwoMachinesOfOneNameWriteNoExpectFile) {
+  TempDir dir("stream_twice");
+  const std::string expect = dir.Path("e.expect");
+  ASSERT_EQ(RunTool({"--replay", dir.Write("named.ndjson", Lines(0, 3, true)), "--write-expect", expect}).status, kExitOk);
+  const struct {
+    const char* name;
+    std::string text;
+    std::string twice;  // the name refused, or empty when the file is written
+  } cases[] = {
+      {"a name the expect file lists", Lines(0, 3, true) + MachineLine(kFleet[3], "m2") + "\n", "m2"},
+      {"a name it lacks", Lines(0, 3, true) + MachineLine(kFleet[3], "x") + "\n" + MachineLine(kFleet[4], "x") + "\n", "x"},
+      {"each name once", Lines(0, 3, true) + MachineLine(kFleet[3], "x") + "\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string written = dir.Path("w.expect");
+    fs::remove(written);
+    const auto r = RunTool({"--replay", dir.Write("fleet.ndjson", c.text), "--expect", expect, "--write-expect", written});
+    EXPECT_EQ(fs::exists(written), c.twice.empty()) << r.err;
+    if (!c.twice.empty()) {
+      EXPECT_NE(r.err.find("not written, since two snapshots are named \"" + c.twice + "\" (the second: "), std::string::npos)
+          << r.err;
+    }
+  }
+}
+
 TEST(MirelprobeStream, LinesAreMachinesAndABrokenOneIsCountedWithItsNumber) {
   TempDir dir("stream_lines");
   const std::string expect = dir.Path("e.expect");
@@ -494,18 +522,28 @@ TEST(MirelprobeExpectIndex, EveryNameIsFoundOnceAndTheRestComeBackInTheFilesOrde
   std::string error;
   ASSERT_TRUE(index.Load(path, error)) << error;
   EXPECT_EQ(index.size(), static_cast<std::size_t>(count));
+  std::uint32_t number = 0;
   for (int i = 0; i < count; i += 3) {
-    const ExpectedVerdict* v = index.Take("m" + std::to_string(i));
+    const ExpectedVerdict* v = index.Take("m" + std::to_string(i), number);
     ASSERT_NE(v, nullptr) << i;
     EXPECT_EQ(v->verdict.discrete, i % 2 == 1) << i;
+    EXPECT_EQ(number, static_cast<std::uint32_t>(i));
   }
-  EXPECT_EQ(index.Take("m" + std::to_string(count)), nullptr);
-  EXPECT_EQ(index.Take("m"), nullptr);
+  // Just after the last name taken: the one after it is tried first, and is not this one.
+  EXPECT_EQ(index.Take("m" + std::to_string(count), number), nullptr);
+  EXPECT_EQ(number, NameTable::kNone);
+  EXPECT_EQ(index.Take("m", number), nullptr);
   const auto left = index.NotTaken();
   ASSERT_EQ(left.size(), static_cast<std::size_t>(count - (count + 2) / 3));
   EXPECT_EQ(left[0].first, "m1");
   EXPECT_EQ(left[1].first, "m2");
   EXPECT_EQ(left.back().first, "m" + std::to_string(count - 1));
+  // In the file's order, each the one after the last.
+  for (const int i : {1, 2}) {
+    ASSERT_NE(index.Take("m" + std::to_string(i), number), nullptr);
+    EXPECT_EQ(number, static_cast<std::uint32_t>(i));
+  }
+  EXPECT_EQ(index.NotTaken().front().first, "m4");
 
   dir.Write("many.expect", lines("{\"snapshot\":\"m4321\",\"discrete\":true,\"unsupported\":false,\"name\":null,"
                                     "\"rule\":\"none\"}\n"));

@@ -200,7 +200,9 @@ class Batch {
   std::unique_ptr<ExpectWriter> expectWriter_;
   std::string expectRefusal_;
   int expectRefusalStatus_ = kExitCapture;
-  NameTable written_;  // names, each once in an expect file
+  // Names, each once in an expect file: those of the --expect file by their number there, the rest here.
+  std::vector<bool> writtenExpected_;
+  NameTable written_;
   std::unique_ptr<TallyWriter> tally_;
   std::string tallyRefusal_;
 
@@ -248,8 +250,7 @@ bool Batch::Start() {
       expectWriter_.reset();
       expectRefusal_ = o_.writeExpectFile + ": " + why;
     } else {
-      // The corpus checked against an expect file is mostly its machines again.
-      written_.Reserve(expected_.size());
+      writtenExpected_.assign(expected_.size(), false);
     }
   }
   if (!o_.tallyFile.empty()) {
@@ -348,7 +349,8 @@ void Batch::Take(const AssessedMachine& m) {
   if (table_) row.name = m.name;
   row.ok = m.ok;
   State state = State::kSame;
-  const ExpectedVerdict* x = expect_ ? expected_.Take(m.name) : nullptr;
+  std::uint32_t number = NameTable::kNone;
+  const ExpectedVerdict* x = expect_ ? expected_.Take(m.name, number) : nullptr;
   if (!m.ok) {
     state = State::kUnread;
     ++counts_.unreadable;
@@ -366,7 +368,12 @@ void Batch::Take(const AssessedMachine& m) {
     if (expect_) state = Compare(m, x, row);
     if (expectWriter_ && expectRefusal_.empty()) {
       bool fresh = false;
-      written_.Insert(m.name, fresh);
+      if (number != NameTable::kNone) {
+        fresh = !writtenExpected_[number];
+        writtenExpected_[number] = true;
+      } else {
+        written_.Insert(m.name, fresh);
+      }
       if (!fresh) {
         expectRefusal_ = o_.writeExpectFile + ": not written, since two snapshots are named " + Quote(m.name) +
                          " (the second: " + m.origin + ")";

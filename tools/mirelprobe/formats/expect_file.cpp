@@ -485,11 +485,14 @@ bool ExpectIndex::CheckEndLine(const JsonDocument& doc, const std::string& where
   return true;
 }
 
-const ExpectedVerdict* ExpectIndex::Take(const std::string& name) {
-  const std::uint32_t n = names_.Find(name);
-  if (n == NameTable::kNone) return nullptr;
-  taken_[n] = true;
-  return &distinct_[verdictOf_[n]];
+const ExpectedVerdict* ExpectIndex::Take(const std::string& name, std::uint32_t& number) {
+  // A corpus checked against its expect file mostly comes in the file's order:
+  // the name after the last one taken is tried before the table.
+  number = next_ < names_.size() && names_.Name(next_) == name ? next_ : names_.Find(name);
+  if (number == NameTable::kNone) return nullptr;
+  next_ = number + 1;
+  taken_[number] = true;
+  return &distinct_[verdictOf_[number]];
 }
 
 std::vector<std::pair<std::string, const ExpectedVerdict*>> ExpectIndex::NotTaken() const {

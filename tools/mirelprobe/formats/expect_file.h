@@ -136,8 +136,9 @@ class ExpectIndex {
   // Reads the file (any version); false with error (one line, its place in the file).
   bool Load(const std::string& path, std::string& error);
 
-  // The expected verdict of this name, now marked replayed; null when the file has none.
-  const ExpectedVerdict* Take(const std::string& name);
+  // The expected verdict of this name, now marked replayed; null when the file
+  // has none. number: the name's number in the file (from 0), or NameTable::kNone.
+  const ExpectedVerdict* Take(const std::string& name, std::uint32_t& number);
   // Each name never taken, in the file's order.
   std::vector<std::pair<std::string, const ExpectedVerdict*>> NotTaken() const;
 
@@ -162,6 +163,7 @@ class ExpectIndex {
   NameTable names_;                  // in the file's order
   std::vector<std::uint32_t> verdictOf_;  // of each name, in distinct_
   std::vector<bool> taken_;               // of each name
+  std::uint32_t next_ = 0;                // the number after the one last taken
 };
 
 // A verdict line of a version 3 file, without its line feed.
