@@ -47,3 +47,11 @@ mirel_add_fuzzer(mirelprobe_expect_line
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_expect_line_fuzz.cpp
   CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/mirelprobe_expect_line
   LIBS mirelprobe_lib)
+
+# The one-pass reader of plain snapshots checked against the document reader.
+mirel_add_fuzzer(mirelprobe_snapshot_plain
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/mirelprobe_snapshot_plain_fuzz.cpp
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/mirelprobe_snapshot_plain ${PROJECT_SOURCE_DIR}/tools/mirelprobe/snapshots
+  INCLUDES ${_support}
+  OPTIONS ${_limits}
+  LIBS mirelprobe_lib)

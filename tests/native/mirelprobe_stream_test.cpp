@@ -15,9 +15,11 @@
 #include "exit_status.h"
 #include "expect_file.h"
 #include "json_lines.h"
+#include "machine_equal.h"
 #include "machine_source.h"
 #include "progress.h"
 #include "reader_limits.h"
+#include "snapshot_plain.h"
 #include "tool_run.h"
 #include "tool_test.h"
 
@@ -742,4 +744,70 @@ TEST(MirelprobeBatch, MarkupInAKeywordStaysTextOnThePage) {
   EXPECT_NE(html.find("now: keyword &quot;&lt;b&gt;uhd&lt;/b&gt;&quot; in &quot;Intel &lt;b&gt;UHD&lt;/b&gt; 630&quot;"),
             std::string::npos)
       << html;
+}
+
+// The one-pass reader takes the snapshots --capture and fleet exports write, and
+// reads them as the document reader does; all else it leaves to that reader,
+// whose result (and message) ParseSnapshot then gives.
+TEST(MirelprobePlainSnapshot, ReadsWhatTheToolWritesAndLeavesTheRestToTheDocumentReader) {
+  const std::string captured =
+      R"({"format":"mirelprobe-snapshot","version":1,"machineName":"pc-1","capturedAt":"2026-12-23T12:00:00Z",)"
+      R"("toolVersion":"1.4.0","dllFileVersion":"1.0.0.0","windows":{"major":10,"minor":0,"build":22631,)"
+      R"("class":"Win10Build10586"},"factoryInterface":"IDXGIFactory2","endResult":"0x887A0002","adapters":[)"
+      R"({"index":0,"description":"Intel(R) UHD Graphics 620","vendorId":"0x8086","deviceId":"0x5917",)"
+      R"("dedicatedVideoMemory":134217728,"dedicatedSystemMemory":7,"sharedSystemMemory":8482398208,)"
+      R"("luid":{"highPart":-3,"lowPart":51234},"driverVersion":"31.0.101.2115"},)"
+      R"({"index":2,"description":"NVIDIA GeForce MX150","vendorId":4318,"deviceId":"0x1D10",)"
+      R"("luid":{"highPart":0,"lowPart":51300},"driverVersionError":"0x887A0004"}],)"
+      R"("descFailures":[{"index":1,"hr":"0x80004005"}],)"
+      R"("gpuPreference":{"available":true,"highPerformance":{"adapters":[{"luid":{"highPart":0,"lowPart":51300},)"
+      R"("index":2},{"luid":{"highPart":0,"lowPart":99},"index":null}],"endResult":"0x887A0002"},)"
+      R"("minimumPower":{"adapters":[{"luid":{"highPart":-3,"lowPart":51234},"index":0}]}},)"
+      R"("keywords":{"source":"built-in","entries":["g31","r5"],"note":"skipped"}})";
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string s = captured;
+    const std::size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool plain;  // the one-pass reader takes it
+  };
+  const std::string deep = std::string(31, '[') + std::string(31, ']');
+  const Case cases[] = {
+      {"as captured", captured, true},
+      {"a fleet line", MachineLine({"Intel(R) G41 Express Chipset", "Microsoft Basic Render Driver"}, "pc-2"), true},
+      {"no system preference",
+       with(R"("available":true,)", R"("available":false,"queryResult":"0x80004002",)"), true},
+      {"an interrupted walk", with(R"("endResult":)", R"("exception":true,"endResult":)"), true},
+      {"null for none", with(R"("capturedAt":"2026-12-23T12:00:00Z")", R"("capturedAt":null)"), true},
+      {"an unknown member 31 deep", with(R"("keywords":)", R"("x":)" + deep + R"(,"keywords":)"), true},
+      {"an unknown member 32 deep",
+       with(R"("keywords":)", R"("x":[)" + deep + R"(],"keywords":)"), false},
+      {"a member twice", with(R"("version":1,)", R"("version":1,"version":1,)"), false},
+      {"units beside the description", with(R"("vendorId":4318,)", R"("descriptionUnits":[78],"vendorId":4318,)"), false},
+      {"a version only sscanf reads", with(R"("31.0.101.2115")", R"("31.0.101.2115 ")"), false},
+      {"an index written as 1.0", with(R"("index":2,"description")", R"("index":2.0,"description")"), false},
+      {"indexes out of order", with(R"("index":2,"description")", R"("index":0,"description")"), false},
+      {"a failure at a described index", with(R"({"index":1,"hr")", R"({"index":2,"hr")"), false},
+      {"a preferred index no adapter has", with(R"("index":2},{"luid")", R"("index":5},{"luid")"), false},
+      {"a byte that is no UTF-8", with("NVIDIA GeForce", "NVIDIA\xff GeForce"), false},
+      {"a byte-order mark", "\xEF\xBB\xBF" + captured, false},
+      {"a report", R"({"tool":"mirelprobe","reportVersion":1,"adapters":[]})", false},
+      {"a line past the plain bound", with(R"("note":"skipped")", R"("note":")" + std::string(300000, 'x') + "\""),
+       false},
+      {"not JSON", captured.substr(0, 200), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SnapshotRead document = ParseSnapshotDocument(c.bytes);
+    SnapshotRead plain;
+    ASSERT_EQ((plain.ok = ReadPlainSnapshot(c.bytes.data(), c.bytes.size(), plain.machine, plain.machineName)), c.plain) << document.error;
+    if (c.plain) {
+      EXPECT_TRUE(mirel_test::SameRead(plain, document)) << document.error;
+    }
+    EXPECT_TRUE(mirel_test::SameRead(ParseSnapshot(c.bytes), document));
+  }
 }

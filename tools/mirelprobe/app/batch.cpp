@@ -728,10 +728,11 @@ BatchResult Batch::Finish(const std::vector<Note>& inputNotes) {
 
 bool ReplayedMachines::Next(AssessedMachine& m) {
   if (!machines_.Next(record_)) return false;
-  m.name = std::move(record_.name);
-  m.origin = std::move(record_.origin);
+  // Swapped, not moved: the record's next machine writes into the storage the last one had.
+  m.name.swap(record_.name);
+  m.origin.swap(record_.origin);
   m.ok = record_.ok;
-  m.error = std::move(record_.error);
+  m.error.swap(record_.error);
   m.conf = nullptr;
   m.recordedDiffers = false;
   if (m.ok) {

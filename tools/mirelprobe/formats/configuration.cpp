@@ -99,21 +99,22 @@ void PutOwnList(std::string& key, const mirel::KeywordList& list) {
   }
 }
 
-std::string ConfigurationKey(const Machine& m, const mirel::KeywordList* ownList) {
-  std::string key;
+void PutConfiguration(std::string& key, const Machine& m, const mirel::KeywordList* ownList) {
+  key.clear();
   PutEnumeration(key, m);
   PutWindows(key, m);
   PutContext(key, m);
   PutPreference(key, m);
   if (ownList) PutOwnList(key, *ownList);
-  return key;
 }
 
 }  // namespace
 
 Configuration& Configurations::Assess(const Machine& m, const mirel::KeywordList* ownList) {
-  auto [it, fresh] = index_.try_emplace(ConfigurationKey(m, ownList), all_.size());
-  if (!fresh) return *all_[it->second];
+  // Into one buffer, kept: most machines are of a configuration seen before.
+  PutConfiguration(key_, m, ownList);
+  if (const auto it = index_.find(key_); it != index_.end()) return *all_[it->second];
+  index_.emplace(key_, all_.size());
   auto c = std::make_unique<Configuration>();
   c->id = all_.size();
   const Explanation x = Explain(m, ownList ? *ownList : list_);

@@ -50,6 +50,7 @@ class Configurations {
   std::vector<std::size_t> first_;  // of each entry's text
   bool hits_, snapshots_;
   std::unordered_map<std::string, std::size_t> index_;
+  std::string key_;  // the last machine's
   std::vector<std::unique_ptr<Configuration>> all_;
 };
 

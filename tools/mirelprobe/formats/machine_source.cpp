@@ -316,16 +316,21 @@ bool StreamSource::Next(MachineRecord& record) {
   bool tooLong = false;
   while (lines_.Next(line_, tooLong)) {
     const std::uint64_t number = firstLine_ + lines_.number() - 1;
-    const std::string at = shown_ + ":" + std::to_string(number);
+    at_.assign(shown_).append(":").append(std::to_string(number));
+    const std::string& at = at_;
     if (tooLong) {
       Unreadable(record, at, at, "line " + std::to_string(number) + ": " + LimitText());
       return true;
     }
     if (BlankLine(line_)) continue;
-    SnapshotRead read = ParseSnapshot(line_);
-    if (!read.ok) read.error = "line " + std::to_string(number) + ": " + read.error;
-    std::string name = read.ok && !read.machineName.empty() ? std::move(read.machineName) : at;
-    Fill(record, std::move(name), at, std::move(read));
+    // Read into storage kept from line to line, as most lines are alike.
+    ParseSnapshotInto(line_, read_);
+    record.name = read_.ok && !read_.machineName.empty() ? read_.machineName : at;
+    record.origin = at;
+    record.ok = read_.ok;
+    record.error = read_.ok ? std::string() : "line " + std::to_string(number) + ": " + read_.error;
+    std::swap(record.machine, read_.machine);
+    std::swap(record.recorded, read_.recorded);
     return true;
   }
   if (lines_.failed() && !reported_) {

@@ -10,6 +10,7 @@
 #include "keyword_check.h"
 #include "second_opinion.h"
 #include "second_opinion_json.h"
+#include "snapshot_plain.h"
 #include "text_file.h"
 
 namespace mirelprobe {
@@ -18,21 +19,8 @@ namespace {
 
 using Value = JsonValue;
 
-// "31.0.101.4502" read without sscanf, which a fleet's replay calls a million
-// times: four runs of one to five digits between dots and nothing else. Any other
-// text goes to sscanf, which then decides as it always did.
-bool PlainVersion(const char* s, std::size_t n, unsigned parts[4]) {
-  std::size_t at = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0 && (at == n || s[at++] != '.')) return false;
-    const std::size_t start = at;
-    unsigned value = 0;
-    while (at < n && at - start < 5 && s[at] >= '0' && s[at] <= '9') value = value * 10 + static_cast<unsigned>(s[at++] - '0');
-    if (at == start || (at < n && s[at] >= '0' && s[at] <= '9')) return false;
-    parts[i] = value;
-  }
-  return at == n;
-}
+// The file's fault, not the tool's: it needs more memory than is left.
+constexpr const char* kNoMemory = "too large for the memory left";
 
 // By hand rather than through the schema's validator: the schema states what the
 // tool writes, while this reads older versions and hand-made snapshots too (ids
@@ -174,7 +162,7 @@ struct Reader {
       unsigned parts[4];
       char tail;
       if (!version->IsString() ||
-          (!PlainVersion(version->GetString(), version->GetStringLength(), parts) &&
+          (!PlainVersion(version->GetString(), version->GetStringLength(), parts) &&  // any other text as sscanf decides
            std::sscanf(version->GetString(), "%u.%u.%u.%u%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) ||
           parts[0] > 0xFFFF || parts[1] > 0xFFFF || parts[2] > 0xFFFF || parts[3] > 0xFFFF) {
         return Fail(where + ".driverVersion", "expected four numbers up to 65535, such as \"31.0.101.4502\"");
@@ -367,7 +355,29 @@ struct Reader {
 
 SnapshotRead ParseSnapshot(const char* bytes, std::size_t size) { return ParseSnapshot(std::string(bytes, size)); }
 
+void ParseSnapshotInto(const std::string& bytes, SnapshotRead& read) {
+  try {
+    if (ReadPlainSnapshot(bytes.data(), bytes.size(), read.machine, read.machineName)) {
+      read.ok = true;
+      read.error.clear();
+      read.recorded = Recorded();
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    read = SnapshotRead();
+    read.error = kNoMemory;
+    return;
+  }
+  read = ParseSnapshotDocument(bytes);
+}
+
 SnapshotRead ParseSnapshot(const std::string& bytes) {
+  SnapshotRead result;
+  ParseSnapshotInto(bytes, result);
+  return result;
+}
+
+SnapshotRead ParseSnapshotDocument(const std::string& bytes) {
   SnapshotRead result;
   if (bytes.size() > kMaxReportBytes) {
     result.error = "larger than 56 MiB, mirelprobe's own limit for a report (the DLL sets no such limit)";
@@ -386,7 +396,7 @@ SnapshotRead ParseSnapshot(const std::string& bytes) {
   } catch (const std::bad_alloc&) {
     // The file's fault, not the tool's: it needs more memory than is left.
     result.ok = false;
-    error = "too large for the memory left";
+    error = kNoMemory;
   }
   // Only a report, which carries a keyword list, may be larger than a snapshot.
   if (bytes.size() > kMaxSnapshotBytes && !(result.ok && result.recorded.report)) {
@@ -407,7 +417,7 @@ SnapshotRead ReadSnapshotFile(const std::string& path) {
   try {
     file = ReadTextFileLimited(path, kMaxReportBytes, "a report");
   } catch (const std::bad_alloc&) {
-    result.error = "too large for the memory left";
+    result.error = kNoMemory;
     return result;
   }
   if (!file.ok) {

@@ -7,11 +7,10 @@
 #include "explain.h"
 #include "machine.h"
 #include "reader_limits.h"
+#include "snapshot_format.h"
 
 namespace mirelprobe {
 
-constexpr const char* kSnapshotFormat = "mirelprobe-snapshot";
-constexpr int kSnapshotVersion = 1;
 
 // What a --json report recorded beside the machine (a snapshot records none of it).
 struct Recorded {
@@ -45,10 +44,16 @@ constexpr const char* kCapturedListNote =
 
 // A snapshot, or a --json report of one run, within the readers' limits.
 SnapshotRead ParseSnapshot(const std::string& bytes);
+// The same into read, whose storage is used again: a stream's lines.
+void ParseSnapshotInto(const std::string& bytes, SnapshotRead& read);
+// The same through a whole document, whatever the bytes hold: what ParseSnapshot
+// falls back on when the one-pass reader of plain snapshots gives up.
+SnapshotRead ParseSnapshotDocument(const std::string& bytes);
 // The file read and parsed; a file the memory left cannot hold is refused as well.
 SnapshotRead ReadSnapshotFile(const std::string& path);
 // list: null writes none.
 std::string WriteSnapshot(const Machine& machine, const CapturedList* list = nullptr);
 SnapshotRead ParseSnapshot(const char* bytes, std::size_t size);
+
 
 }  // namespace mirelprobe
