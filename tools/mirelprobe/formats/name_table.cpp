@@ -12,7 +12,8 @@ constexpr std::size_t kFewestSlots = 1024;
 }  // namespace
 
 std::uint32_t NameTable::HashOf(std::string_view name) {
-  const std::size_t h = std::hash<std::string_view>()(name);
+  // Folded to 32 bits where size_t is wider; the 32-bit build's is already.
+  const std::uint64_t h = std::hash<std::string_view>()(name);
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
