@@ -804,10 +804,46 @@ TEST(MirelprobePlainSnapshot, ReadsWhatTheToolWritesAndLeavesTheRestToTheDocumen
     SCOPED_TRACE(c.name);
     const SnapshotRead document = ParseSnapshotDocument(c.bytes);
     SnapshotRead plain;
-    ASSERT_EQ((plain.ok = ReadPlainSnapshot(c.bytes.data(), c.bytes.size(), plain.machine, plain.machineName)), c.plain) << document.error;
+    ASSERT_EQ((plain.ok = ReadPlainSnapshot(c.bytes.data(), c.bytes.size(), false, plain.machine, plain.machineName)), c.plain) << document.error;
     if (c.plain) {
       EXPECT_TRUE(mirel_test::SameRead(plain, document)) << document.error;
     }
     EXPECT_TRUE(mirel_test::SameRead(ParseSnapshot(c.bytes), document));
+  }
+}
+
+// Lines lent where they lie and lines put together across reads of the file
+// come out alike: ends, a CR before the LF, blank lines, a line past the limit.
+TEST(MirelprobeLineReader, LinesLentOrJoinedAcrossReadsAreTheFilesLines) {
+  std::vector<std::string> lines;
+  std::string text;
+  for (std::size_t i = 0; text.size() < (std::size_t{3} << 20); ++i) {
+    std::string line(i * 7919 % 40000, static_cast<char>('a' + i % 26));
+    if (i % 5 == 0) line += '\r';
+    if (i == 40) line = std::string(70000, 'x');  // past the limit below
+    text += line + "\n";
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(i == 40 ? "(too long)" : line);
+  }
+  text += "last, without an end";
+  lines.push_back("last, without an end");
+  for (const bool lent : {true, false}) {
+    SCOPED_TRACE(lent ? "lent" : "copied");
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    LineReader reader(file, 65536);
+    std::vector<std::string> read;
+    bool tooLong = false;
+    std::string copy;
+    std::string_view view;
+    while (lent ? reader.Next(view, tooLong) : reader.Next(copy, tooLong)) {
+      read.push_back(tooLong ? "(too long)" : lent ? std::string(view) : copy);
+    }
+    std::fclose(file);
+    ASSERT_EQ(read.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(read[i], lines[i]) << "line " << i + 1;
+    EXPECT_EQ(reader.number(), lines.size());
   }
 }

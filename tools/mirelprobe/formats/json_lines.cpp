@@ -19,7 +19,8 @@ constexpr std::size_t kChunk = 1 << 20;
 
 }  // namespace
 
-LineReader::LineReader(std::FILE* file, std::size_t limit) : file_(file), limit_(limit), buffer_(kChunk) {}
+LineReader::LineReader(std::FILE* file, std::size_t limit)
+    : file_(file), limit_(limit), buffer_(kChunk + kLinePadding), room_(kChunk) {}
 
 void LineReader::DecodeUtf16(const char* encoding, bool bigEndian) {
   utf16_ = encoding;
@@ -28,7 +29,8 @@ void LineReader::DecodeUtf16(const char* encoding, bool bigEndian) {
 
 void LineReader::Prepend(std::string bytes) {
   const std::size_t left = end_ - begin_;
-  std::vector<char> joined(std::max(buffer_.size(), bytes.size() + left));
+  room_ = std::max(room_, bytes.size() + left);
+  std::vector<char> joined(room_ + kLinePadding);
   std::memcpy(joined.data(), bytes.data(), bytes.size());
   std::memcpy(joined.data() + bytes.size(), buffer_.data() + begin_, left);
   buffer_ = std::move(joined);
@@ -37,7 +39,33 @@ void LineReader::Prepend(std::string bytes) {
 }
 
 bool LineReader::Next(std::string& line, bool& tooLong) {
-  if (utf16_) return NextUtf16(line, tooLong);
+  std::string_view lent;
+  if (!Next(lent, tooLong)) return false;
+  line.assign(lent.data(), lent.size());
+  return true;
+}
+
+bool LineReader::Next(std::string_view& line, bool& tooLong) {
+  const char* from = buffer_.data() + begin_;
+  const char* nl = utf16_ ? nullptr : static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
+  if (nl) {
+    const auto take = static_cast<std::size_t>(nl - from);
+    tooLong = take > limit_;
+    line = std::string_view(from, tooLong ? 0 : take);
+    begin_ += take + 1;
+    consumed_ += take + 1;
+    ++number_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return true;
+  }
+  if (!(utf16_ ? NextUtf16(joined_, tooLong) : NextPieces(joined_, tooLong))) return false;
+  joined_.reserve(joined_.size() + kLinePadding);
+  line = joined_;
+  return true;
+}
+
+// A line that goes on past what was read, put together piece by piece.
+bool LineReader::NextPieces(std::string& line, bool& tooLong) {
   line.clear();
   tooLong = false;
   bool any = false;
@@ -68,8 +96,8 @@ bool LineReader::Next(std::string& line, bool& tooLong) {
     }
     begin_ = 0;
     errno = 0;
-    end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    if (end_ < buffer_.size()) {
+    end_ = std::fread(buffer_.data(), 1, room_, file_);
+    if (end_ < room_) {
       eof_ = true;
       if (std::ferror(file_)) {
         failed_ = true;
@@ -90,7 +118,7 @@ void LineReader::Refill(std::size_t keep) {
   std::memmove(buffer_.data(), buffer_.data() + begin_, keep);
   begin_ = 0;
   errno = 0;
-  const std::size_t want = buffer_.size() - keep;
+  const std::size_t want = room_ - keep;
   const std::size_t got = std::fread(buffer_.data() + keep, 1, want, file_);
   end_ = keep + got;
   if (got < want) {
@@ -166,8 +194,8 @@ bool LineReader::NextUtf16(std::string& line, bool& tooLong) {
   return true;
 }
 
-bool BlankLine(const std::string& line) {
-  return line.find_first_not_of(" \t\r") == std::string::npos;
+bool BlankLine(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 bool ParseDocument(JsonDocument& doc, const std::string& bytes, const std::string& prefix, std::string& error) {

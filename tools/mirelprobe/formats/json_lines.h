@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json_util.h"
 
 namespace mirelprobe {
+
+// Bytes readable past the end of a line a LineReader lends: what a vector
+// parser may load beyond its text.
+constexpr std::size_t kLinePadding = 64;
 
 class LineReader {
  public:
@@ -26,6 +31,9 @@ class LineReader {
   // The next line without its end (LF or CR LF); false at the end of the file.
   // tooLong: the line passed the limit, and its text is dropped.
   bool Next(std::string& line, bool& tooLong);
+  // The same, lent: valid until the next call, with kLinePadding bytes readable
+  // after it. A line that lies whole in what was read is not copied.
+  bool Next(std::string_view& line, bool& tooLong);
 
   std::uint64_t number() const { return number_; }  // of the line last read, from 1
   std::uint64_t consumed() const { return consumed_; }
@@ -37,7 +45,8 @@ class LineReader {
  private:
   std::FILE* file_;
   std::size_t limit_;
-  std::vector<char> buffer_;
+  std::vector<char> buffer_;  // room_ bytes read into, then the padding
+  std::size_t room_;
   std::size_t begin_ = 0, end_ = 0;
   bool eof_ = false, failed_ = false;
   int errno_ = 0;
@@ -46,13 +55,16 @@ class LineReader {
   bool bigEndian_ = false;
   std::string raw_;       // the line being read, as units
   std::string fault_;     // the encoding's, when failed_ for it
+  std::string joined_;    // a lent line that is not in the buffer whole
+
+  bool NextPieces(std::string& line, bool& tooLong);
 
   bool NextUtf16(std::string& line, bool& tooLong);
   void Refill(std::size_t keep);
 };
 
 // Whether a line holds nothing but blanks (spaces, tabs, CR).
-bool BlankLine(const std::string& line);
+bool BlankLine(std::string_view line);
 
 // Parses one document within the readers' nesting bound; on failure error is
 // prefix + what is wrong and where.

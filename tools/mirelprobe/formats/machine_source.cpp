@@ -323,8 +323,8 @@ bool StreamSource::Next(MachineRecord& record) {
       return true;
     }
     if (BlankLine(line_)) continue;
-    // Read into storage kept from line to line, as most lines are alike.
-    ParseSnapshotInto(line_, read_);
+    // Read where it lies, into storage kept from line to line.
+    ParseSnapshotInto(line_, true, read_);
     record.name = read_.ok && !read_.machineName.empty() ? read_.machineName : at;
     record.origin = at;
     record.ok = read_.ok;

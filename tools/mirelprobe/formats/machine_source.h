@@ -67,7 +67,7 @@ class StreamSource : public MachineSource {
   std::uint64_t firstLine_;
   std::uint64_t size_;
   LineReader lines_;
-  std::string line_;
+  std::string_view line_;  // lent by lines_
   std::string at_;      // the line's name
   SnapshotRead read_;  // the line read
   bool reported_ = false;  // a read error, once

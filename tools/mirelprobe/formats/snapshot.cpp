@@ -355,9 +355,9 @@ struct Reader {
 
 SnapshotRead ParseSnapshot(const char* bytes, std::size_t size) { return ParseSnapshot(std::string(bytes, size)); }
 
-void ParseSnapshotInto(const std::string& bytes, SnapshotRead& read) {
+void ParseSnapshotInto(std::string_view bytes, bool padded, SnapshotRead& read) {
   try {
-    if (ReadPlainSnapshot(bytes.data(), bytes.size(), read.machine, read.machineName)) {
+    if (ReadPlainSnapshot(bytes.data(), bytes.size(), padded, read.machine, read.machineName)) {
       read.ok = true;
       read.error.clear();
       read.recorded = Recorded();
@@ -368,12 +368,12 @@ void ParseSnapshotInto(const std::string& bytes, SnapshotRead& read) {
     read.error = kNoMemory;
     return;
   }
-  read = ParseSnapshotDocument(bytes);
+  read = ParseSnapshotDocument(std::string(bytes));
 }
 
 SnapshotRead ParseSnapshot(const std::string& bytes) {
   SnapshotRead result;
-  ParseSnapshotInto(bytes, result);
+  ParseSnapshotInto(bytes, false, result);
   return result;
 }
 

@@ -2,6 +2,7 @@
 // The snapshot file: one enumeration's adapter records as JSON, so a keyword list
 // can be tried against machines seen in the field.
 #include <string>
+#include <string_view>
 
 #include "core_interface.h"
 #include "explain.h"
@@ -44,8 +45,9 @@ constexpr const char* kCapturedListNote =
 
 // A snapshot, or a --json report of one run, within the readers' limits.
 SnapshotRead ParseSnapshot(const std::string& bytes);
-// The same into read, whose storage is used again: a stream's lines.
-void ParseSnapshotInto(const std::string& bytes, SnapshotRead& read);
+// The same into read, whose storage is used again: a stream's lines. padded:
+// kLinePadding bytes can be read after bytes, which then need no copy.
+void ParseSnapshotInto(std::string_view bytes, bool padded, SnapshotRead& read);
 // The same through a whole document, whatever the bytes hold: what ParseSnapshot
 // falls back on when the one-pass reader of plain snapshots gives up.
 SnapshotRead ParseSnapshotDocument(const std::string& bytes);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "json_lines.h"
 #include "json_util.h"
 #include "reader_limits.h"
 #include "second_opinion.h"
@@ -415,12 +416,14 @@ void Reuse(Machine& m) {
 
 }  // namespace
 
-bool ReadPlainSnapshot(const char* bytes, std::size_t size, Machine& machine, std::string& machineName) {
+static_assert(kLinePadding >= simdjson::SIMDJSON_PADDING, "a lent line is padded as simdjson reads it");
+
+bool ReadPlainSnapshot(const char* bytes, std::size_t size, bool padded, Machine& machine, std::string& machineName) {
   if (size > kMostPlainBytes) return false;
   // One parser a thread, kept: its buffers are sized by the largest line so far.
   thread_local dom::parser parser;
   dom::element root;
-  const simdjson::error_code parsed = parser.parse(bytes, size).get(root);
+  const simdjson::error_code parsed = parser.parse(bytes, size, !padded).get(root);
   if (parsed == simdjson::MEMALLOC) throw std::bad_alloc();
   if (parsed != simdjson::SUCCESS) return false;
   Reuse(machine);

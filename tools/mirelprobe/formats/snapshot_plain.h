@@ -15,6 +15,7 @@ namespace mirelprobe {
 // true: machine and machineName hold the snapshot read (the storage they had is
 // used again); false: they hold nothing of use, and the document reader must
 // read these bytes. Throws std::bad_alloc when memory runs out.
-bool ReadPlainSnapshot(const char* bytes, std::size_t size, Machine& machine, std::string& machineName);
+// padded: kLinePadding bytes can be read after the bytes, which then need no copy.
+bool ReadPlainSnapshot(const char* bytes, std::size_t size, bool padded, Machine& machine, std::string& machineName);
 
 }  // namespace mirelprobe
