@@ -786,6 +786,8 @@ TEST(MirelprobePlainSnapshot, ReadsWhatTheToolWritesAndLeavesTheRestToTheDocumen
       {"an unknown member 31 deep", with(R"("keywords":)", R"("x":)" + deep + R"(,"keywords":)"), true},
       {"an unknown member 32 deep",
        with(R"("keywords":)", R"("x":[)" + deep + R"(],"keywords":)"), false},
+      {"a number whose bounds the parsers draw apart", with(R"("keywords":)", R"("x":-0E400,"keywords":)"), false},
+      {"a number whose bounds the parsers draw apart", with(R"("keywords":)", R"("x":-0E400,"keywords":)"), false},
       {"a member twice", with(R"("version":1,)", R"("version":1,"version":1,)"), false},
       {"units beside the description", with(R"("vendorId":4318,)", R"("descriptionUnits":[78],"vendorId":4318,)"), false},
       {"a version only sscanf reads", with(R"("31.0.101.2115")", R"("31.0.101.2115 ")"), false},

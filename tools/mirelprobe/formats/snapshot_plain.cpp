@@ -45,18 +45,22 @@ bool IsContainer(dom::element e) {
   return e.type() == dom::element_type::ARRAY || e.type() == dom::element_type::OBJECT;
 }
 
-// Whether a value skipped, at this depth, stays within the readers' nesting.
-bool WithinDepth(dom::element e, std::size_t depth) {
+// Whether a value skipped, at this depth, is one the document reader takes too:
+// within the readers' nesting, and no number with a fraction or an exponent,
+// whose bounds the two parsers draw apart (RapidJSON refuses -0E400; the tool
+// writes no such number).
+bool Skippable(dom::element e, std::size_t depth) {
+  if (e.type() == dom::element_type::DOUBLE) return false;
   if (!IsContainer(e)) return true;
   if (depth + 1 > kMostJsonDepth) return false;
   if (e.type() == dom::element_type::ARRAY) {
     for (dom::element child : dom::array(e)) {
-      if (!WithinDepth(child, depth + 1)) return false;
+      if (!Skippable(child, depth + 1)) return false;
     }
     return true;
   }
   for (dom::key_value_pair member : dom::object(e)) {
-    if (!WithinDepth(member.value, depth + 1)) return false;
+    if (!Skippable(member.value, depth + 1)) return false;
   }
   return true;
 }
@@ -78,7 +82,7 @@ bool Members(dom::object object, const std::string_view (&names)[N], std::size_t
       }
     }
     if (place == N) {
-      if (!WithinDepth(member.value, depth)) return false;
+      if (!Skippable(member.value, depth)) return false;
       continue;
     }
     const std::uint32_t bit = std::uint32_t{1} << place;
