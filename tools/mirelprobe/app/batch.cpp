@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <unordered_map>
 
 #include "batch_groups.h"
 #include "core_interface.h"
@@ -213,7 +214,15 @@ class Batch {
     Group* group = nullptr;
     std::vector<std::string> differences;
   };
-  std::map<std::pair<const ExpectedVerdict*, const Configuration*>, Comparison> comparisons_;
+  using ComparisonKey = std::pair<const ExpectedVerdict*, const Configuration*>;
+  struct ComparisonHash {
+    std::size_t operator()(const ComparisonKey& k) const {
+      const std::hash<const void*> h;
+      return h(k.first) * 31 ^ h(k.second);
+    }
+  };
+  // Met once per machine: a hash's one look, not a tree's dozen.
+  std::unordered_map<ComparisonKey, Comparison, ComparisonHash> comparisons_;
   Counts counts_;
   OpinionTally opinions_;
   std::vector<Row> rows_;  // while the batch is small

@@ -103,12 +103,7 @@ bool RoundTripsAsUtf8(std::u16string_view text) {
   return mirel::ConvertUtf8ToWide(utf8.data(), utf8.size()) == text;
 }
 
-bool PlainAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u != 0 && u < 0x80;
-  });
-}
+bool PlainAscii(std::string_view bytes) { return std::all_of(bytes.begin(), bytes.end(), PlainAsciiByte); }
 
 std::string CleanUtf8(const std::string& bytes) {
   // Plain ASCII comes back as it is; only other bytes need the round trip.

@@ -17,6 +17,10 @@ bool RoundTripsAsUtf8(std::u16string_view text);
 // Valid UTF-8 for output: bad pieces become U+FFFD.
 std::string CleanUtf8(const std::string& bytes);
 // ASCII without a zero byte, which CleanUtf8 gives back as it is.
+inline bool PlainAsciiByte(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u != 0 && u < 0x80;
+}
 bool PlainAscii(std::string_view bytes);
 
 // "yes", "no".

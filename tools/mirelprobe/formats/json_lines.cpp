@@ -221,11 +221,16 @@ void JsonLineWriter::Key(const char* name) {
   out_ += "\":";
 }
 
-void JsonLineWriter::String(const char* s, std::size_t length) {
+bool JsonLineWriter::Text(const char* s, std::size_t length, bool plainOnly) {
   static const char hex[] = "0123456789ABCDEF";
+  const std::size_t mark = out_.size();
   out_ += '"';
   const char* run = s;  // bytes that go out as they are, from here
   for (const char* p = s; p != s + length; ++p) {
+    if (plainOnly && !PlainAsciiByte(*p)) {
+      out_.resize(mark);
+      return false;
+    }
     const auto c = static_cast<unsigned char>(*p);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out_.append(run, p);
@@ -247,6 +252,7 @@ void JsonLineWriter::String(const char* s, std::size_t length) {
   }
   out_.append(run, s + length);
   out_ += '"';
+  return true;
 }
 
 void JsonLineWriter::Uint64(std::uint64_t n) {
@@ -256,10 +262,7 @@ void JsonLineWriter::Uint64(std::uint64_t n) {
 }
 
 void WriteCleanText(JsonLineWriter& w, const std::string& utf8) {
-  if (PlainAscii(utf8)) {
-    w.String(utf8.data(), utf8.size());
-    return;
-  }
+  if (w.PlainString(utf8.data(), utf8.size())) return;
   const std::string clean = CleanUtf8(utf8);
   w.String(clean.data(), clean.size());
 }

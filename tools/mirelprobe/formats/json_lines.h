@@ -85,13 +85,17 @@ class JsonLineWriter {
   }
   void EndObject() { out_ += '}'; }
   void Key(const char* name);
-  void String(const char* s, std::size_t length);
+  void String(const char* s, std::size_t length) { Text(s, length, false); }
+  // The string when it is plain ASCII (PlainAscii); else false, and nothing written.
+  bool PlainString(const char* s, std::size_t length) { return Text(s, length, true); }
   void Bool(bool b) { out_ += b ? "true" : "false"; }
   void Null() { out_ += "null"; }
   void Uint(unsigned n) { Uint64(n); }
   void Uint64(std::uint64_t n);
 
  private:
+  bool Text(const char* s, std::size_t length, bool plainOnly);
+
   std::string& out_;
   bool first_ = true;
 };
