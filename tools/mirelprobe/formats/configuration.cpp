@@ -1,6 +1,7 @@
 #include "configuration.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "json_lines.h"
 #include "snapshot.h"
@@ -9,15 +10,47 @@ namespace mirelprobe {
 
 namespace {
 
-void Put(std::string& key, const void* p, std::size_t n) { key.append(static_cast<const char*>(p), n); }
+// A key's bytes gathered in a buffer of its own and handed to the string in a
+// few appends: a fleet's replay puts some forty small fields a machine.
+class KeyBytes {
+ public:
+  explicit KeyBytes(std::string& out) : out_(out) { out_.clear(); }
+  KeyBytes(const KeyBytes&) = delete;
+  KeyBytes& operator=(const KeyBytes&) = delete;
+  ~KeyBytes() { Flush(); }
+
+  void Put(const void* p, std::size_t n) {
+    if (n > sizeof buffer_ - used_) {
+      Flush();
+      if (n > sizeof buffer_) {
+        out_.append(static_cast<const char*>(p), n);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, p, n);
+    used_ += n;
+  }
+
+ private:
+  void Flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+  std::string& out_;
+  char buffer_[1024];
+  std::size_t used_ = 0;
+};
+
+void Put(KeyBytes& key, const void* p, std::size_t n) { key.Put(p, n); }
 template <typename T>
-void Put(std::string& key, const T& v) {
-  Put(key, &v, sizeof v);
+void Put(KeyBytes& key, const T& v) {
+  key.Put(&v, sizeof v);
 }
 
 // Everything the assessment, its reasons and the second opinion read; not the
 // memory sizes, driver versions or the time of capture.
-void PutEnumeration(std::string& key, const Machine& m) {
+void PutEnumeration(KeyBytes& key, const Machine& m) {
   const mirel::EnumerationReport& e = m.enumeration;
   Put(key, static_cast<int>(e.outcome));
   Put(key, e.factoryInterface);
@@ -41,9 +74,8 @@ void PutEnumeration(std::string& key, const Machine& m) {
   }
 }
 
-void PutWindows(std::string& key, const Machine& m) {
-  key += m.factoryInterface;
-  key += '\0';
+void PutWindows(KeyBytes& key, const Machine& m) {
+  Put(key, m.factoryInterface.c_str(), m.factoryInterface.size() + 1);  // with its terminator
   Put(key, m.windows.known);
   Put(key, m.windows.major);
   Put(key, m.windows.minor);
@@ -58,7 +90,7 @@ std::int64_t AdapterOf(const Machine& m, std::int32_t high, std::uint32_t low) {
   return -1;
 }
 
-void PutContext(std::string& key, const Machine& m) {
+void PutContext(KeyBytes& key, const Machine& m) {
   Put(key, m.context.size());
   for (std::size_t i = 0; i < m.context.size(); ++i) {
     const AdapterContext& c = m.context[i];
@@ -69,7 +101,7 @@ void PutContext(std::string& key, const Machine& m) {
   }
 }
 
-void PutPreference(std::string& key, const Machine& m) {
+void PutPreference(KeyBytes& key, const Machine& m) {
   const GpuPreference& p = m.preference;
   Put(key, static_cast<int>(p.state));
   Put(key, p.queryResult);
@@ -90,8 +122,8 @@ void PutPreference(std::string& key, const Machine& m) {
   }
 }
 
-void PutOwnList(std::string& key, const mirel::KeywordList& list) {
-  key += "list";
+void PutOwnList(KeyBytes& key, const mirel::KeywordList& list) {
+  Put(key, "list", 4);
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::u16string_view k = list[i];
     Put(key, k.size());
@@ -99,8 +131,8 @@ void PutOwnList(std::string& key, const mirel::KeywordList& list) {
   }
 }
 
-void PutConfiguration(std::string& key, const Machine& m, const mirel::KeywordList* ownList) {
-  key.clear();
+void PutConfiguration(std::string& out, const Machine& m, const mirel::KeywordList* ownList) {
+  KeyBytes key(out);
   PutEnumeration(key, m);
   PutWindows(key, m);
   PutContext(key, m);
