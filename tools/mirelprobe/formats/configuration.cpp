@@ -17,7 +17,6 @@ class KeyBytes {
   explicit KeyBytes(std::string& out) : out_(out) { out_.clear(); }
   KeyBytes(const KeyBytes&) = delete;
   KeyBytes& operator=(const KeyBytes&) = delete;
-  ~KeyBytes() { Flush(); }
 
   void Put(const void* p, std::size_t n) {
     if (n > sizeof buffer_ - used_) {
@@ -30,12 +29,13 @@ class KeyBytes {
     std::memcpy(buffer_ + used_, p, n);
     used_ += n;
   }
-
- private:
+  // The bytes still gathered, into the string; not left to a destructor, as it may throw.
   void Flush() {
     out_.append(buffer_, used_);
     used_ = 0;
   }
+
+ private:
 
   std::string& out_;
   char buffer_[1024];
@@ -138,6 +138,7 @@ void PutConfiguration(std::string& out, const Machine& m, const mirel::KeywordLi
   PutContext(key, m);
   PutPreference(key, m);
   if (ownList) PutOwnList(key, *ownList);
+  key.Flush();
 }
 
 }  // namespace
