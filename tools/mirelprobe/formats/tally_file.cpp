@@ -29,7 +29,6 @@ void Text(LineWriter& w, const std::string& s) {
   w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
 }
 
-std::string Done(rapidjson::StringBuffer& b) { return std::string(b.GetString(), b.GetSize()) + "\n"; }
 
 bool ReadNotes(const JsonValue& v, std::vector<Note>& notes) {
   if (!v.IsArray()) return false;
@@ -90,13 +89,14 @@ void TallyWriter::Add(const AssessedMachine& m) {
     }
     file_.Write(line + "}\n");
   }
-  rapidjson::StringBuffer b;
-  LineWriter w(b);
+  // A line a machine, into storage kept from one to the next.
+  line_.clear();
+  JsonLineWriter w(line_);
   w.StartObject();
   w.Key("machine");
-  Text(w, m.name);
+  WriteCleanText(w, m.name);
   w.Key("origin");
-  Text(w, m.origin);
+  WriteCleanText(w, m.origin);
   if (m.ok) {
     w.Key("configuration");
     w.Uint64(m.conf->id);
@@ -106,10 +106,11 @@ void TallyWriter::Add(const AssessedMachine& m) {
     }
   } else {
     w.Key("error");
-    Text(w, m.error);
+    WriteCleanText(w, m.error);
   }
   w.EndObject();
-  file_.Write(Done(b));
+  line_ += '\n';
+  file_.Write(line_);
   ++machines_;
 }
 

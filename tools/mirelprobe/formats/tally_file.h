@@ -35,6 +35,7 @@ class TallyWriter {
  private:
   StagedFile file_;
   std::vector<bool> written_;  // by configuration id
+  std::string line_;
   std::uint64_t machines_ = 0, configurations_ = 0;
 };
 
