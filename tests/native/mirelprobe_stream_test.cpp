@@ -552,6 +552,31 @@ TEST(MirelprobeExpectIndex, EveryNameIsFoundOnceAndTheRestComeBackInTheFilesOrde
   ExpectIndex twice;
   EXPECT_FALSE(twice.Load(path, error));
   EXPECT_EQ(error, "line " + std::to_string(count + 2) + ".snapshot: \"m4321\" listed twice");
+  // The names are looked for once all are read, yet a name listed twice is still
+  // the error before any that comes after it, in either form of the file.
+  const std::string line = R"({"snapshot":"a","discrete":false,"unsupported":false,"name":"gpu","rule":"none"})";
+  const std::string entry = R"({"snapshot":"a","discrete":false,"unsupported":false,"name":"gpu"})";
+  const std::string head = "{\"format\":\"mirelprobe-expect\",\"version\":3}\n\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string error;
+  } after[] = {
+      {"a broken line", head + line + "\n" + line + "\n{\n", "line 4.snapshot: \"a\" listed twice"},
+      {"no end line", head + line + "\n" + line + "\n", "line 4.snapshot: \"a\" listed twice"},
+      {"an end line that miscounts", head + line + "\n" + line + "\n{\"end\":true,\"verdicts\":9}\n",
+       "line 4.snapshot: \"a\" listed twice"},
+      {"one document, a broken entry",
+       R"({"format":"mirelprobe-expect","version":1,"verdicts":[)" + entry + "," + entry + ",{}]}",
+       "verdicts[1].snapshot: \"a\" listed twice"},
+      {"a broken line, no name twice", head + line + "\n{\n", "line 4: not valid JSON: Missing a name for object member. (at line 1, column 2, offset 1)"},
+  };
+  for (const auto& c : after) {
+    SCOPED_TRACE(c.name);
+    ExpectIndex index;
+    EXPECT_FALSE(index.Load(dir.Write("after.expect", c.text), error));
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 // The quick scan takes a verdict line only as the writer gives it; every other

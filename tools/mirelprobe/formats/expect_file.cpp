@@ -293,19 +293,35 @@ std::string TwiceError(const std::string& where, std::string_view name) {
 
 }  // namespace
 
-bool ExpectIndex::Add(const VerdictFields& f) {
+void ExpectIndex::Add(const VerdictFields& f, std::uint64_t line) {
   KeyOf(f, key_);
   auto d = distinctByKey_.find(key_);
   if (d == distinctByKey_.end()) {
     d = distinctByKey_.emplace(key_, static_cast<std::uint32_t>(distinct_.size())).first;
     distinct_.push_back(EntryOf(f));
   }
-  bool fresh = false;
-  names_.Insert(f.snapshot, fresh);
-  if (!fresh) return false;
+  names_.Append(f.snapshot);
   verdictOf_.push_back(d->second);
-  taken_.push_back(false);
-  return true;
+  if (version_ == kExpectVersion) lineOf_.push_back(line);
+}
+
+bool ExpectIndex::IndexNames(std::string& error) {
+  const std::uint32_t twice = names_.IndexAppended();
+  if (twice == NameTable::kNone) {
+    taken_.assign(names_.size(), false);
+    lineOf_ = {};
+    return true;
+  }
+  const std::string where = version_ == kExpectVersion ? "line " + std::to_string(lineOf_[twice])
+                                                       : "verdicts[" + std::to_string(twice) + "]";
+  error = TwiceError(where, names_.Name(twice));
+  return false;
+}
+
+bool ExpectIndex::FailAfterNames(std::string& error) {
+  std::string twice;
+  if (!IndexNames(twice)) error = twice;
+  return false;
 }
 
 bool ExpectIndex::LoadDocument(const JsonDocument& doc, std::string& error) {
@@ -318,13 +334,10 @@ bool ExpectIndex::LoadDocument(const JsonDocument& doc, std::string& error) {
     const std::string where = "verdicts[" + std::to_string(i) + "]";
     std::string name;
     ExpectedVerdict e;
-    if (!ReadVerdictEntry(verdicts->value[i], where, name, e, error)) return false;
-    if (!Add(FieldsOf(name, e))) {
-      error = TwiceError(where, name);
-      return false;
-    }
+    if (!ReadVerdictEntry(verdicts->value[i], where, name, e, error)) return FailAfterNames(error);
+    Add(FieldsOf(name, e), 0);
   }
-  return true;
+  return IndexNames(error);
 }
 
 bool ExpectIndex::LoadWhole(const std::string& path, std::string& error) {
@@ -426,24 +439,24 @@ bool ExpectIndex::Load(const std::string& path, std::string& error) {
 }
 
 bool ExpectIndex::LoadLines(LineReader& lines, std::string& error) {
-  std::string line;
+  std::string_view line;
   bool tooLong = false;
   bool ended = false;
   while (lines.Next(line, tooLong)) {
-    if (!LoadLine(line, tooLong, lines.number(), ended, error)) return false;
+    if (!LoadLine(line, tooLong, lines.number(), ended, error)) return FailAfterNames(error);
   }
   if (lines.failed()) {
     error = "cannot read: " + ErrnoText(lines.error());
-    return false;
+    return FailAfterNames(error);
   }
   if (!ended) {
     error = "line " + std::to_string(lines.number() + 1) + ": the file ends without its end line (cut off?)";
-    return false;
+    return FailAfterNames(error);
   }
-  return true;
+  return IndexNames(error);
 }
 
-bool ExpectIndex::LoadLine(const std::string& line, bool tooLong, std::uint64_t number, bool& ended,
+bool ExpectIndex::LoadLine(std::string_view line, bool tooLong, std::uint64_t number, bool& ended,
                            std::string& error) {
   auto where = [number] { return "line " + std::to_string(number); };
   if (tooLong) {
@@ -457,12 +470,11 @@ bool ExpectIndex::LoadLine(const std::string& line, bool tooLong, std::uint64_t 
   }
   VerdictFields f;
   if (ScanVerdictLine(line, f)) {
-    if (Add(f)) return true;
-    error = TwiceError(where(), f.snapshot);
-    return false;
+    Add(f, number);
+    return true;
   }
   JsonDocument doc;
-  if (!ParseDocument(doc, line, where() + ": ", error)) return false;
+  if (!ParseDocument(doc, std::string(line), where() + ": ", error)) return false;
   if (doc.IsObject() && doc.HasMember("end")) {
     ended = CheckEndLine(doc, where(), error);
     return ended;
@@ -470,9 +482,8 @@ bool ExpectIndex::LoadLine(const std::string& line, bool tooLong, std::uint64_t 
   std::string name;
   ExpectedVerdict e;
   if (!ReadVerdictEntry(doc, where(), name, e, error)) return false;
-  if (Add(FieldsOf(name, e))) return true;
-  error = TwiceError(where(), name);
-  return false;
+  Add(FieldsOf(name, e), number);
+  return true;
 }
 
 bool ExpectIndex::CheckEndLine(const JsonDocument& doc, const std::string& where, std::string& error) const {

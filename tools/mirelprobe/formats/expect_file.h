@@ -146,13 +146,17 @@ class ExpectIndex {
   int version() const { return version_; }
 
  private:
-  // false when the name is listed already.
-  bool Add(const VerdictFields& f);
+  // line: where a version 3 file holds it. Each name is looked for only when all are read (IndexNames).
+  void Add(const VerdictFields& f, std::uint64_t line);
+  // The names indexed; false with the error of the first one listed twice.
+  bool IndexNames(std::string& error);
+  // false with error, unless a name listed twice came before it: then with that error.
+  bool FailAfterNames(std::string& error);
   bool LoadDocument(const JsonDocument& doc, std::string& error);
   bool LoadWhole(const std::string& path, std::string& error);
   // Version 3: the lines after the header.
   bool LoadLines(LineReader& lines, std::string& error);
-  bool LoadLine(const std::string& line, bool tooLong, std::uint64_t number, bool& ended, std::string& error);
+  bool LoadLine(std::string_view line, bool tooLong, std::uint64_t number, bool& ended, std::string& error);
   bool CheckEndLine(const JsonDocument& doc, const std::string& where, std::string& error) const;
   bool ReadHeader(const JsonDocument& header, const std::string& at, std::string& error);
 
@@ -162,7 +166,8 @@ class ExpectIndex {
   std::string key_;  // the key of the entry being added, its buffer kept
   NameTable names_;                  // in the file's order
   std::vector<std::uint32_t> verdictOf_;  // of each name, in distinct_
-  std::vector<bool> taken_;               // of each name
+  std::vector<bool> taken_;               // of each name, once indexed
+  std::vector<std::uint64_t> lineOf_;     // of each name while a version 3 file is read
   std::uint32_t next_ = 0;                // the number after the one last taken
 };
 

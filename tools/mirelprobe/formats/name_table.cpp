@@ -8,6 +8,8 @@ namespace mirelprobe {
 namespace {
 
 constexpr std::size_t kFewestSlots = 1024;
+// How many names ahead IndexAppended fetches a slot: enough to cover a trip to memory.
+constexpr std::size_t kFetchedAhead = 16;
 
 }  // namespace
 
@@ -60,6 +62,36 @@ std::uint32_t NameTable::Insert(std::string_view name, bool& fresh) {
     table_[at] = number + 1;
   }
   return number;
+}
+
+void NameTable::Append(std::string_view name) {
+  entries_.push_back({arena_.size(), static_cast<std::uint32_t>(name.size()), HashOf(name)});
+  arena_ += name;
+}
+
+std::uint32_t NameTable::IndexAppended() {
+  std::size_t slots = kFewestSlots;
+  while (slots < 2 * entries_.size()) slots *= 2;
+  table_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  const std::size_t count = entries_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (i + kFetchedAhead < count) __builtin_prefetch(&table_[entries_[i + kFetchedAhead].hash & mask]);
+#endif
+    const std::uint32_t hash = entries_[i].hash;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const std::uint32_t e = table_[at];
+      if (e == 0) {
+        table_[at] = static_cast<std::uint32_t>(i + 1);
+        break;
+      }
+      if (entries_[e - 1].hash == hash && Name(e - 1) == Name(static_cast<std::uint32_t>(i))) {
+        return static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+  return kNone;
 }
 
 std::uint32_t NameTable::Find(std::string_view name) const {

@@ -24,6 +24,13 @@ class NameTable {
     return std::string_view(arena_).substr(e.at, e.length);
   }
   std::size_t size() const { return entries_.size(); }
+
+  // A file's names are taken without a look each, then indexed at once, the
+  // table's slots fetched ahead: a million lookups of one at a time wait on
+  // memory a million times. Find and Insert only after IndexAppended.
+  void Append(std::string_view name);
+  // The number of the first name that repeats an earlier one, or kNone.
+  std::uint32_t IndexAppended();
   // Room for this many names before the table grows.
   void Reserve(std::size_t names);
 
