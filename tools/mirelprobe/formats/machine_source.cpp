@@ -323,14 +323,11 @@ bool StreamSource::Next(MachineRecord& record) {
       return true;
     }
     if (BlankLine(line_)) continue;
-    // Read where it lies, into storage kept from line to line.
-    ParseSnapshotInto(line_, true, read_);
-    record.name = read_.ok && !read_.machineName.empty() ? read_.machineName : at;
+    // Read where it lies, into the record's storage, kept from line to line.
+    record.ok = ParseSnapshotInto(line_, true, record.machine, record.recorded, machineName_, record.error);
+    if (!record.ok) record.error = "line " + std::to_string(number) + ": " + record.error;
+    record.name = record.ok && !machineName_.empty() ? machineName_ : at;
     record.origin = at;
-    record.ok = read_.ok;
-    record.error = read_.ok ? std::string() : "line " + std::to_string(number) + ": " + read_.error;
-    std::swap(record.machine, read_.machine);
-    std::swap(record.recorded, read_.recorded);
     return true;
   }
   if (lines_.failed() && !reported_) {

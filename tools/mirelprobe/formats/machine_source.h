@@ -69,7 +69,7 @@ class StreamSource : public MachineSource {
   LineReader lines_;
   std::string_view line_;  // lent by lines_
   std::string at_;      // the line's name
-  SnapshotRead read_;  // the line read
+  std::string machineName_;  // the line's own
   bool reported_ = false;  // a read error, once
 };
 

@@ -355,26 +355,33 @@ struct Reader {
 
 SnapshotRead ParseSnapshot(const char* bytes, std::size_t size) { return ParseSnapshot(std::string(bytes, size)); }
 
-void ParseSnapshotInto(std::string_view bytes, bool padded, SnapshotRead& read) {
+bool ParseSnapshotInto(std::string_view bytes, bool padded, Machine& machine, Recorded& recorded,
+                       std::string& machineName, std::string& error) {
   try {
-    if (ReadPlainSnapshot(bytes.data(), bytes.size(), padded, read.machine, read.machineName)) {
-      read.ok = true;
-      read.error.clear();
-      read.recorded = Recorded();
-      return;
+    if (ReadPlainSnapshot(bytes.data(), bytes.size(), padded, machine, machineName)) {
+      if (recorded.report) recorded = Recorded();  // only a report records anything
+      error.clear();
+      return true;
     }
   } catch (const std::bad_alloc&) {
-    read = SnapshotRead();
-    read.error = kNoMemory;
-    return;
+    machine = Machine();
+    recorded = Recorded();
+    machineName.clear();
+    error = kNoMemory;
+    return false;
   }
-  read = ParseSnapshotDocument(std::string(bytes));
+  SnapshotRead read = ParseSnapshotDocument(std::string(bytes));
+  machine = std::move(read.machine);
+  recorded = std::move(read.recorded);
+  machineName = std::move(read.machineName);
+  error = std::move(read.error);
+  return read.ok;
 }
 
 SnapshotRead ParseSnapshot(const std::string& bytes) {
-  SnapshotRead result;
-  ParseSnapshotInto(bytes, false, result);
-  return result;
+  SnapshotRead r;
+  r.ok = ParseSnapshotInto(bytes, false, r.machine, r.recorded, r.machineName, r.error);
+  return r;
 }
 
 SnapshotRead ParseSnapshotDocument(const std::string& bytes) {

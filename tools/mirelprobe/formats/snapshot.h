@@ -45,9 +45,11 @@ constexpr const char* kCapturedListNote =
 
 // A snapshot, or a --json report of one run, within the readers' limits.
 SnapshotRead ParseSnapshot(const std::string& bytes);
-// The same into read, whose storage is used again: a stream's lines. padded:
-// kLinePadding bytes can be read after bytes, which then need no copy.
-void ParseSnapshotInto(std::string_view bytes, bool padded, SnapshotRead& read);
+// The same into the parts of a reading, whose storage is used again: a
+// stream's lines; true when it is read. padded: kLinePadding bytes can be read
+// after bytes, which then need no copy.
+bool ParseSnapshotInto(std::string_view bytes, bool padded, Machine& machine, Recorded& recorded,
+                       std::string& machineName, std::string& error);
 // The same through a whole document, whatever the bytes hold: what ParseSnapshot
 // falls back on when the one-pass reader of plain snapshots gives up.
 SnapshotRead ParseSnapshotDocument(const std::string& bytes);
