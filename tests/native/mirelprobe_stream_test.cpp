@@ -169,7 +169,9 @@ TEST(MirelprobeStream, AUtf16StreamReadsAsTheSameMachinesInUtf8) {
     const std::string past16 = Utf16(Lines(0, 2, false), false) + spaces + Utf16(" \n" + MachineLine(kFleet[2]), false, false);
     const auto utf16 = RunTool({"--replay", dir.Write("fleet.ndjson", past16)});
     EXPECT_EQ(utf8.status, kExitSnapshot);
-    EXPECT_NE(utf8.out.find("fleet.ndjson:3: error: line 3: larger than"), std::string::npos) << utf8.out;
+    EXPECT_NE(utf8.out.find("fleet.ndjson:3: error: line 3: larger than 56 MiB, mirelprobe's own limit for a line"),
+              std::string::npos)
+        << utf8.out;
     EXPECT_EQ(utf16.status, utf8.status);
     EXPECT_EQ(utf16.out, utf8.out);
     EXPECT_EQ(utf16.err, utf8.err);

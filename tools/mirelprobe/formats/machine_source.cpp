@@ -38,9 +38,10 @@ bool Blank(const char* p, std::size_t n) {
   return true;
 }
 
+// A line may hold a --json report, so a stream's lines have a report's limit.
 std::string LimitText() {
-  return "larger than " + std::to_string(kMaxSnapshotBytes >> 20) +
-         " MiB, mirelprobe's own limit for a snapshot (the DLL sets no such limit)";
+  return "larger than " + std::to_string(kMaxReportBytes >> 20) +
+         " MiB, mirelprobe's own limit for a line of a stream, as for a report (the DLL sets no such limit)";
 }
 
 void Fill(MachineRecord& r, std::string name, std::string origin, SnapshotRead read) {

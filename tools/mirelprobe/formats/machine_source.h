@@ -40,7 +40,7 @@ class MachineSource {
 };
 
 // A file read as lines: one JSON document per line, blank lines skipped, each
-// line at most kMaxSnapshotBytes. Lines that are no snapshot or report are
+// line at most kMaxReportBytes. Lines that are no snapshot or report are
 // machines that cannot be read, named by their line numbers.
 class StreamSource : public MachineSource {
  public:
