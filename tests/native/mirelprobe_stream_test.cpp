@@ -822,6 +822,7 @@ TEST(MirelprobePlainSnapshot, ReadsWhatTheToolWritesAndLeavesTheRestToTheDocumen
       {"indexes out of order", with(R"("index":2,"description")", R"("index":0,"description")"), false},
       {"a failure at a described index", with(R"({"index":1,"hr")", R"({"index":2,"hr")"), false},
       {"a preferred index no adapter has", with(R"("index":2},{"luid")", R"("index":5},{"luid")"), false},
+      {"a NUL in a description", with("NVIDIA GeForce", "NVIDIA\\u0000GeForce"), false},
       {"a byte that is no UTF-8", with("NVIDIA GeForce", "NVIDIA\xff GeForce"), false},
       {"a byte-order mark", "\xEF\xBB\xBF" + captured, false},
       {"a report", R"({"tool":"mirelprobe","reportVersion":1,"adapters":[]})", false},

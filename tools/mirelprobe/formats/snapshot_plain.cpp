@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -261,17 +262,15 @@ class Walk {
   }
 
   // The module's bound: at most a whole field of units, none of them NUL. Valid
-  // UTF-8 gives a unit for each one to three bytes, two for four.
+  // UTF-8 gives a unit for each one to three bytes, two for four, and a NUL unit
+  // only for a NUL byte.
   static bool Description(dom::element v, AdapterRecord& a) {
     if (v.type() != dom::element_type::STRING) return false;
     const std::string_view s = std::string_view(v);
-    if (s.size() > 4 * mirel::AdapterName::kCapacity) return false;
+    if (s.size() > 4 * mirel::AdapterName::kCapacity || std::memchr(s.data(), 0, s.size())) return false;
     char16_t units[4 * mirel::AdapterName::kCapacity];
     const std::size_t n = mirel::ConvertUtf8ToWide(s.data(), s.size(), units);
     if (n > mirel::AdapterName::kCapacity) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (units[i] == u'\0') return false;
-    }
     a.description.Assign(units, n);
     return true;
   }
