@@ -17,7 +17,7 @@ bool RoundTripsAsUtf8(std::u16string_view text);
 // Valid UTF-8 for output: bad pieces become U+FFFD.
 std::string CleanUtf8(const std::string& bytes);
 // ASCII without a zero byte, which CleanUtf8 gives back as it is.
-inline bool PlainAsciiByte(char c) {
+constexpr bool PlainAsciiByte(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u != 0 && u < 0x80;
 }

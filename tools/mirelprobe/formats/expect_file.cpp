@@ -261,17 +261,19 @@ ExpectedVerdict EntryOf(const VerdictFields& f) {
   return e;
 }
 
-bool ScanVerdictLine(std::string_view line, VerdictFields& out) {
+bool ScanVerdictLine(std::string_view line, VerdictFields& f) {
   LineScan in(line);
-  VerdictFields f;
   if (!in.Literal("{\"snapshot\":") || !in.String(f.snapshot) || !in.Literal(",\"discrete\":") || !in.Bool(f.discrete) ||
       !in.Literal(",\"unsupported\":") || !in.Bool(f.unsupported) || !in.Literal(",\"name\":")) {
     return false;
   }
   f.nameWritten = !in.Literal("null");
+  f.name = {};
   if (f.nameWritten && !in.String(f.name)) return false;
   if (!in.Literal(",\"rule\":") || !in.String(f.rule)) return false;
   f.known = true;
+  f.keyword = f.adapterName = f.insideWord = {};
+  f.adapter = 0;
   if (in.Literal(",\"keyword\":") && !in.String(f.keyword)) return false;
   std::uint32_t place = 0;
   if (in.Literal(",\"place\":") && !in.Uint(place)) return false;
@@ -280,9 +282,7 @@ bool ScanVerdictLine(std::string_view line, VerdictFields& out) {
   if (f.hasAdapter && !in.Uint(f.adapter)) return false;
   if (in.Literal(",\"adapterName\":") && !in.String(f.adapterName)) return false;
   if (in.Literal(",\"insideWord\":") && !in.String(f.insideWord)) return false;
-  if (!in.Literal("}") || !in.Done()) return false;
-  out = f;
-  return true;
+  return in.Literal("}") && in.Done();
 }
 
 namespace {
@@ -468,9 +468,8 @@ bool ExpectIndex::LoadLine(std::string_view line, bool tooLong, std::uint64_t nu
     error = where() + ": a line after the end line";
     return false;
   }
-  VerdictFields f;
-  if (ScanVerdictLine(line, f)) {
-    Add(f, number);
+  if (ScanVerdictLine(line, scanned_)) {
+    Add(scanned_, number);
     return true;
   }
   JsonDocument doc;

@@ -118,7 +118,8 @@ ExpectedVerdict EntryOf(const VerdictFields& f);
 // A verdict line exactly as ExpectWriter writes it (its members in its order,
 // strings without escapes, numbers in plain digits), read without a document: a
 // million lines cost no million documents. false for any other line, which the
-// document reading then decides; an accepted line reads as the document would.
+// document reading then decides (out is then left half written); an accepted
+// line reads as the document would.
 bool ScanVerdictLine(std::string_view line, VerdictFields& out);
 
 // A verdict entry from its document; where names it in the error.
@@ -163,7 +164,8 @@ class ExpectIndex {
   int version_ = 0;
   std::vector<ExpectedVerdict> distinct_;
   std::unordered_map<std::string, std::uint32_t> distinctByKey_;
-  std::string key_;  // the key of the entry being added, its buffer kept
+  std::string key_;         // the key of the entry being added, its buffer kept
+  VerdictFields scanned_;   // the line being read, kept from line to line
   NameTable names_;                  // in the file's order
   std::vector<std::uint32_t> verdictOf_;  // of each name, in distinct_
   std::vector<bool> taken_;               // of each name, once indexed

@@ -221,18 +221,41 @@ void JsonLineWriter::Key(const char* name) {
   out_ += "\":";
 }
 
+namespace {
+
+// What a byte asks of a string being written: kEscaped (rapidjson's Writer
+// escapes it), kNotPlain (CleanUtf8 may change it), both or neither.
+constexpr unsigned char kEscaped = 1, kNotPlain = 2;
+
+struct ByteKinds {
+  unsigned char of[256] = {};
+  constexpr ByteKinds() {
+    for (int c = 0; c < 0x20; ++c) of[c] = kEscaped;
+    of[static_cast<unsigned char>('"')] = kEscaped;
+    of[static_cast<unsigned char>('\\')] = kEscaped;
+    for (int c = 0; c < 256; ++c) {
+      if (!PlainAsciiByte(static_cast<char>(c))) of[c] |= kNotPlain;
+    }
+  }
+};
+constexpr ByteKinds kByteKinds;
+
+}  // namespace
+
 bool JsonLineWriter::Text(const char* s, std::size_t length, bool plainOnly) {
   static const char hex[] = "0123456789ABCDEF";
+  const unsigned char asked = plainOnly ? kEscaped | kNotPlain : kEscaped;
   const std::size_t mark = out_.size();
   out_ += '"';
   const char* run = s;  // bytes that go out as they are, from here
   for (const char* p = s; p != s + length; ++p) {
-    if (plainOnly && !PlainAsciiByte(*p)) {
+    const auto c = static_cast<unsigned char>(*p);
+    const unsigned char kind = kByteKinds.of[c] & asked;
+    if (kind == 0) continue;
+    if (kind & kNotPlain) {
       out_.resize(mark);
       return false;
     }
-    const auto c = static_cast<unsigned char>(*p);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
     out_.append(run, p);
     run = p + 1;
     out_ += '\\';
