@@ -1,7 +1,7 @@
 // One line of an expect file read both ways: whatever line the quick scan
 // accepts, the document reading must accept too and give the same entry. And an
-// entry written again: the lean writer gives rapidjson's bytes, and the scan
-// takes its line unless a string in it needed an escape.
+// entry written again: the expect file's writer gives rapidjson's bytes, and the
+// scan takes its line unless a string in it needed an escape.
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -15,6 +15,17 @@
 namespace {
 
 using namespace mirelprobe;
+
+// The line as rapidjson's Writer gives it: the bytes the tool always wrote.
+void WriteVerdictLine(rapidjson::Writer<rapidjson::StringBuffer>& w, const std::string& name, const Verdict& v,
+                      const Why& why) {
+  w.StartObject();
+  w.Key("snapshot");
+  WriteCleanText(w, name);
+  WriteVerdictMembers(w, v);
+  WriteWhy(w, why);
+  w.EndObject();
+}
 
 bool SameEntry(const ExpectedVerdict& a, const ExpectedVerdict& b) {
   const Verdict& v = a.verdict;
@@ -48,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rapidjson::Writer<rapidjson::StringBuffer> w(b);
   WriteVerdictLine(w, name, entry.verdict, entry.why);
   std::string lean;
-  JsonLineWriter l(lean);
-  WriteVerdictLine(l, name, entry.verdict, entry.why);
+  AppendVerdictLine(lean, name, VerdictPart(entry.verdict, entry.why));
   if (lean != std::string(b.GetString(), b.GetSize())) __builtin_trap();
   VerdictFields quick;
   if (lean.find('\\') == std::string::npos && !ScanVerdictLine(lean, quick)) __builtin_trap();

@@ -204,6 +204,7 @@ class Batch {
   // Names, each once in an expect file: those of the --expect file by their number there, the rest here.
   std::vector<bool> writtenExpected_;
   NameTable written_;
+  std::unordered_map<const Configuration*, std::string> verdictParts_;  // as the expect file's lines give them
   std::unique_ptr<TallyWriter> tally_;
   std::string tallyRefusal_;
 
@@ -387,7 +388,9 @@ void Batch::Take(const AssessedMachine& m) {
         expectRefusal_ = o_.writeExpectFile + ": not written, since two snapshots are named " + Quote(m.name) +
                          " (the second: " + m.origin + ")";
       } else {
-        expectWriter_->Add(m.name, c.verdict, c.why);
+        auto [part, fresh] = verdictParts_.try_emplace(&c);
+        if (fresh) part->second = VerdictPart(c.verdict, c.why);
+        expectWriter_->Add(m.name, part->second);
       }
     }
   }

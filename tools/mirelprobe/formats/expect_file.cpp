@@ -32,7 +32,10 @@ void AppendNumber(std::string& k, std::uint64_t n) {
   k.append(digits, r.ptr);
 }
 
-// The distinct verdicts are kept once each: this key tells them apart.
+// The distinct verdicts are kept once each: this key tells them apart. A line
+// the scan takes is keyed by its own text after the name instead, which opens
+// with a comma where this opens with a digit (a verdict met in both forms is
+// then kept twice, which changes nothing).
 void KeyOf(const VerdictFields& f, std::string& k) {
   k.clear();
   k += f.discrete ? '1' : '0';
@@ -293,15 +296,12 @@ std::string TwiceError(const std::string& where, std::string_view name) {
 
 }  // namespace
 
-void ExpectIndex::Add(const VerdictFields& f, std::uint64_t line) {
-  KeyOf(f, key_);
-  auto d = distinctByKey_.find(key_);
-  if (d == distinctByKey_.end()) {
-    d = distinctByKey_.emplace(key_, static_cast<std::uint32_t>(distinct_.size())).first;
-    distinct_.push_back(EntryOf(f));
-  }
+void ExpectIndex::Add(const VerdictFields& f, std::string_view key, std::uint64_t line) {
+  bool fresh = false;
+  const std::uint32_t d = distinctKeys_.Insert(key, fresh);
+  if (fresh) distinct_.push_back(EntryOf(f));
   names_.Append(f.snapshot);
-  verdictOf_.push_back(d->second);
+  verdictOf_.push_back(d);
   if (version_ == kExpectVersion) lineOf_.push_back(line);
 }
 
@@ -335,7 +335,9 @@ bool ExpectIndex::LoadDocument(const JsonDocument& doc, std::string& error) {
     std::string name;
     ExpectedVerdict e;
     if (!ReadVerdictEntry(verdicts->value[i], where, name, e, error)) return FailAfterNames(error);
-    Add(FieldsOf(name, e), 0);
+    const VerdictFields f = FieldsOf(name, e);
+    KeyOf(f, key_);
+    Add(f, key_, 0);
   }
   return IndexNames(error);
 }
@@ -469,7 +471,9 @@ bool ExpectIndex::LoadLine(std::string_view line, bool tooLong, std::uint64_t nu
     return false;
   }
   if (ScanVerdictLine(line, scanned_)) {
-    Add(scanned_, number);
+    // The name's closing quote is where its text ends.
+    const auto afterName = static_cast<std::size_t>(scanned_.snapshot.data() + scanned_.snapshot.size() + 1 - line.data());
+    Add(scanned_, line.substr(afterName), number);
     return true;
   }
   JsonDocument doc;
@@ -481,7 +485,9 @@ bool ExpectIndex::LoadLine(std::string_view line, bool tooLong, std::uint64_t nu
   std::string name;
   ExpectedVerdict e;
   if (!ReadVerdictEntry(doc, where(), name, e, error)) return false;
-  Add(FieldsOf(name, e), number);
+  const VerdictFields f = FieldsOf(name, e);
+  KeyOf(f, key_);
+  Add(f, key_, number);
   return true;
 }
 
@@ -532,9 +538,25 @@ bool ExpectWriter::Open(const std::string& path, bool replace, const std::vector
   return true;
 }
 
-void ExpectWriter::Add(const std::string& name, const Verdict& v, const Why& why) {
-  JsonLineWriter w(lines_);
-  WriteVerdictLine(w, name, v, why);
+std::string VerdictPart(const Verdict& v, const Why& why) {
+  std::string part;
+  JsonLineWriter w(part, true);
+  WriteVerdictMembers(w, v);
+  WriteWhy(w, why);
+  w.EndObject();
+  return part;
+}
+
+void AppendVerdictLine(std::string& out, const std::string& name, std::string_view verdictPart) {
+  JsonLineWriter w(out);
+  w.StartObject();
+  w.Key("snapshot");
+  WriteCleanText(w, name);
+  out += verdictPart;
+}
+
+void ExpectWriter::Add(const std::string& name, std::string_view verdictPart) {
+  AppendVerdictLine(lines_, name, verdictPart);
   lines_ += '\n';
   if (lines_.size() >= kWrittenPiece) {
     file_.Write(lines_);

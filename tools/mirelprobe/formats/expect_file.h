@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core_interface.h"
@@ -147,8 +146,9 @@ class ExpectIndex {
   int version() const { return version_; }
 
  private:
-  // line: where a version 3 file holds it. Each name is looked for only when all are read (IndexNames).
-  void Add(const VerdictFields& f, std::uint64_t line);
+  // key: what tells its verdict apart (KeyOf); line: where a version 3 file
+  // holds it. Each name is looked for only when all are read (IndexNames).
+  void Add(const VerdictFields& f, std::string_view key, std::uint64_t line);
   // The names indexed; false with the error of the first one listed twice.
   bool IndexNames(std::string& error);
   // false with error, unless a name listed twice came before it: then with that error.
@@ -163,7 +163,7 @@ class ExpectIndex {
 
   int version_ = 0;
   std::vector<ExpectedVerdict> distinct_;
-  std::unordered_map<std::string, std::uint32_t> distinctByKey_;
+  NameTable distinctKeys_;  // of distinct_, in its order
   std::string key_;         // the key of the entry being added, its buffer kept
   VerdictFields scanned_;   // the line being read, kept from line to line
   NameTable names_;                  // in the file's order
@@ -173,16 +173,11 @@ class ExpectIndex {
   std::uint32_t next_ = 0;                // the number after the one last taken
 };
 
+// A verdict line's members after its name, closing its object: the same bytes
+// for every machine of one configuration, so worked out once for them all.
+std::string VerdictPart(const Verdict& v, const Why& why);
 // A verdict line of a version 3 file, without its line feed.
-template <typename Writer>
-void WriteVerdictLine(Writer& w, const std::string& name, const Verdict& v, const Why& why) {
-  w.StartObject();
-  w.Key("snapshot");
-  WriteCleanText(w, name);
-  WriteVerdictMembers(w, v);
-  WriteWhy(w, why);
-  w.EndObject();
-}
+void AppendVerdictLine(std::string& out, const std::string& name, std::string_view verdictPart);
 
 // Writes a version 3 expect file beside its place while the batch runs, and
 // puts it in place only when the whole corpus was written (Commit).
@@ -191,7 +186,8 @@ class ExpectWriter {
   // false with error when the file may not be written or cannot be started.
   bool Open(const std::string& path, bool replace, const std::vector<std::string>& keep, const std::string& listSource,
             const std::string& listFile, const mirel::KeywordList& list, std::string& error);
-  void Add(const std::string& name, const Verdict& v, const Why& why);
+  // verdictPart: VerdictPart of the machine's verdict and reason.
+  void Add(const std::string& name, std::string_view verdictPart);
   // Writes the end line and moves the file into place.
   bool Commit(std::string& error);
   void Abandon() { file_.Abandon(); }

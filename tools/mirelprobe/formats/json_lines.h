@@ -78,7 +78,8 @@ std::string OneLine(const std::string& json);
 // Keys are the tool's own names, which need no escape.
 class JsonLineWriter {
  public:
-  explicit JsonLineWriter(std::string& out) : out_(out) {}
+  // inObject: the members go on an object already open with members of its own.
+  explicit JsonLineWriter(std::string& out, bool inObject = false) : out_(out), first_(!inObject) {}
   void StartObject() {
     out_ += '{';
     first_ = true;
