@@ -17,6 +17,7 @@
 #include "json_lines.h"
 #include "machine_equal.h"
 #include "machine_source.h"
+#include "name_table.h"
 #include "progress.h"
 #include "reader_limits.h"
 #include "snapshot_plain.h"
@@ -505,6 +506,39 @@ TEST(MirelprobeStream, GroupsNameTheirFirstMachinesOrAllOfThem) {
       "keywordReport", RunTool({"--replay", file, "--keywords", hd, "--expect", expect, "--keyword-report", "--json"}).out);
   EXPECT_EQ(doc["counts"]["flips"].GetUint(), 7u);
   EXPECT_EQ(doc["groups"][0]["machines"].Size(), 7u);
+}
+
+// Names one at a time past several growths of the table, and a file's names indexed at once.
+TEST(MirelprobeNameTable, EachNameKeepsItsNumberAndARepeatIsFound) {
+  const std::uint32_t count = 3000;
+  NameTable one;
+  bool fresh = false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(one.Insert("n" + std::to_string(i), fresh), i);
+    EXPECT_TRUE(fresh) << i;
+  }
+  for (std::uint32_t i = 0; i < count; i += 7) {
+    EXPECT_EQ(one.Insert("n" + std::to_string(i), fresh), i);
+    EXPECT_FALSE(fresh) << i;
+    EXPECT_EQ(one.Find("n" + std::to_string(i)), i);
+  }
+  EXPECT_EQ(one.Find("n" + std::to_string(count)), NameTable::kNone);
+  EXPECT_EQ(one.Name(42), "n42");
+  EXPECT_EQ(one.size(), count);
+
+  for (const bool repeat : {false, true}) {
+    SCOPED_TRACE(repeat ? "a repeat" : "no repeat");
+    NameTable all;
+    for (std::uint32_t i = 0; i < count; ++i) all.Append("n" + std::to_string(i));
+    if (repeat) {
+      all.Append("n17");
+      all.Append("n5");
+    }
+    EXPECT_EQ(all.IndexAppended(), repeat ? count : NameTable::kNone);
+    if (!repeat) {
+      EXPECT_EQ(all.Find("n2999"), 2999u);
+    }
+  }
 }
 
 // Enough names to grow the index's table several times over.

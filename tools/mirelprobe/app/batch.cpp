@@ -388,8 +388,8 @@ void Batch::Take(const AssessedMachine& m) {
         expectRefusal_ = o_.writeExpectFile + ": not written, since two snapshots are named " + Quote(m.name) +
                          " (the second: " + m.origin + ")";
       } else {
-        auto [part, fresh] = verdictParts_.try_emplace(&c);
-        if (fresh) part->second = VerdictPart(c.verdict, c.why);
+        auto [part, first] = verdictParts_.try_emplace(&c);
+        if (first) part->second = VerdictPart(c.verdict, c.why);
         expectWriter_->Add(m.name, part->second);
       }
     }

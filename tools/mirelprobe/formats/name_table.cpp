@@ -1,6 +1,5 @@
 #include "name_table.h"
 
-#include <algorithm>
 #include <functional>
 
 namespace mirelprobe {
@@ -37,13 +36,6 @@ void NameTable::Rehash(std::size_t slots) {
     while (table_[at] != 0) at = (at + 1) & mask;
     table_[at] = static_cast<std::uint32_t>(i + 1);
   }
-}
-
-void NameTable::Reserve(std::size_t names) {
-  std::size_t slots = std::max(kFewestSlots, table_.size());
-  while (slots < 2 * names) slots *= 2;
-  if (slots != table_.size()) Rehash(slots);
-  entries_.reserve(names);
 }
 
 std::uint32_t NameTable::Insert(std::string_view name, bool& fresh) {

@@ -27,12 +27,11 @@ class NameTable {
 
   // A file's names are taken without a look each, then indexed at once, the
   // table's slots fetched ahead: a million lookups of one at a time wait on
-  // memory a million times. Find and Insert only after IndexAppended.
+  // memory a million times. Once names are appended, Find and Insert wait for
+  // IndexAppended.
   void Append(std::string_view name);
   // The number of the first name that repeats an earlier one, or kNone.
   std::uint32_t IndexAppended();
-  // Room for this many names before the table grows.
-  void Reserve(std::size_t names);
 
  private:
   struct Entry {
