@@ -168,7 +168,8 @@ class Batch {
   BatchResult& result() { return result_; }
 
  private:
-  State Compare(const AssessedMachine& m, const ExpectedVerdict* x, Row& row);
+  struct Seen;
+  State Compare(const AssessedMachine& m, const ExpectedVerdict* x, Seen& seen, Row& row);
   void WriteMachine(const AssessedMachine& m, const ExpectedVerdict* x, const Row& row, State state);
   void CorpusFacts();
   bool FilesIntoPlace();
@@ -204,7 +205,6 @@ class Batch {
   // Names, each once in an expect file: those of the --expect file by their number there, the rest here.
   std::vector<bool> writtenExpected_;
   NameTable written_;
-  std::unordered_map<const Configuration*, std::string> verdictParts_;  // as the expect file's lines give them
   std::unique_ptr<TallyWriter> tally_;
   std::string tallyRefusal_;
 
@@ -222,8 +222,14 @@ class Batch {
       return h(k.first) * 31 ^ h(k.second);
     }
   };
-  // Met once per machine: a hash's one look, not a tree's dozen.
   std::unordered_map<ComparisonKey, Comparison, ComparisonHash> comparisons_;
+  // What the batch keeps of each configuration: one look a machine.
+  struct Seen {
+    std::string verdictPart;  // as the expect file's lines give it, once one is written
+    const ExpectedVerdict* expected = nullptr;
+    Comparison* comparison = nullptr;  // against expected: its machines mostly meet the same one
+  };
+  std::unordered_map<const Configuration*, Seen> seen_;
   Counts counts_;
   OpinionTally opinions_;
   std::vector<Row> rows_;  // while the batch is small
@@ -282,10 +288,14 @@ bool Batch::Start() {
 
 // Against the expect file: the same verdict, a flip, the same verdict for
 // another reason, or a machine the file lacks.
-State Batch::Compare(const AssessedMachine& m, const ExpectedVerdict* x, Row& row) {
+State Batch::Compare(const AssessedMachine& m, const ExpectedVerdict* x, Seen& seen, Row& row) {
   // What a configuration against an expected verdict gives is worked out once:
   // machines alike meet the same few expected verdicts again and again.
-  Comparison& k = comparisons_[{x, m.conf}];
+  if (!seen.comparison || seen.expected != x) {
+    seen.comparison = &comparisons_[{x, m.conf}];
+    seen.expected = x;
+  }
+  Comparison& k = *seen.comparison;
   if (!k.known) {
     k.known = true;
     const Configuration& c = *m.conf;
@@ -375,7 +385,8 @@ void Batch::Take(const AssessedMachine& m) {
     counts_.discrete += c.verdict.discrete;
     counts_.unsupported += c.verdict.unsupported;
     opinions_.Add(m.name, c.opinion);
-    if (expect_) state = Compare(m, x, row);
+    Seen& seen = seen_[&c];
+    if (expect_) state = Compare(m, x, seen, row);
     if (expectWriter_ && expectRefusal_.empty()) {
       bool fresh = false;
       if (number != NameTable::kNone) {
@@ -388,9 +399,8 @@ void Batch::Take(const AssessedMachine& m) {
         expectRefusal_ = o_.writeExpectFile + ": not written, since two snapshots are named " + Quote(m.name) +
                          " (the second: " + m.origin + ")";
       } else {
-        auto [part, first] = verdictParts_.try_emplace(&c);
-        if (first) part->second = VerdictPart(c.verdict, c.why);
-        expectWriter_->Add(m.name, part->second);
+        if (seen.verdictPart.empty()) seen.verdictPart = VerdictPart(c.verdict, c.why);
+        expectWriter_->Add(m.name, seen.verdictPart);
       }
     }
   }
