@@ -62,7 +62,7 @@ struct Counts {
 
 void WriteExpected(JsonWriter& w, const ExpectedVerdict& x) {
   w.StartObject();
-  WriteVerdictFields(w, x.verdict);
+  WriteVerdictMembers(w, x.verdict);
   if (x.why.known) WriteWhy(w, x.why);
   w.EndObject();
 }
@@ -324,7 +324,7 @@ void Batch::WriteMachine(const AssessedMachine& m, const ExpectedVerdict* x, con
   w.Key("snapshot");
   WriteString(w, CleanUtf8(m.name));
   if (const Configuration* c = m.ok ? m.conf : nullptr) {
-    WriteVerdictFields(w, c->verdict);
+    WriteVerdictMembers(w, c->verdict);
     WriteWhy(w, c->why);
     if (c->ownList) {
       w.Key("listFrom");

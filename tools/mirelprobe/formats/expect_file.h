@@ -72,6 +72,7 @@ void WriteWhy(Writer& w, const Why& why) {
   }
 }
 
+// The three answers as members of the object being written: expect lines, reports and batch rows.
 template <typename Writer>
 void WriteVerdictMembers(Writer& w, const Verdict& v) {
   w.Key("discrete");

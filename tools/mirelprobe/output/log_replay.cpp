@@ -1,5 +1,6 @@
 #include "log_replay.h"
 
+#include "expect_file.h"
 #include "hresult_names.h"
 #include "json_util.h"
 #include "report.h"
@@ -215,7 +216,7 @@ void WriteCall(JsonWriter& w, const LoggedCall& c, std::size_t number, const Exp
   w.Bool(c.cutAtEnd);
   w.Key("verdict");
   w.StartObject();
-  WriteVerdictFields(w, e.verdict);
+  WriteVerdictMembers(w, e.verdict);
   w.EndObject();
   WriteLoggedEnumeration(w, c.machine);
   WriteReasons(w, e);

@@ -2,6 +2,7 @@
 
 #include "core_interface.h"
 #include "exit_status.h"
+#include "expect_file.h"
 #include "hresult_names.h"
 #include "json_util.h"
 #include "second_opinion_json.h"
@@ -66,7 +67,7 @@ void AdapterLines(const Machine& m, std::string& out) {
 
 void WriteVerdict(JsonWriter& w, const Verdict& v) {
   w.StartObject();
-  WriteVerdictFields(w, v);
+  WriteVerdictMembers(w, v);
   w.EndObject();
 }
 
@@ -118,18 +119,6 @@ void WriteReasons(JsonWriter& w, const Explanation& e) {
   w.EndObject();
 }
 
-void WriteVerdictFields(JsonWriter& w, const Verdict& v) {
-  w.Key("discrete");
-  w.Bool(v.discrete);
-  w.Key("unsupported");
-  w.Bool(v.unsupported);
-  w.Key("name");
-  if (v.nameWritten) {
-    WriteString(w, v.name);
-  } else {
-    w.Null();
-  }
-}
 
 bool Agree(const ReportInput& in) { return in.verdict == in.explanation->verdict; }
 

@@ -61,8 +61,6 @@ std::string JsonReport(const ReportInput& in);
 // {"tool": "mirelprobe", ..., "error": {"status": 3, "kind": "keywords", "message": "..."}}
 std::string JsonError(int status, const std::string& message);
 
-// The three answers as members of the object being written (batch rows share them).
-void WriteVerdictFields(JsonWriter& w, const Verdict& v);
 
 // The "reasons" member: each answer's reason, and the factory's.
 void WriteReasons(JsonWriter& w, const Explanation& e);
