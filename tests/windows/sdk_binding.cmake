@@ -186,9 +186,11 @@ if(TARGET mirelplayer_sdk_windows_headers)
 endif()
 
 # The compiled check's rules, one declaration at a time.
+string(REPLACE ";" "," _sdk_operations "${MIREL_SDK_OPERATIONS}")
 add_test(NAME sdk_compiled_check_cases
   COMMAND ${CMAKE_COMMAND} -DCLANG=${MIREL_CLANG} "-DFLAGS=${MIREL_SDK_HEADER_FLAGS}" -DSOURCE=${MIREL_SDK_CHECK_SOURCE}
           -DGENERATED=${MIREL_SDK_GENERATED_DIR} -DWORK=${CMAKE_BINARY_DIR}/sdk-compiled-check-cases
+          -DOPERATIONS=${_sdk_operations}
           -P ${CMAKE_CURRENT_LIST_DIR}/scripts/sdk_check_cases.cmake)
 set_tests_properties(sdk_compiled_check_cases PROPERTIES TIMEOUT 120 LABELS binary)
 

@@ -3,9 +3,26 @@ cmake_minimum_required(VERSION 3.25)
 # the stand-in's shape with one declaration changed, compiled with the check in
 # MSVC mode (syntax only); the check must accept it, or refuse it with an error
 # matching the case's regex. Every case runs; the failures are listed by name.
-# cmake -DCLANG= "-DFLAGS=..." -DSOURCE= -DGENERATED= -DWORK= -P this
-set(_forwarded 4 5 6 7 8 9 10 11 13 22 32 36 38 40)
-set(_values 13 22 32 36 38 40)
+# cmake -DCLANG= "-DFLAGS=..." -DSOURCE= -DGENERATED= -DWORK= -DOPERATIONS=position:takes:slot,... -P this
+# The forwarded positions, and what each takes, from the build's list of operations.
+string(REPLACE "," ";" _operations "${OPERATIONS}")
+set(_forwarded "")
+set(_values "")
+set(_source "")
+foreach(op IN LISTS _operations)
+  string(REPLACE ":" ";" _fields "${op}")
+  list(GET _fields 0 _position)
+  list(GET _fields 1 _takes)
+  list(APPEND _forwarded ${_position})
+  if(_takes STREQUAL "value")
+    list(APPEND _values ${_position})
+  elseif(_takes STREQUAL "source")
+    set(_source ${_position})
+  endif()
+endforeach()
+if(NOT _forwarded OR NOT _source)
+  message(FATAL_ERROR "OPERATIONS: '${OPERATIONS}' names no forwarded operations with a source")
+endif()
 
 # check_case(name regex-or-empty [POSITION n DECLARATION text] [STATIC text] [SOURCE_MEMBERS text]):
 # the declarations without their semicolon.
@@ -17,8 +34,8 @@ function(check_case name regex)
   foreach(n RANGE 0 40)
     if(C_POSITION AND n EQUAL C_POSITION)
       string(APPEND _ops "  ${C_DECLARATION}${_semicolon}\n")
-    elseif(n EQUAL 4)
-      string(APPEND _ops "  virtual void op4(QRTUrlSource* source);\n")
+    elseif(n EQUAL _source)
+      string(APPEND _ops "  virtual void op${n}(QRTUrlSource* source);\n")
     elseif(n IN_LIST _values)
       string(APPEND _ops "  virtual void op${n}(unsigned int value);\n")
     else()
