@@ -28,10 +28,10 @@ function(_mirel_rapidjson_folder)
   string(REPLACE "GenericStringRef& operator=(const GenericStringRef& rhs) { s = rhs.s; length = rhs.length; }"
                  "GenericStringRef& operator=(const GenericStringRef& rhs);"
                  document "${document}")
-  # Written beside, then copied only when it differs: an unchanged header rebuilds nothing.
-  file(WRITE ${CMAKE_BINARY_DIR}/third_party/rapidjson_document.h "${document}")
-  configure_file(${CMAKE_BINARY_DIR}/third_party/rapidjson_document.h ${dst}/document.h COPYONLY)
+  # An unchanged header rebuilds nothing.
+  mirel_write_if_changed(${dst}/document.h "${document}")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src}/document.h)
 endfunction()
 
+include(MirelWriteIfChanged)
 _mirel_rapidjson_folder()

@@ -35,11 +35,11 @@ void ReadAll(const std::string& path, bool named, std::size_t size) {
   MachineRecord r;
   std::uint64_t last = 0;
   std::size_t count = 0;
+  const std::string prefix = named ? "part:" : "";
   while (in.machines->Next(r)) {
     if (r.origin.empty() || r.name.empty() || (!r.ok && r.error.empty())) __builtin_trap();
     // A machine a line, the lines' places rising, and a read that fails once after them.
     if (++count > size + 1) __builtin_trap();
-    const std::string prefix = named ? "part:" : "";
     if (named) {
       if (r.origin.compare(0, prefix.size(), prefix) != 0) __builtin_trap();
       const std::uint64_t line = std::strtoull(r.origin.c_str() + prefix.size(), nullptr, 10);

@@ -237,7 +237,7 @@ check('before: rule none; now: keyword "hd" in "Intel(R) UHD Graphics 630", insi
       html.unescape(text), "the flips' reasons on the page")
 rows = dom.tables.get("machines", [])
 check(rows and rows[0][0] == "Expected" and rows[0][1] == "Snapshot", "the flip column first: %s" % rows[:1])
-check(any("<q>" + INTEL[0] in r for r in text.split("\n")) or INTEL[0] in text, "adapter names in the table")
+check(INTEL[0] in text, "adapter names in the table")
 with open(flips_page) as f:
     page = f.read()
 narrow = os.path.join(work, "narrow.html")

@@ -109,8 +109,13 @@ def check(root):
 
 
 def self_test():
+    with tempfile.TemporaryDirectory(prefix="module_includes_") as scratch:
+        return run_self_test(scratch)
+
+
+def run_self_test(scratch):
     def tree(files_):
-        root = tempfile.mkdtemp(prefix="module_includes_")
+        root = tempfile.mkdtemp(dir=scratch)
         for rel, text in files_.items():
             path = os.path.join(root, rel)
             os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -61,14 +61,11 @@ def native_subsystem(pe):
     pe.OPTIONAL_HEADER.Subsystem = pefile.SUBSYSTEM_TYPE['IMAGE_SUBSYSTEM_NATIVE']
 
 
-def no_relocations(pe):
-    d = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_BASERELOC']]
-    d.VirtualAddress, d.Size = 0, 0
-
-
-def no_load_config(pe):
-    d = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_LOAD_CONFIG']]
-    d.VirtualAddress, d.Size = 0, 0
+def no_directory(name):
+    def fault(pe):
+        d = pe.OPTIONAL_HEADER.DATA_DIRECTORY[pefile.DIRECTORY_ENTRY['IMAGE_DIRECTORY_ENTRY_' + name]]
+        d.VirtualAddress, d.Size = 0, 0
+    return fault
 
 
 def field(name, value):
@@ -103,7 +100,7 @@ def not_instrumented(pe):
 
 # (name, fault, the properties it must break)
 CASES = [
-    ('no load configuration', no_load_config, {'load-config', 'safeseh', 'stack-cookie', 'cfg'}),
+    ('no load configuration', no_directory('LOAD_CONFIG'), {'load-config', 'safeseh', 'stack-cookie', 'cfg'}),
     # 64 bytes end before the SafeSEH fields: the loader, and the check, read them as 0.
     ('load configuration too small for the guard fields', field('Size', 0x40), {'load-config', 'safeseh', 'cfg'}),
     ('marked as having no SEH handlers', set_characteristic('IMAGE_DLLCHARACTERISTICS_NO_SEH'), {'safeseh'}),
@@ -120,7 +117,7 @@ CASES = [
     ('native subsystem', native_subsystem, {'subsystem'}),
     ('code section writable', writable_code, {'no-wx-section'}),
     ('not marked DYNAMIC_BASE', clear_characteristic('IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE'), {'dynamic-base'}),
-    ('no base relocations', no_relocations, {'dynamic-base'}),
+    ('no base relocations', no_directory('BASERELOC'), {'dynamic-base'}),
     ('not marked NX_COMPAT', clear_characteristic('IMAGE_DLLCHARACTERISTICS_NX_COMPAT'), {'nx-compat'}),
 ]
 PROPERTIES = {'load-config', 'safeseh', 'stack-cookie', 'cfg', 'subsystem', 'no-wx-section', 'dynamic-base',

@@ -18,7 +18,6 @@
 #include "name_table.h"
 #include "report.h"
 #include "second_opinion.h"
-#include "snapshot.h"
 #include "tally_file.h"
 #include "text_file.h"
 #include "what_if.h"
@@ -120,11 +119,11 @@ void WriteGroups(JsonWriter& w, const Groups& groups) {
       w.Key("count");
       w.Uint64(g->count);
       const bool answers = kind == GroupKind::kNew || kind == GroupKind::kRemoved;
-      if (g->hasBefore) {
+      if (g->HasBefore()) {
         w.Key("before");
         WriteGroupSide(w, g->before, answers);
       }
-      if (g->hasAfter) {
+      if (g->HasAfter()) {
         w.Key("after");
         WriteGroupSide(w, g->after, answers);
       }
@@ -212,8 +211,7 @@ class Batch {
   struct Comparison {
     bool known = false;
     State state = State::kSame;
-    Group* group = nullptr;
-    std::vector<std::string> differences;
+    Group* group = nullptr;  // a flip's holds how the verdict differs
   };
   using ComparisonKey = std::pair<const ExpectedVerdict*, const Configuration*>;
   struct ComparisonHash {
@@ -303,16 +301,16 @@ State Batch::Compare(const AssessedMachine& m, const ExpectedVerdict* x, Seen& s
     if (!x) {
       k.state = State::kNew;
       k.group = &groups_.Find(GroupKind::kNew, nullptr, &now, {});
-    } else if (k.differences = Differences(c.verdict, x->verdict); !k.differences.empty()) {
+    } else if (const auto differences = Differences(c.verdict, x->verdict); !differences.empty()) {
       k.state = State::kFlip;
-      k.group = &groups_.Find(GroupKind::kFlip, x, &now, k.differences);
+      k.group = &groups_.Find(GroupKind::kFlip, x, &now, differences);
     } else if (x->why.known && !SameReason(x->why, c.why)) {
       k.state = State::kReason;
       k.group = &groups_.Find(GroupKind::kReason, x, &now, {});
     }
   }
   if (k.group) groups_.Count(*k.group, m.name);
-  if (k.state == State::kFlip && (table_ || report_)) row.differences = k.differences;
+  if (k.state == State::kFlip && (table_ || report_)) row.differences = k.group->differences;
   return k.state;
 }
 

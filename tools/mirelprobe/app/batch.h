@@ -11,7 +11,6 @@
 
 #include "configuration.h"
 #include "core_interface.h"
-#include "exit_status.h"
 #include "json_util.h"
 #include "list_warnings.h"
 #include "machine_source.h"

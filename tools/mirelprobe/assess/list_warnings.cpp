@@ -152,15 +152,13 @@ void AddHits(std::vector<KeywordUse>& uses, const KeywordHits& hits, std::size_t
   for (const KeywordHits::Hit& hit : hits.hits) {
     if (hit.keyword >= uses.size()) continue;
     KeywordUse& use = uses[hit.keyword];
-    bool any = false;
     for (std::size_t i = 0; i < hit.names.size(); ++i) {
-      any = true;
       if (!use.known.insert(hit.names[i]).second) continue;
       use.names.push_back(hit.names[i]);
       use.inside.push_back(hit.inside[i]);
       use.insideCount += hit.inside[i];
     }
-    if (any) use.machines += machines;
+    if (!hit.names.empty()) use.machines += machines;
   }
   if (hits.decides && hits.decidingKeyword < uses.size()) uses[hits.decidingKeyword].decides += machines;
 }

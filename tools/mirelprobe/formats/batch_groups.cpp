@@ -39,9 +39,7 @@ Group& Groups::Find(GroupKind kind, const ExpectedVerdict* before, const Expecte
   Group& g = it->second;
   if (fresh) {
     g.kind = kind;
-    g.hasBefore = before != nullptr;
     if (before) g.before = *before;
-    g.hasAfter = after != nullptr;
     if (after) g.after = *after;
     g.differences = differences;
   }
@@ -81,15 +79,16 @@ std::size_t Groups::Count(GroupKind kind) const {
 }
 
 std::string GroupText(const Group& g) {
-  std::string what;
-  for (const std::string& d : g.differences) what += (what.empty() ? "" : "; ") + d;
   auto verdictText = [](const ExpectedVerdict& v) {
     return "discrete " + YesNo(v.verdict.discrete) + ", unsupported " + YesNo(v.verdict.unsupported) + ", " +
            WhyGroupText(v.why);
   };
   switch (g.kind) {
-    case GroupKind::kFlip:
+    case GroupKind::kFlip: {
+      std::string what;
+      for (const std::string& d : g.differences) what += (what.empty() ? "" : "; ") + d;
       return what + "; before: " + WhyGroupText(g.before.why) + "; now: " + WhyGroupText(g.after.why);
+    }
     case GroupKind::kReason:
       return "unsupported " + YesNo(g.after.verdict.unsupported) + " still; before: " + WhyGroupText(g.before.why) +
              "; now: " + WhyGroupText(g.after.why);
@@ -98,7 +97,7 @@ std::string GroupText(const Group& g) {
     case GroupKind::kRemoved:
       return verdictText(g.before);
   }
-  return what;
+  return std::string();
 }
 
 std::vector<std::string> Differences(const Verdict& got, const Verdict& want) {

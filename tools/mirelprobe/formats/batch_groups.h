@@ -23,10 +23,10 @@ struct Group {
   GroupKind kind = GroupKind::kFlip;
   // Its first machine's verdicts; what the group shares is the reason of each
   // (and for new and removed machines the answers too).
-  bool hasBefore = false;  // flip, reason, removed
-  ExpectedVerdict before;
-  bool hasAfter = false;  // flip, reason, new
-  ExpectedVerdict after;
+  ExpectedVerdict before;  // all but a new machine's
+  ExpectedVerdict after;   // all but a removed machine's
+  bool HasBefore() const { return kind != GroupKind::kNew; }
+  bool HasAfter() const { return kind != GroupKind::kRemoved; }
   std::vector<std::string> differences;  // flip: how the verdict differs
   std::size_t count = 0;
   std::vector<std::string> machines;  // as replayed: all, or the first kFewMachines
@@ -52,7 +52,6 @@ class Groups {
   std::vector<const Group*> Sorted(GroupKind kind) const;
   std::size_t Machines(GroupKind kind) const;
   std::size_t Count(GroupKind kind) const;
-  bool allMachines() const { return all_; }
 
  private:
   bool all_;

@@ -1,15 +1,10 @@
 #include "expect_file.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/writer.h>
-
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "json_lines.h"
-#include "keyword_check.h"
 #include "list_warnings.h"
 #include "text_encoding.h"
 #include "text_format.h"
@@ -23,8 +18,6 @@ namespace {
 constexpr std::size_t kMaxExpectLineBytes = kMaxReportBytes;
 // The written lines go to the file in pieces of about this size, not a call each.
 constexpr std::size_t kWrittenPiece = 1 << 16;
-
-std::string ErrnoText(int err) { return err ? std::strerror(err) : "unknown error"; }
 
 void AppendNumber(std::string& k, std::uint64_t n) {
   char digits[24];
@@ -424,16 +417,12 @@ bool ExpectIndex::Load(const std::string& path, std::string& error) {
     return false;
   }
   errno = 0;
-  std::FILE* file = OpenFile(path, false);
+  const FilePtr file(OpenFile(path, false));
   if (!file) {
     error = "cannot open: " + ErrnoText(errno);
     return false;
   }
-  struct Closer {
-    std::FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{file};
-  LineReader lines(file, kMaxExpectLineBytes);
+  LineReader lines(file.get(), kMaxExpectLineBytes);
   JsonDocument header;
   if (!ReadLineHeader(lines, header)) return LoadWhole(path, error);
   if (!ReadHeader(header, "line " + std::to_string(lines.number()) + ": ", error)) return false;

@@ -21,8 +21,6 @@
 
 namespace mirelprobe {
 
-class LineReader;
-
 constexpr const char* kExpectFormat = "mirelprobe-expect";
 // 2 added each verdict's reason; 3 made the file lines (a header with the list,
 // a line per verdict, an end line with the count). 1 and 2 still load.
@@ -144,7 +142,6 @@ class ExpectIndex {
   std::vector<std::pair<std::string, const ExpectedVerdict*>> NotTaken() const;
 
   std::size_t size() const { return names_.size(); }
-  int version() const { return version_; }
 
  private:
   // key: what tells its verdict apart (KeyOf); line: where a version 3 file

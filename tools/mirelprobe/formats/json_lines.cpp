@@ -94,16 +94,7 @@ bool LineReader::NextPieces(std::string& line, bool& tooLong) {
       if (!any) return false;
       break;
     }
-    begin_ = 0;
-    errno = 0;
-    end_ = std::fread(buffer_.data(), 1, room_, file_);
-    if (end_ < room_) {
-      eof_ = true;
-      if (std::ferror(file_)) {
-        failed_ = true;
-        errno_ = errno;
-      }
-    }
+    Refill(0);
   }
   ++number_;
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -31,13 +31,6 @@ bool WalkReads(const std::string& name) {
   return (EndsWith(name, ".json") && !EndsWith(name, ".expect.json")) || FileNameOf(name) == kDebugLogName;
 }
 
-bool Blank(const char* p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] != ' ' && p[i] != '\t' && p[i] != '\r' && p[i] != '\n') return false;
-  }
-  return true;
-}
-
 // A line may hold a --json report, so a stream's lines have a report's limit.
 std::string LimitText() {
   return "larger than " + std::to_string(kMaxReportBytes >> 20) +
@@ -117,7 +110,7 @@ class FolderSource : public MachineSource {
     log_.reset();
     if (!started_) {
       started_ = true;
-      if (!Enter(root_, "", 0, "")) {
+      if (!Enter(root_, "", 0)) {
         Unreadable(record, root_, root_, error_);
         return true;
       }
@@ -135,16 +128,16 @@ class FolderSource : public MachineSource {
       const PathKind kind = KindOfPath(path);
       if (kind == PathKind::Folder) {
         const int depth = static_cast<int>(frames_.size());
-        if (!Enter(path, name + "/", depth, name)) {
+        if (!Enter(path, name + "/", depth)) {
           Unreadable(record, name, path, error_);
           return true;
         }
       } else if (kind == PathKind::File && WalkReads(n)) {
-        if (FileNameOf(n) == kDebugLogName && (log_ = LogIn(name, path)) && log_->Next(record)) return true;
         if (FileNameOf(n) != kDebugLogName) {
           Fill(record, name, path, ReadSnapshotFile(path));
           return true;
         }
+        if ((log_ = LogIn(name, path)) && log_->Next(record)) return true;
         Unreadable(record, name, path, "not a debug.log the DLL wrote");
         return true;
       }
@@ -166,7 +159,7 @@ class FolderSource : public MachineSource {
   }
 
   // Pushes the folder unless it was walked already; false (with error_) when it cannot be listed.
-  bool Enter(const std::string& path, const std::string& prefix, int depth, const std::string& shown) {
+  bool Enter(const std::string& path, const std::string& prefix, int depth) {
     FileIdentity id;
     if (IdentityOf(path, id)) {
       for (const Frame& f : frames_) {
@@ -187,7 +180,6 @@ class FolderSource : public MachineSource {
       Skip("folder-too-deep", path + ": folders nested deeper than " + std::to_string(kMostFolderDepth) + "; skipped");
       return true;
     }
-    (void)shown;
     Frame f;
     f.path = path;
     f.prefix = prefix;
@@ -355,7 +347,7 @@ ReplayInput OpenReplayInput(const std::string& target, std::vector<Note>* notes,
   errno = 0;
   std::FILE* file = standardInput ? stdin : OpenFile(target, false);
   if (!file) {
-    in.error = "cannot open: " + std::string(errno ? std::strerror(errno) : "unknown error");
+    in.error = "cannot open: " + ErrnoText(errno);
     return in;
   }
   // Enough to tell a stream from one document: a snapshot's limit, plus one byte.
@@ -372,12 +364,12 @@ ReplayInput OpenReplayInput(const std::string& target, std::vector<Note>* notes,
   const std::string decoded = utf16.encoding ? Utf16ToUtf8(head.data() + 2, head.size() - 2, utf16.bigEndian) : "";
   const std::string& text = utf16.encoding ? decoded : head;
   // The first non-blank line, and whether something follows it.
-  std::size_t at = utf16.encoding ? 0 : bom;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  constexpr const char* kBlanks = " \t\r\n";
+  const std::size_t at = text.find_first_not_of(kBlanks, utf16.encoding ? 0 : bom);
   const std::size_t end = text.find('\n', at);
   // Named lines are a stream whatever they hold: a part of one may have one line, or none.
   bool stream = !lines.name.empty();
-  if (!stream && end != std::string::npos && !Blank(text.data() + end, text.size() - end)) {
+  if (!stream && end != std::string::npos && text.find_first_not_of(kBlanks, end) != std::string::npos) {
     JsonDocument first;
     first.Parse<rapidjson::kParseIterativeFlag>(text.data() + at, end - at);
     stream = !first.HasParseError();

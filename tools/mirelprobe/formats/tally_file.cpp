@@ -24,11 +24,6 @@ constexpr std::size_t kMaxTallyLineBytes = kMaxSnapshotBytes + kMaxReportBytes;
 
 using LineWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-void Text(LineWriter& w, const std::string& s) {
-  const std::string clean = CleanUtf8(s);
-  w.String(clean.data(), static_cast<rapidjson::SizeType>(clean.size()));
-}
-
 
 bool ReadNotes(const JsonValue& v, std::vector<Note>& notes) {
   if (!v.IsArray()) return false;
@@ -83,7 +78,7 @@ void TallyWriter::Add(const AssessedMachine& m) {
       rapidjson::StringBuffer b;
       LineWriter w(b);
       w.StartArray();
-      for (std::u16string_view k : m.conf->list) Text(w, mirel::ConvertWideToUtf8(k));
+      for (std::u16string_view k : m.conf->list) WriteCleanText(w, mirel::ConvertWideToUtf8(k));
       w.EndArray();
       line += ",\"ownList\":" + std::string(b.GetString(), b.GetSize());
     }
@@ -152,13 +147,12 @@ struct TallyHeader {
 // The first line, parsed, when it names a tally of the version this tool reads.
 bool ReadHeaderLine(const std::string& path, JsonDocument& header, std::string& why) {
   errno = 0;
-  std::FILE* file = OpenFile(path, false);
-  if (!file) return Fail(why, "cannot open: " + std::string(errno ? std::strerror(errno) : "unknown error"));
-  LineReader lines(file, kMaxTallyLineBytes);
+  const FilePtr file(OpenFile(path, false));
+  if (!file) return Fail(why, "cannot open: " + ErrnoText(errno));
+  LineReader lines(file.get(), kMaxTallyLineBytes);
   std::string line;
   bool tooLong = false;
   const bool any = lines.Next(line, tooLong);
-  std::fclose(file);
   if (any && !tooLong) {
     const std::string encoding = NotUtf8Error(line, "tallies");
     if (!encoding.empty()) return Fail(why, "line 1: " + encoding);
@@ -298,7 +292,7 @@ class TallyReader::FileLoad {
   bool ConfigurationLine(const JsonValue& doc, const JsonValue& id, std::string& why) {
     if (!id.IsUint64()) return Fail(why, "configuration: expected a number");
     rapidjson::StringBuffer b;
-    rapidjson::Writer<rapidjson::StringBuffer> w(b);
+    LineWriter w(b);
     doc["snapshot"].Accept(w);
     const SnapshotRead read = ParseSnapshot(b.GetString(), b.GetSize());
     if (!read.ok) return Fail(why, "snapshot: " + read.error);
@@ -363,16 +357,12 @@ class TallyReader::FileLoad {
 
 bool TallyReader::LoadFile(const std::string& path, Configurations& configurations, std::string& error) {
   errno = 0;
-  std::FILE* file = OpenFile(path, false);
+  const FilePtr file(OpenFile(path, false));
   if (!file) {
-    error = path + ": cannot open: " + std::string(errno ? std::strerror(errno) : "unknown error");
+    error = path + ": cannot open: " + ErrnoText(errno);
     return false;
   }
-  struct Closer {
-    std::FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{file};
-  LineReader lines(file, kMaxTallyLineBytes);
+  LineReader lines(file.get(), kMaxTallyLineBytes);
   std::string line;
   bool tooLong = false;
   FileLoad load(*this, configurations);

@@ -108,8 +108,7 @@ std::string NotesList(const std::vector<const Note*>& notes) {
 
 // The keyword report as a table: per keyword the machines and distinct names it hits
 // (those hit only inside a word marked), and the verdicts that removing it changes.
-std::string KeywordTable(const mirel::KeywordList& keywords, const std::vector<KeywordUse>& uses,
-                         const std::vector<HtmlBatchRow>&) {
+std::string KeywordTable(const mirel::KeywordList& keywords, const std::vector<KeywordUse>& uses) {
   std::string b = "<h2>Keywords</h2>\n<div class=\"scroll\"><table id=\"keywords\" class=\"sortable\">\n<thead><tr>"
                   "<th>Place</th><th>Keyword</th><th>Machines hit</th><th>Adapter names hit</th>"
                   "<th>Verdicts that change without it</th></tr></thead>\n<tbody>\n";
@@ -182,7 +181,7 @@ std::string MachineHeading(const ReportInput& in) {
 std::string AnswersTable(const ReportInput& in) {
   const Machine& m = *in.machine;
   const Explanation& e = *in.explanation;
-  const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
+  const Recorded* rec = HasRecordedVerdict(in) ? in.recorded : nullptr;
   auto was = [&](bool differs, const std::string& text) {
     return rec && differs ? Cell("the report recorded " + text, "bad") : rec ? Cell("as recorded") : std::string();
   };
@@ -484,7 +483,7 @@ std::string HtmlBatchPage(const HtmlBatch& batch) {
   if (groups) b += DifferencesSection(*groups);
   if (batch.tally) b += SecondOpinionSection(*batch.tally);
   if (batch.keywords && batch.uses && batch.uses->size() == batch.keywords->size()) {
-    b += KeywordTable(*batch.keywords, *batch.uses, batch.rows);
+    b += KeywordTable(*batch.keywords, *batch.uses);
   }
   b += WarningsSection(batch.warnings) + MachinesSection(batch);
   return Page("mirelprobe: " + std::to_string(batch.machines) + " snapshots", b, true);

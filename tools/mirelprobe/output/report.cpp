@@ -214,7 +214,7 @@ std::vector<Note> AllNotes(const Explanation& e, const SecondOpinion* opinion) {
 }
 
 std::string AnswerLines(const ReportInput& in) {
-  const Recorded* rec = in.recorded && in.recorded->hasVerdict ? in.recorded : nullptr;
+  const Recorded* rec = HasRecordedVerdict(in) ? in.recorded : nullptr;
   auto recorded = [&](bool differs, const std::string& was) {
     return rec && differs ? "   (the report recorded " + was + ")" : std::string();
   };
@@ -351,7 +351,7 @@ void WriteListChange(JsonWriter& w, const ReportInput& in) {
 }
 
 void WriteRecorded(JsonWriter& w, const ReportInput& in) {
-  if (!in.recorded || !in.recorded->hasVerdict) return;
+  if (!HasRecordedVerdict(in)) return;
   w.Key("recorded");
   w.StartObject();
   w.Key("mode");

@@ -10,21 +10,14 @@ namespace mirelprobe {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f != stdin) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-std::string ErrnoText(int err) { return err ? std::strerror(err) : "unknown error"; }
-
 std::string SizeText(std::size_t bytes) {
   if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
+
+std::string ErrnoText(int err) { return err ? std::strerror(err) : "unknown error"; }
 
 FileRead ReadFileLimited(const std::string& path, std::size_t limit, const char* what) {
   FileRead result;

@@ -4,10 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace mirelprobe {
+
+// Closes a file it owns; standard input is never closed.
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != stdin) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// The system's words for errno err, or "unknown error" for none.
+std::string ErrnoText(int err);
 
 struct FileRead {
   bool ok = false;
@@ -56,7 +68,6 @@ class StagedFile {
   bool Commit(std::string& error);
   void Abandon();
 
-  bool open() const { return file_ != nullptr; }
   std::uint64_t bytes() const { return bytes_; }
 
  private:
