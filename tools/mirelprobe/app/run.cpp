@@ -43,17 +43,6 @@ struct Streams {
   }
 };
 
-// Bytes read whole from standard input, decoded as a file's would be.
-FileRead DecodedRead(std::string bytes) {
-  DecodedText text = DecodeText(std::move(bytes));
-  FileRead read;
-  read.ok = text.ok;
-  read.bytes = std::move(text.utf8);
-  read.encoding = std::move(text.encoding);
-  read.error = std::move(text.error);
-  return read;
-}
-
 // The list the run assesses with, and where it came from.
 struct ListChoice {
   mirel::KeywordList keywords = mirel::UnsupportedVgaList().Snapshot();
@@ -351,7 +340,7 @@ int ReplayCommand(const Options& o, ListChoice& list, std::vector<std::string>& 
   FileRead read;
   try {
     read = input.reread ? ReadTextFileLimited(file, kMaxDebugLogBytes, "a snapshot or debug.log")
-                        : DecodedRead(std::move(input.document));
+                        : DecodedFile(std::move(input.document));
   } catch (const std::bad_alloc&) {
     return io.Fail(kExitSnapshot, file + ": too large for the memory left");
   }

@@ -15,10 +15,8 @@ std::string AdapterText(const AdapterRecord& r) { return "adapter " + std::to_st
 // ", only inside the word "r5000"" when every hit of the keyword is inside a
 // longer word: the reader sees it where the keyword is named, pasted or not.
 std::string InsideWordText(std::u16string_view keyword, const AdapterRecord& hit) {
-  mirel::AdapterName lowered;
-  mirel::LowerAsciiInto(hit.description.view(), lowered);
   std::u16string word;
-  if (!InsideWord(keyword, lowered.view(), &word)) return {};
+  if (!InsideWord(keyword, LoweredName(hit.description.view()).view(), &word)) return {};
   return ", only inside the word " + Quote(word);
 }
 
@@ -160,9 +158,7 @@ void NoteSurprises(const Assessed& s, Explanation& e) {
   const AdapterRecord* first = s.first;
   if (first && !a.discrete) {
     for (std::size_t i = 1; i < m.enumeration.records.size(); ++i) {
-      mirel::AdapterName lowered;
-      mirel::LowerAsciiInto(m.enumeration.records[i].description.view(), lowered);
-      if (!mirel::FindDiscreteKeyword(lowered.view())) continue;
+      if (!HasDiscreteKeyword(m.enumeration.records[i])) continue;
       e.notes.push_back({"discrete-not-first", AdapterText(m.enumeration.records[i]) +
                                                    " has a discrete name, but only the first adapter decides (hybrid "
                                                    "laptops often list the integrated adapter first)"});

@@ -25,11 +25,7 @@ std::size_t NextHit(std::u16string_view name, std::u16string_view keyword, std::
   return next == std::u16string_view::npos ? next : at + 1 + next;
 }
 
-std::u16string Lowered(const AdapterRecord& a) {
-  mirel::AdapterName lowered;
-  mirel::LowerAsciiInto(a.description.view(), lowered);
-  return std::u16string(lowered.view());
-}
+std::u16string Lowered(const AdapterRecord& a) { return std::u16string(LoweredName(a.description.view()).view()); }
 
 }  // namespace
 
@@ -79,10 +75,24 @@ std::vector<std::size_t> FirstOccurrences(const mirel::KeywordList& list) {
   return first;
 }
 
-bool Hits(std::u16string_view keyword, const AdapterRecord& adapter) {
+mirel::AdapterName LoweredName(std::u16string_view name) {
   mirel::AdapterName lowered;
-  mirel::LowerAsciiInto(adapter.description.view(), lowered);
-  return mirel::FindIn(lowered.view(), keyword) != std::u16string_view::npos;
+  mirel::LowerAsciiInto(name, lowered);
+  return lowered;
+}
+
+bool Hits(std::u16string_view keyword, const AdapterRecord& adapter) {
+  return mirel::FindIn(LoweredName(adapter.description.view()).view(), keyword) != std::u16string_view::npos;
+}
+
+std::u16string WordAround(std::u16string_view keyword, std::u16string_view name) {
+  std::u16string word;
+  InsideWord(keyword, LoweredName(name).view(), &word);
+  return word;
+}
+
+bool HasDiscreteKeyword(const AdapterRecord& adapter) {
+  return mirel::FindDiscreteKeyword(LoweredName(adapter.description.view()).view()) != nullptr;
 }
 
 bool InsideWord(std::u16string_view keyword, std::u16string_view name, std::u16string* word) {
@@ -184,11 +194,7 @@ std::vector<Note> UseWarnings(const mirel::KeywordList& list, const std::vector<
       if (!use.inside[n]) continue;
       notes.Add("keyword-inside-word", [&] {
         const std::u16string& name = use.names[n];
-        mirel::AdapterName lowered;
-        mirel::LowerAsciiInto(name, lowered);
-        std::u16string word;
-        InsideWord(list[k], lowered.view(), &word);
-        return Element(k, list[k]) + " hits " + Quote(name) + " only inside the word " + Quote(word);
+        return Element(k, list[k]) + " hits " + Quote(name) + " only inside the word " + Quote(WordAround(list[k], name));
       });
     }
     if (!corpus) continue;

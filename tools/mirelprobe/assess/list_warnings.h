@@ -29,13 +29,21 @@ std::vector<Note> EntryWarnings(const mirel::KeywordList& list, const std::vecto
 // For each entry, the place of the first entry with the same text (its own when none).
 std::vector<std::size_t> FirstOccurrences(const mirel::KeywordList& list);
 
+// A name lowered as the module lowers it before it compares.
+mirel::AdapterName LoweredName(std::u16string_view name);
+
 // Whether the keyword occurs in the adapter's name as the module compares them
 // (the name lowered, the keyword as it is).
 bool Hits(std::u16string_view keyword, const AdapterRecord& adapter);
 
+// Whether the adapter's lowered name holds one of the module's discrete keywords.
+bool HasDiscreteKeyword(const AdapterRecord& adapter);
+
 // Whether every occurrence of the keyword in the lowered name sits inside a word
 // ("hd" in "uhd"); word, when given, gets the word around the first one.
 bool InsideWord(std::u16string_view keyword, std::u16string_view loweredName, std::u16string* word = nullptr);
+// The word around the keyword's first occurrence in a name as enumerated.
+std::u16string WordAround(std::u16string_view keyword, std::u16string_view name);
 
 // One keyword over the machines.
 struct KeywordUse {

@@ -1,6 +1,7 @@
 #include "second_opinion.h"
 
 #include "hresult_names.h"
+#include "list_warnings.h"
 #include "text_format.h"
 
 namespace mirelprobe {
@@ -90,10 +91,7 @@ namespace {
 // Whether the adapter's name, lowered as the module lowers it, holds a discrete keyword.
 bool HasDiscreteName(const Machine& m, std::uint32_t index) {
   const AdapterRecord* r = RecordOf(m, index);
-  if (!r) return false;
-  mirel::AdapterName lowered;
-  mirel::LowerAsciiInto(r->description.view(), lowered);
-  return mirel::FindDiscreteKeyword(lowered.view()) != nullptr;
+  return r && HasDiscreteKeyword(*r);
 }
 
 // PreferredNotDiscrete: what the first adapter was preferred to, the next hardware

@@ -135,10 +135,8 @@ Why WhyOf(const Explanation& x, const Machine& m) {
     if (!r.hasAdapter || a.index != r.adapter) continue;
     w.adapterName = mirel::ConvertWideToUtf8(a.description.view());
     if (r.rule == "keyword") {
-      mirel::AdapterName lowered;
-      mirel::LowerAsciiInto(a.description.view(), lowered);
       std::u16string word;
-      if (InsideWord(r.keyword, lowered.view(), &word)) w.insideWord = mirel::ConvertWideToUtf8(word);
+      if (InsideWord(r.keyword, LoweredName(a.description.view()).view(), &word)) w.insideWord = mirel::ConvertWideToUtf8(word);
     }
   }
   return w;

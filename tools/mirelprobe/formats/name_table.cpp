@@ -71,17 +71,9 @@ std::uint32_t NameTable::IndexAppended() {
 #if defined(__GNUC__) || defined(__clang__)
     if (i + kFetchedAhead < count) __builtin_prefetch(&table_[entries_[i + kFetchedAhead].hash & mask]);
 #endif
-    const std::uint32_t hash = entries_[i].hash;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-      const std::uint32_t e = table_[at];
-      if (e == 0) {
-        table_[at] = static_cast<std::uint32_t>(i + 1);
-        break;
-      }
-      if (entries_[e - 1].hash == hash && Name(e - 1) == Name(static_cast<std::uint32_t>(i))) {
-        return static_cast<std::uint32_t>(i);
-      }
-    }
+    const std::size_t at = Slot(Name(static_cast<std::uint32_t>(i)), entries_[i].hash);
+    if (table_[at]) return static_cast<std::uint32_t>(i);
+    table_[at] = static_cast<std::uint32_t>(i + 1);
   }
   return kNone;
 }

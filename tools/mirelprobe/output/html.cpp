@@ -121,11 +121,7 @@ std::string KeywordTable(const mirel::KeywordList& keywords, const std::vector<K
       const std::u16string& name = u.names[n];
       std::string item = E(name);
       if (u.inside[n]) {
-        mirel::AdapterName lowered;
-        mirel::LowerAsciiInto(name, lowered);
-        std::u16string word;
-        InsideWord(keywords[k], lowered.view(), &word);
-        item += " <em>(inside the word " + E(word) + ")</em>";
+        item += " <em>(inside the word " + E(WordAround(keywords[k], name)) + ")</em>";
       }
       names += (names.empty() ? "" : "<br>") + item;
     }

@@ -8,14 +8,6 @@ namespace mirelprobe {
 
 namespace {
 
-std::u16string WordAround(std::u16string_view keyword, const std::u16string& name) {
-  mirel::AdapterName lowered;
-  mirel::LowerAsciiInto(name, lowered);
-  std::u16string word;
-  InsideWord(keyword, lowered.view(), &word);
-  return word;
-}
-
 std::string Origin(const ListInUse& list) { return list.source == "file" ? "from " + Shown(list.file) : "built-in"; }
 
 }  // namespace

@@ -58,19 +58,19 @@ FileRead ReadFileLimited(const std::string& path, std::size_t limit, const char*
   return result;
 }
 
+FileRead DecodedFile(std::string bytes) {
+  DecodedText text = DecodeText(std::move(bytes));
+  FileRead read;
+  read.ok = text.ok;
+  read.bytes = std::move(text.utf8);
+  read.encoding = std::move(text.encoding);
+  read.error = std::move(text.error);
+  return read;
+}
+
 FileRead ReadTextFileLimited(const std::string& path, std::size_t limit, const char* what) {
   FileRead file = ReadFileLimited(path, limit, what);
-  if (!file.ok) return file;
-  DecodedText text = DecodeText(std::move(file.bytes));
-  file.bytes.clear();
-  file.encoding = text.encoding;
-  if (!text.ok) {
-    file.ok = false;
-    file.error = text.error;
-    return file;
-  }
-  file.bytes = std::move(text.utf8);
-  return file;
+  return file.ok ? DecodedFile(std::move(file.bytes)) : file;
 }
 
 WriteOutcome CheckWriteTarget(const std::string& path, bool replace, const std::vector<std::string>& keep) {

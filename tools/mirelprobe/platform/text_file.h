@@ -35,6 +35,8 @@ FileRead ReadFileLimited(const std::string& path, std::size_t limit, const char*
 // ReadFileLimited, then the text as UTF-8 without a byte-order mark: UTF-8 with
 // or without one and UTF-16 with one are read; another encoding is the error, by name.
 FileRead ReadTextFileLimited(const std::string& path, std::size_t limit, const char* what);
+// Bytes already read, decoded as ReadTextFileLimited decodes a file's.
+FileRead DecodedFile(std::string bytes);
 
 struct WriteOutcome {
   bool ok = false;
