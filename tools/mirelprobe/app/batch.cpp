@@ -71,10 +71,7 @@ std::string GroupLines(const Groups& groups, GroupKind kind) {
   std::string out;
   for (const Group* g : groups.Sorted(kind)) {
     out += "  " + Count(g->count, "machine", "machines") + ": " + GroupText(*g) + "\n";
-    std::string names;
-    for (const std::string& m : g->machines) names += (names.empty() ? "" : ", ") + Shown(m);
-    if (g->count > g->machines.size()) names += ", and " + std::to_string(g->count - g->machines.size()) + " more";
-    out += "      " + names + "\n";
+    out += "      " + GroupMachines(*g, [](const std::string& m) { return Shown(m); }) + "\n";
   }
   return out;
 }

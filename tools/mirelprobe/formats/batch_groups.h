@@ -62,6 +62,15 @@ class Groups {
 // expected yes; before: keyword "g41" in "Intel G41"; now: rule none".
 std::string GroupText(const Group& g);
 
+// A group's machines for people, "a, b, and 3 more", each as show gives it.
+template <class Show>
+std::string GroupMachines(const Group& g, Show show) {
+  std::string names;
+  for (const std::string& m : g.machines) names += (names.empty() ? "" : ", ") + show(m);
+  if (g.count > g.machines.size()) names += ", and " + std::to_string(g.count - g.machines.size()) + " more";
+  return names;
+}
+
 // How a verdict differs from the one expected, one text per answer that differs.
 std::vector<std::string> Differences(const Verdict& got, const Verdict& want);
 

@@ -457,10 +457,11 @@ bool ExpectIndex::LoadLine(std::string_view line, bool tooLong, std::uint64_t nu
     error = where() + ": a line after the end line";
     return false;
   }
-  if (ScanVerdictLine(line, scanned_)) {
+  VerdictFields scanned;
+  if (ScanVerdictLine(line, scanned)) {
     // The name's closing quote is where its text ends.
-    const auto afterName = static_cast<std::size_t>(scanned_.snapshot.data() + scanned_.snapshot.size() + 1 - line.data());
-    Add(scanned_, line.substr(afterName), number);
+    const auto afterName = static_cast<std::size_t>(scanned.snapshot.data() + scanned.snapshot.size() + 1 - line.data());
+    Add(scanned, line.substr(afterName), number);
     return true;
   }
   JsonDocument doc;

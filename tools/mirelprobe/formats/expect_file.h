@@ -163,7 +163,6 @@ class ExpectIndex {
   std::vector<ExpectedVerdict> distinct_;
   NameTable distinctKeys_;  // of distinct_, in its order
   std::string key_;         // the key of the entry being added, its buffer kept
-  VerdictFields scanned_;   // the line being read, kept from line to line
   NameTable names_;                  // in the file's order
   std::vector<std::uint32_t> verdictOf_;  // of each name, in distinct_
   std::vector<bool> taken_;               // of each name, once indexed

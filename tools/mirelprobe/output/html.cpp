@@ -366,9 +366,7 @@ std::string SummaryTable(const HtmlBatch& batch, const Groups* groups) {
 }
 
 std::string GroupRow(GroupKind kind, const Group& g) {
-  std::string names;
-  for (const std::string& m : g.machines) names += (names.empty() ? "" : ", ") + E(m);
-  if (g.count > g.machines.size()) names += ", and " + std::to_string(g.count - g.machines.size()) + " more";
+  const std::string names = GroupMachines(g, [](const std::string& m) { return E(m); });
   return std::string(kind == GroupKind::kFlip ? "<tr class=\"bad\">" : "<tr>") + Cell(std::to_string(g.count), "n") +
          Cell(E(GroupText(g))) + Cell(names) + "</tr>\n";
 }
